@@ -5,10 +5,11 @@
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test sanitize reference-test bench clean
+.PHONY: all deps configure build demo test sanitize reference-test windows-test bench clean
 
 all: build
 
@@ -37,8 +38,19 @@ reference-test:
 	$(MAKE) test BUILD=build-reference \
 	    CMAKE_FLAGS="-DZUZUVIZ_REFERENCE_PIXEL_PASSES=ON -DZUZUVIZ_BUILD_BENCH=OFF"
 
+# The library as the 32-bit Windows DLL, cross-built with mingw-w64 in a tree
+# of its own, and the whole suite run under Wine; the golden test compares
+# the DLL's output with that of the Linux build in $(BUILD).
+windows-test: build
+	@scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DZUZUVIZ_BUILD_BENCH=OFF \
+	    -DZUZUVIZ_NATIVE_GOLDEN_PROGRAM=$(abspath $(BUILD))/tests/golden_pictures
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+
 bench: build
 	$(BUILD)/bench/enhance_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-reference
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-reference $(WINDOWS_BUILD)
