@@ -245,7 +245,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     const auto write = [&](Picture& picture, const std::string& name, const std::string& what) {
         const std::string path = (folder / name).string();
         if (auto problem = WritePictureSafely(picture, path, true, EncoderSettings())) {
-            err << ErrorLine(path, *problem) << "\n";
+            err << ErrorLine("demo", *problem) << "\n";
             failed = true;
             return;
         }
@@ -301,7 +301,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
         }
         const OperationResult result = step.operation(work);
         if (result.error) {
-            err << ErrorLine((folder / step.file).string(), *result.error) << "\n";
+            err << ErrorLine(std::string("demo: ") + step.file, *result.error) << "\n";
             failed = true;
             continue;
         }
@@ -315,7 +315,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
 
     const std::string sheetPath = (folder / "comparison-sheet.png").string();
     if (auto problem = WriteEnhancementSheet(sample, 5, false, sheetPath, true)) {
-        err << ErrorLine(sheetPath, *problem) << "\n";
+        err << ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
         failed = true;
     } else {
         out << "wrote " << sheetPath << "  (before and after, their histograms and the curves)\n";
