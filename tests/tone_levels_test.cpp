@@ -237,16 +237,27 @@ TEST(ToneLevels, CurveValuesAreTruncatedDoubleProducts) {
     }
 }
 
-TEST(ToneLevels, CurvesOfOtherSpansWithDoubleRounding) {
-    ToneLevels levels;
-    // 206 and 214 at 50 %: mids 103 and 107, the entry half-way up each ramp.
-    ASSERT_EQ(levels.SetChannelCurve(0, 206, 50, Red), 1);
-    EXPECT_EQ(levels.curveTable[103][Red], 128);
-    ASSERT_EQ(levels.SetChannelCurve(0, 214, 50, Red), 1);
-    EXPECT_EQ(levels.curveTable[107][Red], 128);
-    // Span 98 on the upper ramp: the entry 49 above mid is 191, not 192.
-    ASSERT_EQ(levels.SetChannelCurve(0, 196, 50, Green), 1);
-    EXPECT_EQ(levels.curveTable[98 + 49][Green], 191);
+// Ramps of 196, 206 and 214 levels: 128 / span times the distances below
+// lands just under a whole number, where integer arithmetic would not.
+TEST(ToneLevels, RampsWhereDoubleRoundingDiffersFromIntegers) {
+    struct Case {
+        std::int16_t low, high;
+        double percentage;
+        int entry;
+        int value;
+    };
+    const Case cases[] = {
+        {0, 255, 77, 49, 31},  {0, 255, 77, 98, 63},   {0, 255, 77, 147, 95},  // lower ramp 196
+        {59, 255, 0, 108, 159}, {59, 255, 0, 157, 191}, {59, 255, 0, 206, 223}, // upper ramp 196
+        {0, 255, 81, 103, 63},  // lower ramp 206
+        {0, 255, 84, 107, 63},  // lower ramp 214
+    };
+    for (const Case& c : cases) {
+        ToneLevels levels;
+        ASSERT_EQ(levels.SetChannelCurve(c.low, c.high, c.percentage, Red), 1);
+        EXPECT_EQ(levels.curveTable[c.entry][Red], c.value)
+            << c.low << ".." << c.high << " at " << c.percentage << " %, entry " << c.entry;
+    }
 }
 
 TEST(ToneLevels, NarrowestCurves) {
