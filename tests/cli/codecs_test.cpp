@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -401,6 +402,7 @@ TEST(EncodedSave, PngImageWritesItsFileThroughTheFrame) {
     codecs::PngImage png;
     FillPicture(png, 5, 3, Gradient);
     const std::string path = ::testing::TempDir() + "encoded_save.png";
+    std::remove(path.c_str());
     const int result = png.SaveEncodedToFile(path.c_str(), -1, 0, 0);
     if (result == -1 && ReadFile(path).empty()) {
         GTEST_SKIP() << "DIBImage::SaveEncodedToFile cannot write files on this build yet";
