@@ -5,11 +5,13 @@
 
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test sanitize reference-test windows-test bench clean
+.PHONY: all deps configure build demo test sanitize reference-test fuzz windows-test bench clean
 
 all: build
 
@@ -23,7 +25,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	$(BUILD)/examples/enhance_host
+	$(BUILD)/cli/zuzuviz demo $(BUILD)/demo
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -37,6 +39,22 @@ sanitize:
 reference-test:
 	$(MAKE) test BUILD=build-reference \
 	    CMAKE_FLAGS="-DZUZUVIZ_REFERENCE_PIXEL_PASSES=ON -DZUZUVIZ_BUILD_BENCH=OFF"
+
+# The BMP reader under libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer for FUZZ_SECONDS, seeded with the files the
+# suites build; fails on any finding (the input is kept in $(FUZZ_BUILD)).
+fuzz: build
+	@scripts/install-deps fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUZUVIZ_BUILD_FUZZ=ON \
+	    -DZUZUVIZ_BUILD_TESTS=OFF -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target bmp_reader_fuzz
+	rm -rf $(FUZZ_BUILD)/seeds && mkdir -p $(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/corpus
+	ZUZUVIZ_SEED_DIR=$(abspath $(FUZZ_BUILD)/seeds) ctest --test-dir $(BUILD) \
+	    -R '^(Files|BmpReader|BmpWriter|DIBImageFiles)\.' -j $(JOBS) > $(FUZZ_BUILD)/seeds.log
+	$(FUZZ_BUILD)/fuzz/bmp_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ \
+	    $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
 # The library as the 32-bit Windows DLL, cross-built with mingw-w64 in a tree
 # of its own, and the whole suite run under Wine; the golden test compares
@@ -53,4 +71,4 @@ bench: build
 	$(BUILD)/bench/enhance_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-reference $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)

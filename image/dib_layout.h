@@ -46,6 +46,12 @@ enum class LayoutFault {
 // rule and the absolute height (biSizeImage is not consulted).
 LayoutFault DescribePackedDib(const BITMAPINFOHEADER& header, PackedDibLayout* layout);
 
+// Lays out the block with its bits sized as a BMP file stores them:
+// biSizeImage when it is not 0, else the stride rule times the absolute
+// height (so a top-down header is sized like a bottom-up one).  rowStride
+// and rowCount are filled in only when the stride rule sized the bits.
+LayoutFault DescribeStoredDib(const BITMAPINFOHEADER& header, PackedDibLayout* layout);
+
 const char* LayoutFaultText(LayoutFault fault);
 
 }  // namespace zuzuviz

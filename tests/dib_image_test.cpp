@@ -6,27 +6,13 @@
 #include <vector>
 
 #include "image/dib_image.h"
+#include "tests/support/counting_image.h"
 #include "tests/support/dib_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
 
 using test_controls::PlatformCall;
-
-// Counts the calls that the class makes through its own table.
-class CountingImage : public DIBImage {
-public:
-    void Free() override {
-        ++freeCalls;
-        DIBImage::Free();
-    }
-    int AttachHandle(HGLOBAL handle) override {
-        ++attachCalls;
-        return DIBImage::AttachHandle(handle);
-    }
-    int freeCalls = 0;
-    int attachCalls = 0;
-};
 
 TEST(DIBImage, EmptyImageAnswersAsAnImageWithoutPixels) {
     DIBImage image;

@@ -1,0 +1,100 @@
+#include "cli/batch_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+namespace zuzuviz::cli {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+// Everything written to stderr while jobs run goes through here, so that
+// a failure line never lands in the middle of the bar.
+class Console {
+public:
+    Console(std::ostream& err, bool bar, std::size_t total) : err_(err), bar_(bar), total_(total) {}
+
+    void Failure(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearBar();
+        err_ << line << '\n';
+        DrawBar();
+    }
+    void Finished() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++finished_;
+        DrawBar();
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearBar();
+    }
+
+private:
+    void ClearBar() {
+        if (bar_) err_ << "\r\033[K";
+    }
+    void DrawBar() {
+        if (!bar_) return;
+        const std::size_t filled = total_ == 0 ? kBarWidth : finished_ * kBarWidth / total_;
+        err_ << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] "
+             << finished_ << "/" << total_ << std::flush;
+    }
+
+    std::ostream& err_;
+    const bool bar_;
+    const std::size_t total_;
+    std::size_t finished_ = 0;
+    std::mutex mutex_;
+};
+
+}  // namespace
+
+std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord) {
+    const std::size_t total = summary.done + summary.untouched + summary.failed;
+    std::string line = "zuzuviz: " + std::to_string(total) + (total == 1 ? " file: " : " files: ") +
+                       std::to_string(summary.done) + " " + doneWord;
+    if (summary.untouched > 0) line += ", " + std::to_string(summary.untouched) + " left untouched";
+    line += ", " + std::to_string(summary.failed) + " failed";
+    return line;
+}
+
+BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::size_t)>& job,
+                      const BatchSettings& settings, std::ostream& out, std::ostream& err) {
+    std::vector<JobOutcome> outcomes(count);
+    Console console(err, settings.progressBar, count);
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t index = next++; index < count; index = next++) {
+            outcomes[index] = job(index);
+            if (outcomes[index].status == JobOutcome::Status::Failed) {
+                console.Failure(outcomes[index].errorLine);
+            }
+            console.Finished();
+        }
+    };
+
+    const std::size_t threads = std::min<std::size_t>(std::max(settings.jobs, 1u), count);
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool) thread.join();
+    console.Close();
+
+    BatchSummary summary;
+    for (const JobOutcome& outcome : outcomes) {
+        out << outcome.report;
+        switch (outcome.status) {
+            case JobOutcome::Status::Done: ++summary.done; break;
+            case JobOutcome::Status::Untouched: ++summary.untouched; break;
+            case JobOutcome::Status::Failed: ++summary.failed; break;
+        }
+    }
+    out.flush();
+    return summary;
+}
+
+}  // namespace zuzuviz::cli

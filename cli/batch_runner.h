@@ -1,0 +1,43 @@
+// Runs one job per input file on several threads (the library keeps no
+// state, so each thread works on its own picture), reports failures on
+// stderr as they happen, draws a progress bar when stderr is a terminal,
+// and prints each job's report on stdout in input order.
+#ifndef ZUZUVIZ_CLI_BATCH_RUNNER_H
+#define ZUZUVIZ_CLI_BATCH_RUNNER_H
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zuzuviz::cli {
+
+struct JobOutcome {
+    enum class Status { Done, Untouched, Failed } status = Status::Done;
+    std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
+    std::string report;     // printed on stdout after all jobs, in input order
+};
+
+struct BatchSummary {
+    std::size_t done = 0;
+    std::size_t untouched = 0;
+    std::size_t failed = 0;
+};
+
+struct BatchSettings {
+    unsigned jobs = 1;
+    bool progressBar = false;
+    std::string doneWord = "written";  // "7 written, 1 failed"
+};
+
+// Jobs must not throw.  `out` and `err` receive the reports and the lines.
+BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::size_t)>& job,
+                      const BatchSettings& settings, std::ostream& out, std::ostream& err);
+
+// "zuzuviz: 12 files: 10 written, 1 left untouched, 1 failed"
+std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord);
+
+}  // namespace zuzuviz::cli
+
+#endif

@@ -1,0 +1,285 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <ostream>
+#include <thread>
+
+#include "cli/arguments.h"
+#include "cli/file_commands.h"
+#include "cli/tool_messages.h"
+
+namespace zuzuviz::cli {
+namespace {
+
+unsigned DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+template <typename Parse>
+CLI::Validator FormValidator(Parse parse, const std::string& form) {
+    return CLI::Validator(
+        [parse, form](std::string& text) {
+            return parse(text) ? std::string() : "expected " + form + ", got '" + text + "'";
+        },
+        form);
+}
+
+std::string Footer(const std::string& examples) {
+    return "\nExamples:\n" + examples + "\n\n" + kExitStatusHelp;
+}
+
+void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
+    command->add_option("inputs", inputs, "BMP, PNG or JPEG files")->required()->type_name("FILE...");
+}
+
+void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
+    command->add_flag("--reduce-16-bit", decode.reduceSixteenBit,
+                      "read 16-bit PNG files by keeping the high byte of each sample "
+                      "(without it they are refused)");
+}
+
+void AddJobs(CLI::App* command, unsigned& jobs) {
+    command->add_option("-j,--jobs", jobs, "files processed at once")
+        ->check(CLI::Range(1u, 1024u))
+        ->default_str("the number of cores");
+}
+
+// The options every command that writes pictures shares.
+void AddFileOptions(CLI::App* command, FileSettings& settings) {
+    AddInputs(command, settings.inputs);
+    command->add_option("-o,--output", settings.output,
+                        "output file; its extension (.bmp, .png, .jpg) chooses the format")
+        ->type_name("FILE");
+    command->add_option("--out-dir", settings.outDir,
+                        "write each output under its input's name into DIR (made if missing)")
+        ->type_name("DIR");
+    command->add_option("--format", settings.format, "with --out-dir: write this format instead")
+        ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg"}));
+    command->add_flag("--in-place", settings.inPlace,
+                      "replace each input by its output, atomically");
+    command->add_flag("-f,--force", settings.force, "replace outputs that exist already");
+    command->add_option("--quality", settings.encoder.jpegQuality, "JPEG quality")
+        ->check(CLI::Range(1, 100))
+        ->default_str("90");
+    AddJobs(command, settings.jobs);
+    AddDecodeOptions(command, settings.decode);
+}
+
+}  // namespace
+
+int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"zuzuviz corrects the tonal range of pictures: it stretches them between a "
+                 "black and a white point found on their histogram, places their midtones, "
+                 "and turns, flips, inverts, resamples and frames them.",
+                 "zuzuviz"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "zuzuviz " ZUZUVIZ_VERSION);
+    app.footer(Footer("  zuzuviz demo\n"
+                      "  zuzuviz enhance scan.png -o scan-enhanced.png\n"
+                      "  zuzuviz stats scan.png\n"
+                      "Run 'zuzuviz COMMAND --help' for a command's options."));
+    std::function<int()> run;
+
+    // enhance
+    FileSettings enhanceFiles;
+    EnhanceSettings enhance;
+    std::string region;
+    CLI::App* enhanceCommand = app.add_subcommand(
+        "enhance", "stretch between the black and white points of the histogram");
+    enhanceCommand->add_option("--level", enhance.level,
+                               "clip level x 0.1 % of the pixels at each end")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    enhanceCommand->add_flag("--per-channel", enhance.perChannel,
+                             "find the points for red, green and blue separately (removes casts)");
+    enhanceCommand->add_option("--roi", region,
+                               "count the histogram in this region only (x, y from the top left), "
+                               "then correct the whole picture")
+        ->check(FormValidator(ParseRegion, "X,Y,W,H"));
+    enhanceCommand->add_flag("--only-low-contrast", enhance.onlyLowContrast,
+                             "leave pictures that are not low in contrast untouched");
+    AddFileOptions(enhanceCommand, enhanceFiles);
+    enhanceCommand->footer(Footer(
+        "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
+        "  zuzuviz enhance --level 10 --per-channel scan.png -o scan-fixed.png\n"
+        "  zuzuviz enhance --roi 40,40,800,600 framed.bmp -o framed-fixed.bmp\n"
+        "  zuzuviz enhance --only-low-contrast --out-dir fixed scans/*.png"));
+    enhanceCommand->callback([&] {
+        if (!region.empty()) enhance.region = ParseRegion(region);
+        run = [&] {
+            return RunFileCommand(enhanceFiles, [&](codecs::Picture& p) { return Enhance(p, enhance); },
+                                  out, err);
+        };
+    });
+
+    // midtones
+    FileSettings midtoneFiles;
+    int red = 50;
+    int green = 50;
+    int blue = 50;
+    CLI::App* midtonesCommand = app.add_subcommand(
+        "midtones", "place each channel's midtone at a percentage of the range 0..255");
+    midtonesCommand->add_option("red", red, "red midtone, per cent")->required()->check(CLI::Range(0, 100));
+    midtonesCommand->add_option("green", green, "green midtone, per cent")->required()->check(CLI::Range(0, 100));
+    midtonesCommand->add_option("blue", blue, "blue midtone, per cent")->required()->check(CLI::Range(0, 100));
+    AddFileOptions(midtonesCommand, midtoneFiles);
+    midtonesCommand->footer(Footer(
+        "  zuzuviz midtones 40 40 40 dark.png -o brighter.png   (below 50: brighter)\n"
+        "  zuzuviz midtones 50 50 60 warm.jpg -o cooler.jpg"));
+    midtonesCommand->callback([&] {
+        run = [&] {
+            return RunFileCommand(midtoneFiles, [&](codecs::Picture& p) {
+                return AdjustMidtones(p, static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                      static_cast<std::uint8_t>(blue));
+            }, out, err);
+        };
+    });
+
+    // stats
+    StatsSettings stats;
+    stats.jobs = DefaultJobs();
+    CLI::App* statsCommand =
+        app.add_subcommand("stats", "show the tone statistics and a histogram of pictures");
+    AddInputs(statsCommand, stats.inputs);
+    statsCommand->add_option("--level", stats.level, "level of the black and white points")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    statsCommand->add_flag("--per-channel", stats.perChannel, "--plot the per-channel stretch");
+    statsCommand->add_flag("--json", stats.json, "one JSON object per picture, one per line");
+    statsCommand->add_option("--plot", stats.plot,
+                             "draw the picture before and after the stretch at --level, with "
+                             "histograms and curves, into a PNG file")
+        ->type_name("FILE.png");
+    statsCommand->add_flag("-f,--force", stats.force, "replace the plot if it exists");
+    AddJobs(statsCommand, stats.jobs);
+    AddDecodeOptions(statsCommand, stats.decode);
+    statsCommand->footer(Footer("  zuzuviz stats scan.png\n"
+                                "  zuzuviz stats --json photos/*.jpg > tones.jsonl\n"
+                                "  zuzuviz stats --level 8 --plot sheet.png scan.png"));
+    statsCommand->callback([&] { run = [&] { return RunStatsCommand(stats, out, err); }; });
+
+    // rotate, flip, invert
+    FileSettings rotateFiles;
+    int angle = 90;
+    CLI::App* rotateCommand = app.add_subcommand("rotate", "turn pictures clockwise");
+    rotateCommand->add_option("angle", angle, "90, 180 or 270 degrees clockwise")
+        ->required()
+        ->check(CLI::IsMember({90, 180, 270}));
+    AddFileOptions(rotateCommand, rotateFiles);
+    rotateCommand->footer(Footer("  zuzuviz rotate 90 portrait.jpg -o landscape.jpg\n"
+                                 "  zuzuviz rotate 180 --in-place upside-down/*.png"));
+    rotateCommand->callback([&] {
+        run = [&] {
+            return RunFileCommand(rotateFiles, [&](codecs::Picture& p) { return RotatePicture(p, angle); },
+                                  out, err);
+        };
+    });
+
+    FileSettings flipFiles;
+    CLI::App* flipCommand = app.add_subcommand("flip", "mirror pictures top to bottom");
+    AddFileOptions(flipCommand, flipFiles);
+    flipCommand->footer(Footer("  zuzuviz flip scan.bmp -o scan-flipped.bmp"));
+    flipCommand->callback([&] {
+        run = [&] { return RunFileCommand(flipFiles, FlipPicture, out, err); };
+    });
+
+    FileSettings invertFiles;
+    CLI::App* invertCommand = app.add_subcommand("invert", "turn pictures into their negative");
+    AddFileOptions(invertCommand, invertFiles);
+    invertCommand->footer(Footer("  zuzuviz invert negative.png -o positive.png"));
+    invertCommand->callback([&] {
+        run = [&] { return RunFileCommand(invertFiles, InvertPicture, out, err); };
+    });
+
+    // resample, thumbnail
+    FileSettings resampleFiles;
+    std::string resampleSize;
+    bool keepAspect = false;
+    CLI::App* resampleCommand =
+        app.add_subcommand("resample", "resize pictures, averaging the pixels each new one covers");
+    resampleCommand->add_option("size", resampleSize, "the new size, or the box to fit with --keep-aspect")
+        ->required()
+        ->type_name("WxH")
+        ->check(FormValidator(ParseSize, "WxH"));
+    resampleCommand->add_flag("--keep-aspect", keepAspect, "fit into WxH keeping the proportions");
+    AddFileOptions(resampleCommand, resampleFiles);
+    resampleCommand->footer(Footer("  zuzuviz resample 800x600 --keep-aspect photo.jpg -o small.jpg"));
+    resampleCommand->callback([&] {
+        run = [&] {
+            const Size size = *ParseSize(resampleSize);
+            return RunFileCommand(resampleFiles, [&](codecs::Picture& p) {
+                return ResamplePicture(p, size.width, size.height, keepAspect);
+            }, out, err);
+        };
+    });
+
+    FileSettings thumbnailFiles;
+    ThumbnailSettings thumbnail;
+    std::string thumbnailSize;
+    std::string frame;
+    std::string background = "white";
+    CLI::App* thumbnailCommand = app.add_subcommand(
+        "thumbnail", "draw pictures into a canvas of a given size");
+    thumbnailCommand->add_option("size", thumbnailSize, "the canvas")
+        ->required()
+        ->type_name("WxH")
+        ->check(FormValidator(ParseSize, "WxH"));
+    thumbnailCommand->add_flag("--fit", thumbnail.fit, "shrink a larger picture to fit, keeping its proportions");
+    thumbnailCommand->add_flag("--center", thumbnail.center, "centre the picture in the canvas");
+    thumbnailCommand->add_flag("--stretch", thumbnail.stretch,
+                               "scale a smaller picture up too (with --fit: keeping its proportions)");
+    thumbnailCommand->add_option("--frame", frame, "draw a frame around the picture")
+        ->type_name("WIDTH[:COLOR]")
+        ->check(FormValidator(ParseFrame, "WIDTH[:COLOR]"));
+    thumbnailCommand->add_option("--background", background, "the canvas colour: a name or #RRGGBB")
+        ->check(FormValidator(ParseColour, "a colour name or #RRGGBB"))
+        ->capture_default_str();
+    AddFileOptions(thumbnailCommand, thumbnailFiles);
+    thumbnailCommand->footer(Footer(
+        "  zuzuviz thumbnail 160x160 --fit --center photo.jpg -o thumb.png\n"
+        "  zuzuviz thumbnail 200x200 --fit --center --stretch --frame 3:#404040 --out-dir thumbs *.jpg"));
+    thumbnailCommand->callback([&] {
+        const Size size = *ParseSize(thumbnailSize);
+        thumbnail.width = size.width;
+        thumbnail.height = size.height;
+        if (!frame.empty()) {
+            const Frame parsed = *ParseFrame(frame);
+            thumbnail.frameWidth = parsed.width;
+            thumbnail.frameColor = parsed.colour;
+        }
+        thumbnail.background = *ParseColour(background);
+        run = [&] {
+            return RunFileCommand(thumbnailFiles,
+                                  [&](codecs::Picture& p) { return MakeThumbnail(p, thumbnail); }, out,
+                                  err);
+        };
+    });
+
+    // demo
+    std::string demoFolder = "zuzuviz-demo";
+    CLI::App* demoCommand = app.add_subcommand(
+        "demo", "run every operation on a built-in faded sample and write the results");
+    demoCommand->add_option("folder", demoFolder, "where to write (its earlier demo files are replaced)")
+        ->capture_default_str();
+    demoCommand->footer(Footer("  zuzuviz demo\n  zuzuviz demo /tmp/zuzuviz-demo"));
+    demoCommand->callback([&] { run = [&] { return RunDemo(demoFolder, out, err); }; });
+
+    for (FileSettings* files : {&enhanceFiles, &midtoneFiles, &rotateFiles, &flipFiles, &invertFiles,
+                                &resampleFiles, &thumbnailFiles}) {
+        files->jobs = DefaultJobs();
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return app.exit(error, out, err);  // --help, --version
+        err << "zuzuviz: " << error.what() << " (see zuzuviz --help)\n";
+        return kExitUsage;
+    }
+    return run ? run() : kExitUsage;
+}
+
+}  // namespace zuzuviz::cli

@@ -1,0 +1,326 @@
+#include "cli/file_commands.h"
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <system_error>
+
+#include "cli/batch_runner.h"
+#include "cli/comparison_sheet.h"
+#include "cli/safe_output.h"
+#include "cli/sample_picture.h"
+#include "cli/system.h"
+#include "cli/tone_report.h"
+#include "exports/enhancement_driver.h"
+#include "tone/tone_levels.h"
+
+namespace zuzuviz::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using codecs::FileFormat;
+using codecs::Picture;
+
+// The stretches put each curve's middle value halfway between its points,
+// as the exports do.
+constexpr double kStretchMidpointPercentage = 50.0;
+constexpr int kHistogramColumns = 64;
+
+JobOutcome Failure(const std::string& file, const ToolError& error) {
+    JobOutcome outcome;
+    outcome.status = JobOutcome::Status::Failed;
+    outcome.errorLine = ErrorLine(file, error);
+    return outcome;
+}
+
+std::optional<ToolError> WritePictureSafely(Picture& picture, const std::string& path,
+                                            bool mayReplace, const EncoderSettings& encoder) {
+    const std::optional<FileFormat> format = FormatOfName(path);
+    if (!format) return MakeError(Message::UnknownFormat, {path});
+    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
+        return WritePicture(picture, *format, temporary, path, encoder);
+    });
+}
+
+// The curves the stretch at `level` builds for the picture.
+bool EnhancementCurves(Picture& picture, std::uint16_t level, bool perChannel, CurveTable& curves) {
+    ToneLevels levels;
+    if (!levels.AccumulateHistogram(picture, 0, 0, 0, 0, 0, 1)) return false;
+    const std::int32_t clip = ClipCount(levels.GetPixelCount(), level);
+    const int built = perChannel ? levels.StretchChannels(clip, kStretchMidpointPercentage)
+                                 : levels.StretchCombined(clip, kStretchMidpointPercentage);
+    if (!built) return false;
+    std::memcpy(curves, levels.curveTable, sizeof levels.curveTable);
+    return true;
+}
+
+std::string EnhanceTitle(std::uint16_t level, bool perChannel) {
+    return std::string(perChannel ? "ZUZuvizEnhanceDIB" : "ZREnhanceDIB") + " level " +
+           std::to_string(level) + (perChannel ? ": points per channel" : ": one curve for all");
+}
+
+// Before, after and curves of the enhancement, written as a PNG sheet.
+std::optional<ToolError> WriteEnhancementSheet(Picture& before, std::uint16_t level, bool perChannel,
+                                               const std::string& path, bool mayReplace) {
+    Picture after;
+    if (!codecs::ClonePicture(before, after).ok()) return MakeError(Message::OutOfMemory);
+    EnhanceSettings settings;
+    settings.level = level;
+    settings.perChannel = perChannel;
+    OperationResult enhanced = Enhance(after, settings);
+    if (enhanced.error) return enhanced.error;
+    CurveTable curves;
+    if (!EnhancementCurves(before, level, perChannel, curves)) {
+        return MakeError(perChannel ? Message::ChannelUniform : Message::NothingToStretch);
+    }
+    Picture sheet;
+    if (auto failed = DrawComparisonSheet(before, after, curves, EnhanceTitle(level, perChannel), sheet)) {
+        return failed;
+    }
+    return WritePictureSafely(sheet, path, mayReplace, EncoderSettings());
+}
+
+BatchSettings Batch(unsigned jobs, std::size_t inputs, const char* doneWord) {
+    BatchSettings batch;
+    batch.jobs = jobs;
+    batch.progressBar = inputs > 1 && StandardErrorIsTerminal();
+    batch.doneWord = doneWord;
+    return batch;
+}
+
+int ExitStatus(const BatchSummary& summary) {
+    return summary.failed == 0 ? kExitSuccess : kExitFileFailed;
+}
+
+}  // namespace
+
+std::optional<std::string> PlanOutputs(const FileSettings& settings,
+                                       std::vector<OutputTarget>& targets) {
+    const int destinations = (!settings.output.empty() ? 1 : 0) + (!settings.outDir.empty() ? 1 : 0) +
+                             (settings.inPlace ? 1 : 0);
+    if (destinations == 0) return std::string("name an output: -o FILE, --out-dir DIR or --in-place");
+    if (destinations > 1) return std::string("-o, --out-dir and --in-place exclude each other");
+    if (!settings.output.empty() && settings.inputs.size() != 1) {
+        return std::string("-o names one output: use --out-dir DIR for several inputs");
+    }
+    if (!settings.format.empty() && settings.outDir.empty()) {
+        return std::string("--format goes with --out-dir");
+    }
+    std::string formatExtension;
+    if (!settings.format.empty()) {
+        const std::optional<FileFormat> format = FormatOfName("x." + settings.format);
+        if (!format) return "unknown format '" + settings.format + "': use bmp, png or jpg";
+        formatExtension = FormatExtension(*format);
+    }
+    if (!settings.outDir.empty()) {
+        std::error_code error;
+        fs::create_directories(settings.outDir, error);
+        if (!fs::is_directory(settings.outDir, error)) {
+            return "cannot create folder " + settings.outDir;
+        }
+    }
+
+    targets.clear();
+    std::map<std::string, std::size_t> claimed;  // output path -> first input
+    for (std::size_t i = 0; i < settings.inputs.size(); ++i) {
+        const std::string& input = settings.inputs[i];
+        OutputTarget target;
+        if (settings.inPlace) {
+            target.path = input;
+        } else if (!settings.output.empty()) {
+            target.path = settings.output;
+        } else {
+            fs::path name = fs::path(input).filename();
+            if (!formatExtension.empty()) name.replace_extension(formatExtension);
+            target.path = (fs::path(settings.outDir) / name).string();
+        }
+
+        std::error_code error;
+        const std::string key = fs::weakly_canonical(target.path, error).string();
+        if (!FormatOfName(target.path)) {
+            target.error = MakeError(Message::UnknownFormat, {target.path});
+        } else if (!settings.inPlace && SameFile(input, target.path)) {
+            target.error = MakeError(Message::OutputIsInput, {target.path});
+        } else if (claimed.count(key) != 0) {
+            target.error =
+                MakeError(Message::OutputClash, {target.path, settings.inputs[claimed[key]]});
+        } else if (!settings.inPlace && !settings.force &&
+                   fs::exists(fs::symlink_status(target.path, error))) {
+            target.error = MakeError(Message::OutputExists, {target.path});
+        }
+        claimed.emplace(key, i);
+        targets.push_back(std::move(target));
+    }
+    return std::nullopt;
+}
+
+int RunFileCommand(const FileSettings& settings, const PictureOperation& operation,
+                   std::ostream& out, std::ostream& err) {
+    std::vector<OutputTarget> targets;
+    if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
+        err << "zuzuviz: " << *usage << "\n";
+        return kExitUsage;
+    }
+    const auto job = [&](std::size_t index) {
+        const std::string& input = settings.inputs[index];
+        const OutputTarget& target = targets[index];
+        if (target.error) return Failure(input, *target.error);
+        Picture picture;
+        if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        const OperationResult result = operation(picture);
+        if (result.error) return Failure(input, *result.error);
+        JobOutcome outcome;
+        if (result.untouched) {
+            outcome.status = JobOutcome::Status::Untouched;
+            outcome.report = input + ": " + result.note + "\n";
+            return outcome;
+        }
+        if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
+                                             settings.encoder)) {
+            return Failure(input, *failed);
+        }
+        return outcome;
+    };
+    const BatchSummary summary =
+        RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "written"),
+                 out, err);
+    if (settings.inputs.size() > 1) err << SummaryLine(summary, "written") << "\n";
+    return ExitStatus(summary);
+}
+
+int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostream& err) {
+    if (!settings.plot.empty() && settings.inputs.size() != 1) {
+        err << "zuzuviz: --plot draws one picture: give one input\n";
+        return kExitUsage;
+    }
+    if (!settings.plot.empty() && FormatOfName(settings.plot) != FileFormat::Png) {
+        err << "zuzuviz: --plot writes a PNG file: name it FILE.png\n";
+        return kExitUsage;
+    }
+    const auto job = [&](std::size_t index) {
+        const std::string& input = settings.inputs[index];
+        Picture picture;
+        if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        ToneReport report;
+        if (!MeasureTones(picture, settings.level, report)) {
+            return Failure(input, MakeError(Message::NoHistogram));
+        }
+        JobOutcome outcome;
+        outcome.report = settings.json ? ReportJson(input, report) + "\n"
+                                       : ReportText(input, report) +
+                                             TerminalHistogram(report, kHistogramColumns) +
+                                             (settings.inputs.size() > 1 ? "\n" : "");
+        if (!settings.plot.empty()) {
+            if (auto failed = WriteEnhancementSheet(picture, settings.level, settings.perChannel,
+                                                    settings.plot, settings.force)) {
+                return Failure(input, *failed);
+            }
+        }
+        return outcome;
+    };
+    const BatchSummary summary =
+        RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "measured"),
+                 out, err);
+    if (settings.inputs.size() > 1) err << SummaryLine(summary, "measured") << "\n";
+    return ExitStatus(summary);
+}
+
+int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err) {
+    const fs::path folder(folderName);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder, error)) {
+        err << "zuzuviz: " << folderName << ": cannot create the folder\n";
+        return kExitFileFailed;
+    }
+    Picture sample;
+    if (!MakeSamplePicture(sample)) {
+        err << "zuzuviz: demo: " << FormatMessage(Message::OutOfMemory) << "\n";
+        return kExitFileFailed;
+    }
+
+    bool failed = false;
+    // The demo owns its folder: each run replaces what the last one wrote.
+    const auto write = [&](Picture& picture, const std::string& name, const std::string& what) {
+        const std::string path = (folder / name).string();
+        if (auto problem = WritePictureSafely(picture, path, true, EncoderSettings())) {
+            err << ErrorLine("demo", *problem) << "\n";
+            failed = true;
+            return;
+        }
+        out << "wrote " << path << "  (" << what << ")\n";
+    };
+    const auto report = [&](Picture& picture, const std::string& name) {
+        ToneReport tones;
+        if (MeasureTones(picture, 5, tones)) out << ReportText(name, tones) << TerminalHistogram(tones, kHistogramColumns);
+    };
+
+    out << "The sample: a faded, warm landscape of " << kSampleWidth << " x " << kSampleHeight
+        << " pixels\n\n";
+    report(sample, "sample");
+    out << "\n";
+    write(sample, "sample.png", "the sample, before");
+    write(sample, "sample.bmp", "the sample as a BMP file");
+
+    struct Step {
+        const char* file;
+        const char* what;
+        PictureOperation operation;
+    };
+    EnhanceSettings combined;
+    EnhanceSettings perChannel;
+    perChannel.perChannel = true;
+    ThumbnailSettings thumbnail;
+    thumbnail.width = 160;
+    thumbnail.height = 160;
+    thumbnail.fit = true;
+    thumbnail.center = true;
+    thumbnail.stretch = true;
+    thumbnail.frameWidth = 3;
+    thumbnail.frameColor = RGB(40, 40, 40);
+    const Step steps[] = {
+        {"enhanced.png", "ZREnhanceDIB level 5: one curve for all channels",
+         [&](Picture& p) { return Enhance(p, combined); }},
+        {"enhanced-per-channel.png", "ZUZuvizEnhanceDIB level 5: points per channel, cast removed",
+         [&](Picture& p) { return Enhance(p, perChannel); }},
+        {"midtones.png", "ZRAdjustMidtonesForDIB 40 40 40: midtones brighter",
+         [](Picture& p) { return AdjustMidtones(p, 40, 40, 40); }},
+        {"rotated.png", "Rotate 90", [](Picture& p) { return RotatePicture(p, 90); }},
+        {"flipped.png", "FlipVertical", [](Picture& p) { return FlipPicture(p); }},
+        {"inverted.png", "Invert", [](Picture& p) { return InvertPicture(p); }},
+        {"resampled.png", "Resample to 240 x 160", [](Picture& p) { return ResamplePicture(p, 240, 160, true); }},
+        {"thumbnail.png", "Draw into a framed 160 x 160 canvas",
+         [&](Picture& p) { return MakeThumbnail(p, thumbnail); }},
+    };
+    for (const Step& step : steps) {
+        Picture work;
+        if (!codecs::ClonePicture(sample, work).ok()) {
+            err << "zuzuviz: demo: " << FormatMessage(Message::OutOfMemory) << "\n";
+            return kExitFileFailed;
+        }
+        const OperationResult result = step.operation(work);
+        if (result.error) {
+            err << ErrorLine(std::string("demo: ") + step.file, *result.error) << "\n";
+            failed = true;
+            continue;
+        }
+        write(work, step.file, step.what);
+        if (std::strcmp(step.file, "enhanced.png") == 0) {
+            out << "\n";
+            report(work, "enhanced");
+            out << "\n";
+        }
+    }
+
+    const std::string sheetPath = (folder / "comparison-sheet.png").string();
+    if (auto problem = WriteEnhancementSheet(sample, 5, false, sheetPath, true)) {
+        err << ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
+        failed = true;
+    } else {
+        out << "wrote " << sheetPath << "  (before and after, their histograms and the curves)\n";
+    }
+    return failed ? kExitFileFailed : kExitSuccess;
+}
+
+}  // namespace zuzuviz::cli

@@ -1,0 +1,202 @@
+#include "cli/picture_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "codecs/bmp_layouts.h"
+#include "codecs/jpeg_codec.h"
+#include "codecs/png_codec.h"
+#include "image/dib_layout.h"
+
+namespace zuzuviz::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using codecs::DecodeResult;
+using codecs::DecodeStatus;
+using codecs::FileFormat;
+
+constexpr std::size_t kSniffBytes = 64;
+constexpr std::uint8_t kPngSignature[4] = {0x89, 'P', 'N', 'G'};
+
+std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// BMP data starts with "BM", or, without a file header, with a bitmap
+// header's own length.
+bool LooksLikeBmp(const std::vector<std::uint8_t>& head) {
+    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return true;
+    if (head.size() < 4) return false;
+    const std::uint32_t headerBytes = LittleEndian32(head.data());
+    return headerBytes == 12 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
+           headerBytes == 64 || headerBytes == 108 || headerBytes == 124;
+}
+
+std::optional<FileFormat> SniffFormat(const std::vector<std::uint8_t>& head) {
+    if (head.size() >= 4 && std::memcmp(head.data(), kPngSignature, 4) == 0) return FileFormat::Png;
+    if (head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        return FileFormat::Jpeg;
+    }
+    if (LooksLikeBmp(head)) return FileFormat::Bmp;
+    return std::nullopt;
+}
+
+ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
+    switch (result.status) {
+        case DecodeStatus::NotAnImage: return MakeError(Message::NotAnImage);
+        case DecodeStatus::Damaged: return MakeError(Message::Damaged, {FormatName(format), result.detail});
+        case DecodeStatus::SixteenBit: return MakeError(Message::SixteenBit);
+        case DecodeStatus::UnsupportedLayout:
+            return MakeError(Message::UnsupportedLayout, {result.detail});
+        case DecodeStatus::TooLarge: return MakeError(Message::TooLarge, {result.detail});
+        case DecodeStatus::OutOfMemory:
+        case DecodeStatus::Ok: break;
+    }
+    return MakeError(Message::OutOfMemory);
+}
+
+std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit,
+                                   std::vector<std::uint8_t>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return MakeError(Message::Unreadable, {std::generic_category().message(errno)});
+    try {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(error ? 0 : size, limit)));
+    } catch (const std::bad_alloc&) {
+        return MakeError(Message::TooLarge, {"the file does not fit in memory"});
+    }
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return std::nullopt;
+}
+
+// The library's reader fills what a short file lacks; a file that ends
+// before its last row is damaged, not merely dark at the top.
+bool BmpRowsPresent(const std::vector<std::uint8_t>& head, std::uintmax_t fileBytes,
+                    DIBImage& loaded) {
+    if (head.size() < 14 || head[0] != 'B' || head[1] != 'M') return true;
+    const std::uint32_t pixelOffset = LittleEndian32(head.data() + 10);
+    PackedDibLayout layout;
+    if (pixelOffset == 0 || DescribePackedDib(*loaded.GetHeader(), &layout) != LayoutFault::None) {
+        return true;
+    }
+    return static_cast<std::uintmax_t>(pixelOffset) + layout.pixelBytes <= fileBytes;
+}
+
+std::optional<ToolError> ReadBmp(const std::string& path, const std::vector<std::uint8_t>& head,
+                                 codecs::Picture& picture) {
+    DIBImage loaded;
+    if (!loaded.LoadFromFile(path.c_str())) {
+        return MakeError(Message::Damaged, {"BMP", "the reader refused it"});
+    }
+    std::error_code error;
+    const std::uintmax_t fileBytes = fs::file_size(path, error);
+    if (!error && !BmpRowsPresent(head, fileBytes, loaded)) {
+        return MakeError(Message::Damaged, {"BMP", "the file ends before its last row"});
+    }
+    const DecodeResult result = codecs::PictureFromBmp(loaded, picture);
+    if (!result.ok()) return FromDecodeResult(result, FileFormat::Bmp);
+    return std::nullopt;
+}
+
+template <typename Encoder>
+std::optional<ToolError> SaveEncoded(codecs::Picture& picture, const std::string& path,
+                                     const std::string& shownName, std::int32_t option1, std::int32_t option2,
+                                     std::int32_t option3) {
+    Encoder encoder;
+    codecs::TransferPicture(picture, encoder);
+    const int result = encoder.SaveEncodedToFile(path.c_str(), option1, option2, option3);
+    const std::string detail = encoder.LastError();
+    codecs::TransferPicture(encoder, picture);
+    if (result == 0) return std::nullopt;
+    if (result == -1) return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
+    std::string reason = codecs::EncodeStatusText(result);
+    if (!detail.empty()) reason += ": " + detail;
+    return MakeError(Message::EncodeFailed, {shownName, reason});
+}
+
+}  // namespace
+
+std::optional<FileFormat> FormatOfName(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".bmp" || extension == ".dib") return FileFormat::Bmp;
+    if (extension == ".png") return FileFormat::Png;
+    if (extension == ".jpg" || extension == ".jpeg" || extension == ".jpe") return FileFormat::Jpeg;
+    return std::nullopt;
+}
+
+const char* FormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::Bmp: return "BMP";
+        case FileFormat::Png: return "PNG";
+        case FileFormat::Jpeg: return "JPEG";
+    }
+    return "image";
+}
+
+const char* FormatExtension(FileFormat format) {
+    switch (format) {
+        case FileFormat::Bmp: return ".bmp";
+        case FileFormat::Png: return ".png";
+        case FileFormat::Jpeg: return ".jpg";
+    }
+    return "";
+}
+
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return MakeError(Message::MissingFile);
+    if (!fs::is_regular_file(status)) return MakeError(Message::NotAFile);
+
+    std::vector<std::uint8_t> head;
+    if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
+    const std::optional<FileFormat> format = SniffFormat(head);
+    if (!format) return MakeError(Message::NotAnImage);
+    if (*format == FileFormat::Bmp) return ReadBmp(path, head, picture);
+
+    std::vector<std::uint8_t> bytes;
+    if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
+    const DecodeResult result = *format == FileFormat::Png
+                                    ? codecs::DecodePng(bytes.data(), bytes.size(), options, picture)
+                                    : codecs::DecodeJpeg(bytes.data(), bytes.size(), picture);
+    if (!result.ok()) return FromDecodeResult(result, *format);
+    return std::nullopt;
+}
+
+std::optional<ToolError> WritePicture(codecs::Picture& picture, FileFormat format,
+                                      const std::string& path, const std::string& shownName,
+                                      const EncoderSettings& settings) {
+    switch (format) {
+        case FileFormat::Png:
+            return SaveEncoded<codecs::PngImage>(picture, path, shownName, settings.pngLevel, 0, 0);
+        case FileFormat::Jpeg:
+            return SaveEncoded<codecs::JpegImage>(picture, path, shownName,
+                                                  settings.jpegQuality,
+                                                  settings.jpegSubsampling, 0);
+        case FileFormat::Bmp: {
+            DIBImage bmp;
+            if (!codecs::BmpFromPicture(picture, bmp)) return MakeError(Message::OutOfMemory);
+            if (!bmp.SaveToFile(path.c_str())) {
+                return MakeError(Message::WriteFailed, {shownName, "the BMP writer failed"});
+            }
+            return std::nullopt;
+        }
+    }
+    return MakeError(Message::UnknownFormat, {shownName});
+}
+
+}  // namespace zuzuviz::cli

@@ -1,0 +1,39 @@
+// Image files in and out of Pictures: the format read is found from the
+// file's first bytes, the format written from the output name's extension.
+#ifndef ZUZUVIZ_CLI_PICTURE_FILES_H
+#define ZUZUVIZ_CLI_PICTURE_FILES_H
+
+#include <optional>
+#include <string>
+
+#include "cli/tool_messages.h"
+#include "codecs/codec_status.h"
+#include "codecs/picture.h"
+
+namespace zuzuviz::cli {
+
+// The format named by a file's extension (.bmp .dib, .png, .jpg .jpeg .jpe,
+// in any case); none for another extension.
+std::optional<codecs::FileFormat> FormatOfName(const std::string& path);
+const char* FormatName(codecs::FileFormat format);
+const char* FormatExtension(codecs::FileFormat format);
+
+struct EncoderSettings {
+    int jpegQuality = 0;       // 0: the encoder's default
+    int jpegSubsampling = 0;   // a codecs::JpegSubsampling value
+    int pngLevel = -1;         // -1: libspng's default
+};
+
+// Replaces what `picture` held by the file's picture.
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture);
+
+// Writes the whole picture to `path` in `format`; the picture is unchanged.
+// Messages name the file `shownName` (the target of a temporary path).
+std::optional<ToolError> WritePicture(codecs::Picture& picture, codecs::FileFormat format,
+                                      const std::string& path, const std::string& shownName,
+                                      const EncoderSettings& settings);
+
+}  // namespace zuzuviz::cli
+
+#endif

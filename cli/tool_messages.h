@@ -1,0 +1,67 @@
+// Every message the tool prints about a file, declared once: the enum and
+// the texts are both built from this table.  "{}" marks where a detail goes.
+#ifndef ZUZUVIZ_CLI_TOOL_MESSAGES_H
+#define ZUZUVIZ_CLI_TOOL_MESSAGES_H
+
+#include <initializer_list>
+#include <string>
+
+namespace zuzuviz::cli {
+
+#define ZUZUVIZ_TOOL_MESSAGES(X)                                                             \
+    X(MissingFile, "no such file")                                                           \
+    X(NotAFile, "not a regular file")                                                        \
+    X(Unreadable, "cannot be read: {}")                                                      \
+    X(NotAnImage, "not a BMP, PNG or JPEG image")                                            \
+    X(Damaged, "damaged {} file: {}")                                                        \
+    X(SixteenBit, "16 bits per sample: add --reduce-16-bit to reduce it to 8")               \
+    X(UnsupportedLayout, "unsupported layout: {}")                                           \
+    X(TooLarge, "too large to process: {}")                                                  \
+    X(OutOfMemory, "out of memory")                                                          \
+    X(BadLevel, "level must be 1 to 20 (BadLevel)")                                          \
+    X(BadImage, "the picture's memory block cannot be locked (BadImage)")                    \
+    X(NoHistogram, "the picture has no pixels to count (NoHistogram)")                       \
+    X(NothingToStretch, "all pixels have one value: nothing to stretch (CurveFailed)")       \
+    X(ChannelUniform,                                                                        \
+      "a colour channel has one value in every pixel: nothing to stretch (CurveFailed)")     \
+    X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                    \
+    X(RegionOutside, "region {} does not lie inside the {} picture")                         \
+    X(OperationFailed, "{} failed")                                                          \
+    X(OutputExists, "{} exists: add --force to replace it")                                  \
+    X(OutputIsInput, "{} is the input: add --in-place to replace it")                        \
+    X(OutputClash, "{} is also the output of {}")                                            \
+    X(NoFolder, "folder {} does not exist")                                                  \
+    X(WriteFailed, "cannot write {}: {}")                                                    \
+    X(EncodeFailed, "cannot encode {}: {}")                                                  \
+    X(UnknownFormat, "unknown output format of {}: use .bmp, .png or .jpg")
+
+enum class Message {
+#define ZUZUVIZ_MESSAGE_ENUM(name, text) name,
+    ZUZUVIZ_TOOL_MESSAGES(ZUZUVIZ_MESSAGE_ENUM)
+#undef ZUZUVIZ_MESSAGE_ENUM
+};
+
+// The message's text with each "{}" replaced by the next detail.
+std::string FormatMessage(Message message, std::initializer_list<std::string> details = {});
+
+// A failure about one file: printed as "zuzuviz: FILE: reason".
+struct ToolError {
+    Message message;
+    std::string reason;
+};
+
+inline ToolError MakeError(Message message, std::initializer_list<std::string> details = {}) {
+    return ToolError{message, FormatMessage(message, details)};
+}
+
+std::string ErrorLine(const std::string& file, const ToolError& error);
+
+// Exit statuses, listed in every command's --help.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFileFailed = 1;  // at least one file failed; each failure said on stderr
+constexpr int kExitUsage = 2;       // the command line is wrong
+extern const char* const kExitStatusHelp;
+
+}  // namespace zuzuviz::cli
+
+#endif

@@ -1,0 +1,168 @@
+// The tool's parts that stand on their own: the message table, argument
+// forms, the safe output writer and the parallel batch runner.
+#include <gtest/gtest.h>
+
+#include <zuzuviz/zuzuviz.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+
+#include "cli/arguments.h"
+#include "cli/batch_runner.h"
+#include "cli/operations.h"
+#include "cli/safe_output.h"
+#include "cli/tool_messages.h"
+#include "tests/cli/picture_fixtures.h"
+
+namespace zuzuviz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zuzuviz::cli;
+
+fs::path FreshFolder(const std::string& name) {
+    const fs::path folder = fs::path(::testing::TempDir()) / ("zuzuviz_units_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::size_t EntriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(ToolMessages, DetailsAreCopiedInNeverReadAsFormats) {
+    EXPECT_EQ(FormatMessage(Message::OutputClash, {"a%s{}.png", "b.png"}), "a%s{}.png is also the output of b.png");
+    EXPECT_EQ(ErrorLine("in.png", MakeError(Message::MissingFile)), "zuzuviz: in.png: no such file");
+}
+
+TEST(ToolMessages, EveryResultCodeOfTheExportsHasItsMessage) {
+    EXPECT_FALSE(ErrorOfEnhanceResult(ZR_Ok, false, false));
+    EXPECT_EQ(ErrorOfEnhanceResult(ZR_BadLevel, false, false)->message, Message::BadLevel);
+    EXPECT_EQ(ErrorOfEnhanceResult(ZR_BadImage, false, false)->message, Message::BadImage);
+    EXPECT_EQ(ErrorOfEnhanceResult(ZR_NoHistogram, true, false)->message, Message::NoHistogram);
+    EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, false, false)->reason,
+              "all pixels have one value: nothing to stretch (CurveFailed)");
+    EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, true, false)->message, Message::ChannelUniform);
+    EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, false, true)->message, Message::MidtoneRange);
+}
+
+TEST(Arguments, SizesRegionsFramesAndColours) {
+    EXPECT_EQ(ParseSize("640x480")->width, 640);
+    EXPECT_EQ(ParseSize("1X65535")->height, 65535);
+    for (const char* bad : {"", "x", "0x5", "5x0", "65536x1", "-4x4", "4x4x4", "4 x4", "+4x4"}) {
+        EXPECT_FALSE(ParseSize(bad)) << bad;
+    }
+    const std::optional<Region> region = ParseRegion("0,10,20,30");
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->y, 10);
+    EXPECT_EQ(region->height, 30);
+    for (const char* bad : {"1,2,3", "1,2,3,4,5", "1,2,0,4", "-1,2,3,4", "1,2,3,99999999999"}) {
+        EXPECT_FALSE(ParseRegion(bad)) << bad;
+    }
+    EXPECT_EQ(ParseColour("#FF8000"), RGB(255, 128, 0));
+    EXPECT_EQ(ParseColour("white"), RGB(255, 255, 255));
+    EXPECT_FALSE(ParseColour("#FF80"));
+    EXPECT_FALSE(ParseColour("#GG0000"));
+    EXPECT_EQ(ParseFrame("3")->width, 3);
+    EXPECT_EQ(ParseFrame("3:red")->colour, RGB(255, 0, 0));
+    EXPECT_FALSE(ParseFrame("0"));
+    EXPECT_FALSE(ParseFrame("3:"));
+    EXPECT_FALSE(ParseFrame("1001"));
+}
+
+TEST(SafeOutput, WritesWholeFilesAndLeavesNothingBehindOnFailure) {
+    const fs::path folder = FreshFolder("safe");
+    const std::string target = (folder / "out.bin").string();
+    const auto writeBytes = [](const std::string& text) {
+        return [text](const std::string& temporary) -> std::optional<ToolError> {
+            // The temporary file sits beside the target.
+            EXPECT_EQ(fs::path(temporary).parent_path().filename(), "zuzuviz_units_safe");
+            WriteFile(temporary, std::vector<std::uint8_t>(text.begin(), text.end()));
+            return std::nullopt;
+        };
+    };
+    EXPECT_FALSE(WriteSafely(target, false, writeBytes("first")));
+    EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
+
+    // An existing target stays as it was unless replacing is allowed.
+    const std::optional<ToolError> refused = WriteSafely(target, false, writeBytes("second"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, Message::OutputExists);
+    EXPECT_EQ(ReadFile(target).size(), 5u);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(WriteSafely(target, true, writeBytes("second")));
+    EXPECT_EQ(ReadFile(target).size(), 6u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A writer that fails half way leaves the target and no temporary file.
+    const std::optional<ToolError> failed =
+        WriteSafely(target, true, [](const std::string& temporary) -> std::optional<ToolError> {
+            WriteFile(temporary, {1, 2, 3});
+            return MakeError(Message::OutOfMemory);
+        });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message, Message::OutOfMemory);
+    EXPECT_EQ(ReadFile(target).size(), 6u);
+    EXPECT_EQ(EntriesIn(folder), 1u);
+
+    const std::optional<ToolError> noFolder = WriteSafely((folder / "missing" / "x").string(), true, writeBytes("x"));
+    ASSERT_TRUE(noFolder);
+    EXPECT_EQ(noFolder->message, Message::NoFolder);
+}
+
+TEST(SafeOutput, AFileThatAppearsWhileWritingIsNotReplaced) {
+    const fs::path folder = FreshFolder("race");
+    const std::string target = (folder / "out.bin").string();
+    const std::optional<ToolError> result =
+        WriteSafely(target, false, [&](const std::string& temporary) -> std::optional<ToolError> {
+            WriteFile(temporary, {1});
+            WriteFile(target, {9, 9});  // someone else got there first
+            return std::nullopt;
+        });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->message, Message::OutputExists);
+    EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(EntriesIn(folder), 1u);
+}
+
+TEST(BatchRunner, RunsEveryJobReportsInOrderAndCountsFailures) {
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    const auto job = [&](std::size_t index) {
+        const int now = ++running;
+        int seen = mostAtOnce.load();
+        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
+        }
+        JobOutcome outcome;
+        outcome.report = std::to_string(index) + ";";
+        if (index % 5 == 3) {
+            outcome.status = JobOutcome::Status::Failed;
+            outcome.errorLine = "zuzuviz: file" + std::to_string(index) + ": no such file";
+        } else if (index == 4) {
+            outcome.status = JobOutcome::Status::Untouched;
+        }
+        --running;
+        return outcome;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    BatchSettings settings;
+    settings.jobs = 4;
+    const BatchSummary summary = RunBatch(20, job, settings, out, err);
+    EXPECT_EQ(summary.done, 15u);
+    EXPECT_EQ(summary.untouched, 1u);
+    EXPECT_EQ(summary.failed, 4u);
+    EXPECT_LE(mostAtOnce.load(), 4);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += std::to_string(i) + ";";
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_NE(err.str().find("zuzuviz: file13: no such file\n"), std::string::npos);
+    EXPECT_EQ(err.str().find('\r'), std::string::npos);  // no bar unless asked for
+    EXPECT_EQ(SummaryLine(summary, "written"), "zuzuviz: 20 files: 15 written, 1 left untouched, 4 failed");
+}
+
+}  // namespace
+}  // namespace zuzuviz::testing

@@ -1,0 +1,137 @@
+#include "tests/support/bmp_files.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "platform/test_controls.h"
+
+namespace zuzuviz::testing {
+namespace fs = std::filesystem;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+Bytes Pattern(std::size_t count, std::uint8_t seed) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(seed + 7 * i);
+    return bytes;
+}
+
+Bytes FileHeaderBytes(std::uint32_t offBits, std::uint32_t size) {
+    BITMAPFILEHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.bfType = 0x4D42;
+    header.bfSize = size;
+    header.bfOffBits = offBits;
+    return AsBytes(header);
+}
+
+Bytes CoreHeaderBytes(std::uint16_t width, std::uint16_t height, std::uint16_t bitCount) {
+    BITMAPCOREHEADER header;
+    header.bcSize = sizeof header;
+    header.bcWidth = width;
+    header.bcHeight = height;
+    header.bcPlanes = 1;
+    header.bcBitCount = bitCount;
+    return AsBytes(header);
+}
+
+namespace {
+Bytes Table(std::size_t count, std::size_t entryBytes) {
+    Bytes table;
+    for (std::size_t i = 0; i < count; ++i) {
+        table.push_back(static_cast<std::uint8_t>(i));          // blue
+        table.push_back(static_cast<std::uint8_t>(255 - i));    // green
+        table.push_back(static_cast<std::uint8_t>(i * 3 + 1));  // red
+        if (entryBytes == 4) table.push_back(0);
+    }
+    return table;
+}
+}  // namespace
+
+Bytes QuadTable(std::size_t count) { return Table(count, 4); }
+Bytes TripleTable(std::size_t count) { return Table(count, 3); }
+
+std::vector<RGBQUAD> Quads(const Bytes& table) {
+    std::vector<RGBQUAD> quads(table.size() / 4);
+    if (!quads.empty()) std::memcpy(quads.data(), table.data(), 4 * quads.size());
+    return quads;
+}
+
+TempFolder::TempFolder() {
+    static std::atomic<unsigned> serial{0};
+    std::random_device entropy;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string name = "zuzuviz-test-" + std::to_string(entropy()) + "-" +
+                             std::to_string(now) + "-" + std::to_string(serial++);
+    const fs::path folder = fs::temp_directory_path() / name;
+    if (!fs::create_directory(folder)) throw std::runtime_error("cannot make " + folder.string());
+    folder_ = folder.string();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+std::string TempFolder::Path(const std::string& name) const {
+    return (fs::path(folder_) / name).string();
+}
+
+namespace {
+
+void WritePlainFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void KeepAsSeed(const Bytes& bytes) {
+    const char* folder = std::getenv("ZUZUVIZ_SEED_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.bmp", static_cast<unsigned long long>(hash));
+    WritePlainFile((fs::path(folder) / name).string(), bytes);
+}
+
+}  // namespace
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+    WritePlainFile(path, bytes);
+    KeepAsSeed(bytes);
+}
+
+Bytes ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+void FileTest::SetUp() {
+    blocksBefore_ = test_controls::LiveGlobalBlocks();
+    filesBefore_ = test_controls::LiveFileHandles();
+}
+
+void FileTest::TearDown() {
+    test_controls::ClearFaults();
+    EXPECT_EQ(test_controls::LiveGlobalBlocks(), blocksBefore_)
+        << "a global block was left allocated";
+    EXPECT_EQ(test_controls::LiveFileHandles(), filesBefore_) << "a file was left open";
+}
+
+}  // namespace zuzuviz::testing
