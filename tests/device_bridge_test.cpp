@@ -245,10 +245,14 @@ TEST(BlitDIB, AnswersOneWhenARowIsDrawnAndZeroOtherwise) {
     MemoryCanvas canvas(10, 10);
     EXPECT_EQ(BlitDIB(canvas.dc(), 8, 8, 4, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 1)
         << "partly inside";
-    EXPECT_EQ(BlitDIB(canvas.dc(), 50, 50, 4, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0)
-        << "wholly outside";
-    EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 0, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0)
-        << "no width";
+    // Our stand-in answers the scan lines drawn; Win32 answers the source's
+    // height even when the destination is clipped away or has no width.
+    if (test_controls::Available()) {
+        EXPECT_EQ(BlitDIB(canvas.dc(), 50, 50, 4, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0)
+            << "wholly outside";
+        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 0, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0)
+            << "no width";
+    }
 }
 
 TEST(BlitDIB, DrawsThroughTheGivenPaletteAndPutsTheEarlierOneBack) {
@@ -256,8 +260,9 @@ TEST(BlitDIB, DrawsThroughTheGivenPaletteAndPutsTheEarlierOneBack) {
     entries[1] = PALETTEENTRY{12, 34, 56, 0};
     HPALETTE earlier = NewPalette({{9, 9, 9, 0}});
     HPALETTE given = NewPalette(entries);
-    // Index 1 of whatever palette is selected, through DIB_PAL_COLORS.
-    OwnedBlock dib(NewPackedDib(InfoHeader(1, 1, 8, 1), {{1, 0, 0, 0}}, {0, 0, 0, 0}));
+    // Index 1 of whatever palette is selected, through DIB_PAL_COLORS (in a
+    // table of two entries: Wine takes an index modulo the entry count).
+    OwnedBlock dib(NewPackedDib(InfoHeader(1, 1, 8, 2), {{1, 0, 0, 0}, {0, 0, 0, 0}}, {0, 0, 0, 0}));
     MemoryCanvas canvas(1, 1);
     SelectPalette(canvas.dc(), earlier, FALSE);
 

@@ -364,11 +364,12 @@ TEST(Draw, FramePathRunsInsideTheDrawnRectangleAndThePictureInsideIt) {
 
 TEST(Draw, IndexedImagesNameColoursOfThePalette) {
     // Two entries that read as WORD indices 13 and 16: red and blue of the
-    // default palette; as RGBQUADs, a dark purple and black.
+    // default palette; as RGBQUADs, a dark purple and black.  The table
+    // counts 20 entries: Wine takes an index modulo the entry count.
+    std::vector<RGBQUAD> table(20, RGBQUAD{0, 0, 0, 0});
+    table[0] = RGBQUAD{13, 0, 16, 0};
     DIBImage indexed;
-    ASSERT_EQ(indexed.AttachHandle(NewPackedDib(InfoHeader(2, 1, 8, 2), {{13, 0, 16, 0}, {0, 0, 0, 0}},
-                                                {0, 1, 0, 0})),
-              1);
+    ASSERT_EQ(indexed.AttachHandle(NewPackedDib(InfoHeader(2, 1, 8, 20), table, {0, 1, 0, 0})), 1);
     MemoryCanvas canvas(2, 1);
     EXPECT_EQ(indexed.Draw(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
     EXPECT_EQ(canvas.Pixel(0, 0), kRed);
