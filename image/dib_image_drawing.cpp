@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dib/device_bridge.h"
-#include "image/aspect_fit.h"
+#include "image/fit_to_box.h"
 #include "image/dib_image.h"
 #include "image/screen_canvas.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/aspect_fit.h"
+#include "image/fit_to_box.h"
 #include "image/dib_image.h"
 #include "tests/support/gdi_fixtures.h"
 

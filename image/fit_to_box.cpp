@@ -1,4 +1,4 @@
-#include "image/aspect_fit.h"
+#include "image/fit_to_box.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Fitting a picture into a box with its aspect ratio kept.
-#ifndef ZUZUVIZ_IMAGE_ASPECT_FIT_H
-#define ZUZUVIZ_IMAGE_ASPECT_FIT_H
+#ifndef ZUZUVIZ_IMAGE_FIT_TO_BOX_H
+#define ZUZUVIZ_IMAGE_FIT_TO_BOX_H
 
 #include <cstdint>
 
