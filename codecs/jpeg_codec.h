@@ -38,11 +38,6 @@ class JpegImage : public Picture {
 public:
     int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
                        std::int32_t option2, std::int32_t option3) override;
-    // TurboJPEG's words for the last kEncodeFailed.
-    const std::string& LastError() const { return lastError_; }
-
-private:
-    std::string lastError_;
 };
 
 }  // namespace zuzuviz::codecs

@@ -55,6 +55,12 @@ struct PictureExtras {
 class Picture : public DIBImage {
 public:
     PictureExtras extras;
+
+    // The format library's words for the last kEncodeFailed of an encoder.
+    const std::string& LastError() const { return lastError_; }
+
+protected:
+    std::string lastError_;
 };
 
 // Moves the block (with its one lock) and the extras from one picture to
