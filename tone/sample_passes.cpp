@@ -1,0 +1,120 @@
+#include "tone/sample_passes.h"
+
+#include <type_traits>
+
+namespace zuzuviz::tone {
+namespace {
+
+template <typename Sample>
+Sample* RowAt(const SampleRows<Sample>& rows, std::int32_t y) {
+    using Byte = std::conditional_t<std::is_const_v<Sample>, const unsigned char, unsigned char>;
+    return reinterpret_cast<Sample*>(reinterpret_cast<Byte*>(rows.first) +
+                                     static_cast<std::ptrdiff_t>(y) * rows.stride);
+}
+
+bool Counted(const CountFilter& filter, const SampleLayout& layout, std::int32_t y, std::int32_t x,
+             unsigned alpha) {
+    if (filter.mask != nullptr &&
+        filter.mask[static_cast<std::ptrdiff_t>(y) * filter.maskStride + x] == 0) {
+        return false;
+    }
+    return !(filter.skipTransparent && layout.alpha >= 0 && alpha == 0);
+}
+
+template <typename Sample, typename Counts>
+std::uint64_t CountPlain(const SampleRows<const Sample>& rows, const SampleLayout& layout,
+                         const CountFilter& filter, Counts&& counter) {
+    std::uint64_t counted = 0;
+    const std::ptrdiff_t step = layout.samplesPerPixel;
+    for (std::int32_t y = 0; y < rows.height; ++y) {
+        const Sample* p = RowAt(rows, y);
+        for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
+            const unsigned alpha = layout.alpha >= 0 ? p[layout.alpha] : 1u;
+            if (!Counted(filter, layout, y, x, alpha)) continue;
+            counter(p[layout.red], p[layout.green], p[layout.blue]);
+            ++counted;
+        }
+    }
+    return counted;
+}
+
+template <typename Sample, typename Curve>
+void MapPlain(const SampleRows<Sample>& rows, const SampleLayout& layout,
+              const Curve* const curves[3]) {
+    const std::ptrdiff_t step = layout.samplesPerPixel;
+    const bool grey = layout.IsGrey();
+    for (std::int32_t y = 0; y < rows.height; ++y) {
+        Sample* p = RowAt(rows, y);
+        for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
+            p[layout.red] = curves[0][p[layout.red]];
+            if (grey) continue;
+            p[layout.green] = curves[1][p[layout.green]];
+            p[layout.blue] = curves[2][p[layout.blue]];
+        }
+    }
+}
+
+}  // namespace
+
+struct PassScratch::Tables {};
+
+PassScratch::PassScratch() = default;
+PassScratch::~PassScratch() = default;
+
+PassScratch::Tables& PassScratch::tables() {
+    if (!tables_) tables_ = std::make_unique<Tables>();
+    return *tables_;
+}
+
+std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows,
+                                    const SampleLayout& layout, const CountFilter& filter,
+                                    Histogram8& counts) {
+    return CountPlain(rows, layout, filter, [&](unsigned r, unsigned g, unsigned b) {
+        ++counts[0][r];
+        ++counts[1][g];
+        ++counts[2][b];
+    });
+}
+
+std::uint64_t CountSamplesReference(const SampleRows<const std::uint16_t>& rows,
+                                    const SampleLayout& layout, const CountFilter& filter,
+                                    const Histogram16& counts) {
+    return CountPlain(rows, layout, filter, [&](unsigned r, unsigned g, unsigned b) {
+        ++counts.channel[0][r];
+        ++counts.channel[1][g];
+        ++counts.channel[2][b];
+    });
+}
+
+void MapSamplesReference(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
+                         const std::uint8_t* const curves[3]) {
+    MapPlain(rows, layout, curves);
+}
+
+void MapSamplesReference(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
+                         const std::uint16_t* const curves[3]) {
+    MapPlain(rows, layout, curves);
+}
+
+// The fast forms start as the plain ones.
+std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                           const CountFilter& filter, Histogram8& counts, PassScratch&) {
+    return CountSamplesReference(rows, layout, filter, counts);
+}
+
+std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+                           const CountFilter& filter, const Histogram16& counts, PassScratch&) {
+    return CountSamplesReference(rows, layout, filter, counts);
+}
+
+void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
+                const std::uint8_t* const curves[3], PassScratch&) {
+    MapSamplesReference(rows, layout, curves);
+}
+
+void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
+                const std::uint16_t* const curves[3], PassScratch&) {
+    MapSamplesReference(rows, layout, curves);
+}
+
+}  // namespace zuzuviz::tone
