@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "tone/byte_lookup.h"
+#include "tone/cpu_features.h"
+
 namespace zuzuviz::detail {
 namespace {
 
@@ -76,6 +79,7 @@ ChannelCurves::ChannelCurves(const std::uint8_t table[256][3]) {
         green[level] = table[level][1];
         blue[level] = table[level][2];
     }
+    shared = std::memcmp(red, green, sizeof red) == 0 && std::memcmp(red, blue, sizeof red) == 0;
 }
 
 namespace {
@@ -108,6 +112,32 @@ inline std::uint64_t Mapped(std::uint64_t word, int k, const std::uint8_t* curve
 
 void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout,
             const ChannelCurves& curves) {
+    if (HasWideByteLookup() && MapRowWide(first, width, layout, curves)) return;
+    MapRowPortable(first, width, layout, curves);
+}
+
+bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout,
+                const ChannelCurves& curves) {
+    const int step = layout.step;
+    const bool inPixel = step >= 1 && step <= 4 && layout.red >= 0 && layout.red < step &&
+                         layout.green >= 0 && layout.green < step && layout.blue >= 0 &&
+                         layout.blue < step;
+    if (!inPixel || layout.red == layout.green || layout.green == layout.blue ||
+        layout.red == layout.blue) {
+        return false;
+    }
+    if (width <= 0) return true;
+    PixelByteTables tables;
+    tables.step = step;
+    tables.table[layout.red] = curves.red;
+    tables.table[layout.green] = curves.shared ? curves.red : curves.green;
+    tables.table[layout.blue] = curves.shared ? curves.red : curves.blue;
+    MapBytesWide(first, static_cast<std::size_t>(width), tables);
+    return true;
+}
+
+void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
+                    const ChannelCurves& curves) {
     std::uint8_t* p = first;
     std::int32_t x = 0;
     if (layout.IsPackedBgr()) {
