@@ -146,7 +146,8 @@ void ReferenceEnhance(std::uint8_t* bits, bool perChannel) {
     }
 }
 
-// The exports' loops without the wide apply, as the exports ran before it.
+// The exports' loops on a processor without the wide byte lookup: the
+// two-lane counter and the word-wise apply.
 void PortableExportLoops(std::uint8_t* bits, bool perChannel) {
     using namespace zuzuviz;
     ToneLevels levels;
@@ -157,6 +158,48 @@ void PortableExportLoops(std::uint8_t* bits, bool perChannel) {
     levels.pixelTotal = std::uint32_t(kWidth) * kHeight;
     StretchLevels(levels, perChannel);
     const detail::ChannelCurves curves(levels.curveTable);
+    for (int y = 0; y < kHeight; ++y) {
+        detail::MapRowPortable(bits + std::size_t(y) * kStride, kWidth, layout, curves);
+    }
+}
+
+// The exports' loops as they were before the wide apply, kept here to
+// measure against: four lanes of counters, four packed pixels at a time,
+// then the word-wise apply (unchanged since, as MapRowPortable).
+void ExportLoopsBefore(std::uint8_t* bits, bool perChannel) {
+    using namespace zuzuviz;
+    static std::uint32_t lanes[4][3][256];
+    std::memset(lanes, 0, sizeof lanes);
+    for (int y = 0; y < kHeight; ++y) {
+        const std::uint8_t* p = bits + std::size_t(y) * kStride;
+        int x = 0;
+        for (; x + 4 <= kWidth; x += 4, p += 12) {
+            for (int lane = 0; lane < 4; ++lane) {
+                ++lanes[lane][0][p[3 * lane + 2]];
+                ++lanes[lane][1][p[3 * lane + 1]];
+                ++lanes[lane][2][p[3 * lane]];
+            }
+        }
+        for (; x < kWidth; ++x, p += 3) {
+            ++lanes[0][0][p[2]];
+            ++lanes[0][1][p[1]];
+            ++lanes[0][2][p[0]];
+        }
+    }
+    ToneLevels levels;
+    for (int v = 0; v < 256; ++v) {
+        std::uint32_t combined = 0;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t sum = lanes[0][c][v] + lanes[1][c][v] + lanes[2][c][v] + lanes[3][c][v];
+            levels.counts[v][c] = static_cast<std::int32_t>(sum);
+            combined += sum;
+        }
+        levels.counts[v][3] = static_cast<std::int32_t>(combined);
+    }
+    levels.pixelTotal = std::uint32_t(kWidth) * kHeight;
+    StretchLevels(levels, perChannel);
+    const detail::ChannelCurves curves(levels.curveTable);
+    const detail::PixelLayout layout{3, 2, 1, 0};
     for (int y = 0; y < kHeight; ++y) {
         detail::MapRowPortable(bits + std::size_t(y) * kStride, kWidth, layout, curves);
     }
@@ -353,6 +396,8 @@ void CheckAgreement() {
         GlobalFree(block);
         CheckRoad("the exports' portable loops", perChannel,
                   [&](std::uint8_t* bits) { PortableExportLoops(bits, perChannel); });
+        CheckRoad("the exports' loops before", perChannel,
+                  [&](std::uint8_t* bits) { ExportLoopsBefore(bits, perChannel); });
         PassScratch scratch;
         CheckRoad("the fast road", perChannel, [&](std::uint8_t* bits) { FastRoad(bits, perChannel, scratch); });
         CheckRoad("the threaded fast road", perChannel,
@@ -443,6 +488,11 @@ void BM_PortableExportLoops(benchmark::State& state) {
     TimeRoad(state, [&](std::uint8_t* bits) { PortableExportLoops(bits, perChannel); });
 }
 
+void BM_ExportLoopsBefore(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
+    TimeRoad(state, [&](std::uint8_t* bits) { ExportLoopsBefore(bits, perChannel); });
+}
+
 void BM_ReferenceLoops(benchmark::State& state) {
     const bool perChannel = state.range(0) != 0;
     TimeRoad(state, [&](std::uint8_t* bits) { ReferenceEnhance(bits, perChannel); });
@@ -502,6 +552,7 @@ BENCHMARK(BM_HistogramPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPass)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortableExportLoops)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportLoopsBefore)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLoops)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMap)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
@@ -543,10 +594,14 @@ public:
         const double lut = Rate("BM_OpenCvLut");
         std::printf("\n%-44s %9s %12s %10s %10s\n", "road (one thread unless said)", "MPix/s",
                     "vs before", "vs cvt", "vs LUT");
-        Line("ZREnhanceDIB", "BM_Export/perChannel:0", "BM_PortableExportLoops/perChannel:0", convertTo, 0);
-        Line("ZUZuvizEnhanceDIB", "BM_Export/perChannel:1", "BM_PortableExportLoops/perChannel:1", 0, lut);
-        Line("exports' loops before, combined", "BM_PortableExportLoops/perChannel:0", "", convertTo, 0);
-        Line("exports' loops before, per channel", "BM_PortableExportLoops/perChannel:1", "", 0, lut);
+        Line("ZREnhanceDIB", "BM_Export/perChannel:0", "BM_ExportLoopsBefore/perChannel:0", convertTo, 0);
+        Line("ZUZuvizEnhanceDIB", "BM_Export/perChannel:1", "BM_ExportLoopsBefore/perChannel:1", 0, lut);
+        Line("exports' portable loops, combined", "BM_PortableExportLoops/perChannel:0",
+             "BM_ExportLoopsBefore/perChannel:0", convertTo, 0);
+        Line("exports' portable loops, per channel", "BM_PortableExportLoops/perChannel:1",
+             "BM_ExportLoopsBefore/perChannel:1", 0, lut);
+        Line("exports' loops before, combined", "BM_ExportLoopsBefore/perChannel:0", "", convertTo, 0);
+        Line("exports' loops before, per channel", "BM_ExportLoopsBefore/perChannel:1", "", 0, lut);
         Line("plain reference loops, combined", "BM_ReferenceLoops/perChannel:0", "", convertTo, 0);
         Line("plain reference loops, per channel", "BM_ReferenceLoops/perChannel:1", "", 0, lut);
         Line("fast road, combined", "BM_FastRoad/perChannel:0", "", convertTo, 0);

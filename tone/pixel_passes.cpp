@@ -22,25 +22,29 @@ HistogramCounter::HistogramCounter(PixelLayout layout) : layout_(layout) {
 void HistogramCounter::CountRow(const std::uint8_t* first, std::int32_t width) {
     const std::uint8_t* p = first;
     std::int32_t x = 0;
+    // Two pixels at a time, each into its own lane: two lanes keep runs of
+    // one value from waiting on one counter, and stay within the first
+    // level of cache where more would not.
     if (layout_.IsPackedBgr()) {
-        // Four pixels in twelve bytes, each pixel into its own lane.
-        for (; x + 4 <= width; x += 4, p += 12) {
+        for (; x + 2 <= width; x += 2, p += 6) {
             ++lanes_[0][0][p[2]];
             ++lanes_[0][1][p[1]];
             ++lanes_[0][2][p[0]];
             ++lanes_[1][0][p[5]];
             ++lanes_[1][1][p[4]];
             ++lanes_[1][2][p[3]];
-            ++lanes_[2][0][p[8]];
-            ++lanes_[2][1][p[7]];
-            ++lanes_[2][2][p[6]];
-            ++lanes_[3][0][p[11]];
-            ++lanes_[3][1][p[10]];
-            ++lanes_[3][2][p[9]];
         }
     }
     const std::ptrdiff_t step = layout_.step;
-    for (; x < width; ++x, p += step) {
+    for (; x + 2 <= width; x += 2, p += 2 * step) {
+        ++lanes_[0][0][p[layout_.red]];
+        ++lanes_[0][1][p[layout_.green]];
+        ++lanes_[0][2][p[layout_.blue]];
+        ++lanes_[1][0][p[step + layout_.red]];
+        ++lanes_[1][1][p[step + layout_.green]];
+        ++lanes_[1][2][p[step + layout_.blue]];
+    }
+    if (x < width) {
         ++lanes_[0][0][p[layout_.red]];
         ++lanes_[0][1][p[layout_.green]];
         ++lanes_[0][2][p[layout_.blue]];

@@ -32,7 +32,7 @@ public:
     void AddTo(std::int32_t counts[256][4]) const;
 
 private:
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 2;
     PixelLayout layout_;
     std::uint32_t lanes_[kLanes][3][256];
 };
