@@ -67,7 +67,11 @@ windows-test: build
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 
-bench: build
+# OpenCV is a peer in the benchmark only: installed before the build
+# configures, so that the benchmark finds it.
+bench:
+	@scripts/install-deps bench
+	$(MAKE) build
 	$(BUILD)/bench/enhance_bench
 
 clean:

@@ -1,43 +1,62 @@
-// Speed of the enhancement road on a photo-sized picture: the histogram
-// pass, the apply pass and whole export calls, beside plain per-pixel
-// reference loops.  Both forms must give the same bytes before anything is
-// timed.
+// Speed of the tone roads on one photo-sized picture (6000 x 4000, 24 MPix):
+// the exports, the loops the exports used before their wide apply, the
+// fast sample passes on one thread and on every core, the 16-bit road, and
+// OpenCV's calcHist with convertTo and with cv::LUT as peers.  Every road's
+// bytes are checked against the plain reference loops before anything is
+// timed; the run stops on a mismatch.
 //
 //   build/bench/enhance_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <zuzuviz/zuzuviz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "exports/enhancement_driver.h"
 #include "image/dib_image.h"
 #include "image/dib_layout.h"
+#include "tone/cpu_features.h"
 #include "tone/pixel_passes.h"
+#include "tone/sample_passes.h"
 #include "tone/tone_levels.h"
 
+#ifdef ZUZUVIZ_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
 namespace {
+
+using zuzuviz::tone::Histogram8;
+using zuzuviz::tone::PassScratch;
+using zuzuviz::tone::SampleLayout;
+using zuzuviz::tone::SampleRows;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr double kPixels = double(kWidth) * kHeight;
+constexpr std::uint16_t kLevel = 5;
+const std::uint32_t kStride = zuzuviz::RowStride(24, kWidth);
+const SampleLayout kBgr{3, 2, 1, 0, -1};
 
 // Smooth gradients plus noise, values mostly in 40..200, like a photo.
 std::vector<std::uint8_t> PhotoLikeBits() {
-    const std::uint32_t stride = zuzuviz::RowStride(24, kWidth);
-    std::vector<std::uint8_t> bits(std::size_t(stride) * kHeight);
+    std::vector<std::uint8_t> bits(std::size_t(kStride) * kHeight);
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0.0, 6.0);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const double base = 120 + 60 * std::sin(x * 0.0011) * std::cos(y * 0.0017);
-            std::uint8_t* p = &bits[std::size_t(y) * stride + 3 * std::size_t(x)];
+            std::uint8_t* p = &bits[std::size_t(y) * kStride + 3 * std::size_t(x)];
             for (int c = 0; c < 3; ++c) {
                 const double v = base + 15 * std::sin((x + y) * 0.0007 + c) + noise(random);
                 p[c] = std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -75,44 +94,350 @@ void RestorePixels(HGLOBAL block) {
     GlobalUnlock(block);
 }
 
+// ---- Curves: the exports' own builders, on whatever histogram a road counted.
+
+struct Curves8 {
+    std::uint8_t column[3][256];
+    const std::uint8_t* pointers[3];
+};
+
+bool StretchLevels(zuzuviz::ToneLevels& levels, bool perChannel) {
+    const std::int32_t clip = zuzuviz::ClipCount(levels.pixelTotal, kLevel);
+    return perChannel ? levels.StretchChannels(clip, 50.0) : levels.StretchCombined(clip, 50.0);
+}
+
+zuzuviz::ToneLevels LevelsFrom(const Histogram8& counts, std::uint64_t pixels) {
+    zuzuviz::ToneLevels levels;
+    for (int v = 0; v < 256; ++v) {
+        std::uint32_t combined = 0;
+        for (int c = 0; c < 3; ++c) {
+            levels.counts[v][c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(counts[c][v]));
+            combined += static_cast<std::uint32_t>(counts[c][v]);
+        }
+        levels.counts[v][3] = static_cast<std::int32_t>(combined);
+    }
+    levels.pixelTotal = static_cast<std::uint32_t>(pixels);
+    return levels;
+}
+
+void BuildCurves(const Histogram8& counts, std::uint64_t pixels, bool perChannel, Curves8& curves) {
+    zuzuviz::ToneLevels levels = LevelsFrom(counts, pixels);
+    StretchLevels(levels, perChannel);
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v) curves.column[c][v] = levels.curveTable[v][c];
+        curves.pointers[c] = curves.column[c];
+    }
+}
+
+// ---- The roads, each over the picture's rows in place.
+
 // The plain road: the reference loops straight over the rows.
-void ReferenceEnhance(std::uint8_t* bits, std::uint32_t stride, bool perChannel) {
+void ReferenceEnhance(std::uint8_t* bits, bool perChannel) {
     using namespace zuzuviz;
     ToneLevels levels;
     const detail::PixelLayout layout{3, 2, 1, 0};
     for (int y = 0; y < kHeight; ++y) {
-        detail::CountRowReference(bits + std::size_t(y) * stride, kWidth, layout, levels.counts);
+        detail::CountRowReference(bits + std::size_t(y) * kStride, kWidth, layout, levels.counts);
     }
     levels.pixelTotal = std::uint32_t(kWidth) * kHeight;
-    const std::int32_t clip = static_cast<std::int32_t>(levels.pixelTotal * (5 * 0.001));
-    if (perChannel) levels.StretchChannels(clip, 50.0);
-    else levels.StretchCombined(clip, 50.0);
+    StretchLevels(levels, perChannel);
     for (int y = 0; y < kHeight; ++y) {
-        detail::MapRowReference(bits + std::size_t(y) * stride, kWidth, layout, levels.curveTable);
+        detail::MapRowReference(bits + std::size_t(y) * kStride, kWidth, layout, levels.curveTable);
     }
 }
 
-// Stops the run when the export and the reference loops disagree.
-void CheckAgreement(bool perChannel) {
-    HGLOBAL block = NewPicture();
-    const EnhanceResult result = perChannel ? ZUZuvizEnhanceDIB(block, 5) : ZREnhanceDIB(block, 5);
-    std::vector<std::uint8_t> reference = SourceBits();
-    ReferenceEnhance(reference.data(), zuzuviz::RowStride(24, kWidth), perChannel);
-    GlobalUnlock(block);
-    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
-    const bool same = result == ZR_Ok &&
-                      std::memcmp(bytes + sizeof(BITMAPINFOHEADER), reference.data(), reference.size()) == 0;
-    GlobalUnlock(block);
-    GlobalUnlock(block);
-    GlobalFree(block);
-    if (!same) {
-        std::fprintf(stderr, "enhance_bench: the export and the reference loops disagree\n");
-        std::exit(1);
+// The exports' loops on a processor without the wide byte lookup: the
+// two-lane counter and the word-wise apply.
+void PortableExportLoops(std::uint8_t* bits, bool perChannel) {
+    using namespace zuzuviz;
+    ToneLevels levels;
+    const detail::PixelLayout layout{3, 2, 1, 0};
+    detail::HistogramCounter counter(layout);
+    for (int y = 0; y < kHeight; ++y) counter.CountRow(bits + std::size_t(y) * kStride, kWidth);
+    counter.AddTo(levels.counts);
+    levels.pixelTotal = std::uint32_t(kWidth) * kHeight;
+    StretchLevels(levels, perChannel);
+    const detail::ChannelCurves curves(levels.curveTable);
+    for (int y = 0; y < kHeight; ++y) {
+        detail::MapRowPortable(bits + std::size_t(y) * kStride, kWidth, layout, curves);
     }
 }
+
+// The exports' loops as they were before the wide apply, kept here to
+// measure against: four lanes of counters, four packed pixels at a time,
+// then the word-wise apply (unchanged since, as MapRowPortable).
+void ExportLoopsBefore(std::uint8_t* bits, bool perChannel) {
+    using namespace zuzuviz;
+    static std::uint32_t lanes[4][3][256];
+    std::memset(lanes, 0, sizeof lanes);
+    for (int y = 0; y < kHeight; ++y) {
+        const std::uint8_t* p = bits + std::size_t(y) * kStride;
+        int x = 0;
+        for (; x + 4 <= kWidth; x += 4, p += 12) {
+            for (int lane = 0; lane < 4; ++lane) {
+                ++lanes[lane][0][p[3 * lane + 2]];
+                ++lanes[lane][1][p[3 * lane + 1]];
+                ++lanes[lane][2][p[3 * lane]];
+            }
+        }
+        for (; x < kWidth; ++x, p += 3) {
+            ++lanes[0][0][p[2]];
+            ++lanes[0][1][p[1]];
+            ++lanes[0][2][p[0]];
+        }
+    }
+    ToneLevels levels;
+    for (int v = 0; v < 256; ++v) {
+        std::uint32_t combined = 0;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t sum = lanes[0][c][v] + lanes[1][c][v] + lanes[2][c][v] + lanes[3][c][v];
+            levels.counts[v][c] = static_cast<std::int32_t>(sum);
+            combined += sum;
+        }
+        levels.counts[v][3] = static_cast<std::int32_t>(combined);
+    }
+    levels.pixelTotal = std::uint32_t(kWidth) * kHeight;
+    StretchLevels(levels, perChannel);
+    const detail::ChannelCurves curves(levels.curveTable);
+    const detail::PixelLayout layout{3, 2, 1, 0};
+    for (int y = 0; y < kHeight; ++y) {
+        detail::MapRowPortable(bits + std::size_t(y) * kStride, kWidth, layout, curves);
+    }
+}
+
+SampleRows<std::uint8_t> Stripe(std::uint8_t* bits, int top, int height) {
+    return {bits + std::size_t(top) * kStride, std::ptrdiff_t(kStride), kWidth, height};
+}
+
+SampleRows<const std::uint8_t> ConstStripe(const std::uint8_t* bits, int top, int height) {
+    return {bits + std::size_t(top) * kStride, std::ptrdiff_t(kStride), kWidth, height};
+}
+
+// Count, build the curves, map: the fast sample passes on one thread.
+void FastRoad(std::uint8_t* bits, bool perChannel, PassScratch& scratch) {
+    Histogram8 counts = {};
+    const std::uint64_t pixels =
+        zuzuviz::tone::CountSamples(ConstStripe(bits, 0, kHeight), kBgr, {}, counts, scratch);
+    Curves8 curves;
+    BuildCurves(counts, pixels, perChannel, curves);
+    zuzuviz::tone::MapSamples(Stripe(bits, 0, kHeight), kBgr, curves.pointers, scratch);
+}
+
+// The same road split into one stripe per thread, each thread with its own
+// scratch and histograms.
+void ThreadedRoad(std::uint8_t* bits, bool perChannel, std::vector<PassScratch>& scratches) {
+    const int threads = static_cast<int>(scratches.size());
+    const int rowsEach = (kHeight + threads - 1) / threads;
+    std::vector<Histogram8> counts(threads);
+    std::vector<std::uint64_t> pixels(threads, 0);
+    const auto forEachStripe = [&](auto&& work) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            const int top = t * rowsEach;
+            const int height = std::min(rowsEach, kHeight - top);
+            if (height > 0) workers.emplace_back(work, t, top, height);
+        }
+        for (std::thread& worker : workers) worker.join();
+    };
+    forEachStripe([&](int t, int top, int height) {
+        std::memset(counts[t], 0, sizeof(Histogram8));
+        pixels[t] = zuzuviz::tone::CountSamples(ConstStripe(bits, top, height), kBgr, {}, counts[t],
+                                                scratches[t]);
+    });
+    Histogram8 total = {};
+    std::uint64_t totalPixels = 0;
+    for (int t = 0; t < threads; ++t) {
+        totalPixels += pixels[t];
+        for (int c = 0; c < 3; ++c) {
+            for (int v = 0; v < 256; ++v) total[c][v] += counts[t][c][v];
+        }
+    }
+    Curves8 curves;
+    BuildCurves(total, totalPixels, perChannel, curves);
+    forEachStripe([&](int t, int top, int height) {
+        zuzuviz::tone::MapSamples(Stripe(bits, top, height), kBgr, curves.pointers, scratches[t]);
+    });
+}
+
+std::vector<PassScratch>& ThreadScratches() {
+    static std::vector<PassScratch> scratches(std::max(1u, std::thread::hardware_concurrency()));
+    return scratches;
+}
+
+// ---- 16 bits: the same picture widened, with noise in the low byte, and a
+// plain linear stretch per channel (the bench's own: both roads share it).
+
+const std::vector<std::uint16_t>& SourceSamples16() {
+    static const std::vector<std::uint16_t> samples = [] {
+        std::vector<std::uint16_t> wide(std::size_t(kWidth) * kHeight * 3);
+        std::mt19937 random(16);
+        const std::vector<std::uint8_t>& bits = SourceBits();
+        for (int y = 0; y < kHeight; ++y) {
+            for (int i = 0; i < 3 * kWidth; ++i) {
+                wide[std::size_t(y) * kWidth * 3 + i] =
+                    static_cast<std::uint16_t>(bits[std::size_t(y) * kStride + i] * 256 + random() % 256);
+            }
+        }
+        return wide;
+    }();
+    return samples;
+}
+
+struct Road16 {
+    std::vector<std::uint64_t> counts = std::vector<std::uint64_t>(3 * 65536);
+    std::vector<std::uint16_t> curves = std::vector<std::uint16_t>(3 * 65536);
+};
+
+void BuildCurves16(Road16& road, std::uint64_t pixels) {
+    const std::uint64_t clip = pixels * kLevel / 1000;
+    for (int c = 0; c < 3; ++c) {
+        const std::uint64_t* counts = &road.counts[std::size_t(c) * 65536];
+        int low = 0, high = 65535;
+        for (std::uint64_t sum = 0; low < 65535 && (sum += counts[low]) <= clip;) ++low;
+        for (std::uint64_t sum = 0; high > 0 && (sum += counts[high]) <= clip;) --high;
+        std::uint16_t* curve = &road.curves[std::size_t(c) * 65536];
+        const double scale = high > low ? 65535.0 / (high - low) : 0.0;
+        for (int v = 0; v < 65536; ++v) {
+            curve[v] = v <= low ? 0 : v >= high ? 65535 : static_cast<std::uint16_t>((v - low) * scale);
+        }
+    }
+}
+
+void Enhance16(std::uint16_t* samples, Road16& road, PassScratch* scratch) {
+    std::fill(road.counts.begin(), road.counts.end(), 0);
+    const SampleLayout rgb{3, 0, 1, 2, -1};
+    const SampleRows<const std::uint16_t> rows{samples, std::ptrdiff_t(kWidth) * 6, kWidth, kHeight};
+    const zuzuviz::tone::Histogram16 counts{{&road.counts[0], &road.counts[65536], &road.counts[131072]}};
+    const std::uint64_t pixels = scratch ? zuzuviz::tone::CountSamples(rows, rgb, {}, counts, *scratch)
+                                         : zuzuviz::tone::CountSamplesReference(rows, rgb, {}, counts);
+    BuildCurves16(road, pixels);
+    const std::uint16_t* const curves[3] = {&road.curves[0], &road.curves[65536], &road.curves[131072]};
+    const SampleRows<std::uint16_t> out{samples, std::ptrdiff_t(kWidth) * 6, kWidth, kHeight};
+    if (scratch) zuzuviz::tone::MapSamples(out, rgb, curves, *scratch);
+    else zuzuviz::tone::MapSamplesReference(out, rgb, curves);
+}
+
+// ---- OpenCV: calcHist per channel, then convertTo with the combined
+// stretch's black and white points (a straight line, so not our bytes) or
+// cv::LUT through our per-channel curves (our bytes).
+
+#ifdef ZUZUVIZ_BENCH_OPENCV
+void OpenCvHistogram(const cv::Mat& image, Histogram8& counts) {
+    const int histSize[] = {256};
+    const float range[] = {0, 256};
+    const float* ranges[] = {range};
+    for (int c = 0; c < 3; ++c) {
+        cv::Mat hist;
+        const int channels[] = {c};
+        cv::calcHist(&image, 1, channels, cv::Mat(), hist, 1, histSize, ranges);
+        // OpenCV's channel c is our blue, green, red in turn.
+        for (int v = 0; v < 256; ++v) counts[2 - c][v] = static_cast<std::uint64_t>(hist.at<float>(v));
+    }
+}
+
+void OpenCvConvertTo(std::uint8_t* bits) {
+    cv::Mat image(kHeight, kWidth, CV_8UC3, bits, kStride);
+    Histogram8 counts = {};
+    OpenCvHistogram(image, counts);
+    zuzuviz::ToneLevels levels = LevelsFrom(counts, std::uint64_t(kWidth) * kHeight);
+    const std::int32_t entries = 3 * zuzuviz::ClipCount(levels.pixelTotal, kLevel);
+    const int low = levels.FindLowLevel(entries, zuzuviz::Combined);
+    const int high = levels.FindHighLevel(entries, zuzuviz::Combined);
+    const double alpha = high > low ? 255.0 / (high - low) : 1.0;
+    image.convertTo(image, -1, alpha, -low * alpha);
+}
+
+void OpenCvLut(std::uint8_t* bits) {
+    cv::Mat image(kHeight, kWidth, CV_8UC3, bits, kStride);
+    Histogram8 counts = {};
+    OpenCvHistogram(image, counts);
+    Curves8 curves;
+    BuildCurves(counts, std::uint64_t(kWidth) * kHeight, true, curves);
+    cv::Mat lut(1, 256, CV_8UC3);
+    for (int v = 0; v < 256; ++v) {
+        lut.at<cv::Vec3b>(v) = cv::Vec3b(curves.column[2][v], curves.column[1][v], curves.column[0][v]);
+    }
+    cv::LUT(image, lut, image);
+}
+#endif
+
+// ---- Checks before timing.
+
+void Require(bool same, const char* road) {
+    if (same) return;
+    std::fprintf(stderr, "enhance_bench: %s and the reference loops disagree\n", road);
+    std::exit(1);
+}
+
+std::vector<std::uint8_t> ReferenceResult(bool perChannel) {
+    std::vector<std::uint8_t> bits = SourceBits();
+    ReferenceEnhance(bits.data(), perChannel);
+    return bits;
+}
+
+template <typename Road>
+void CheckRoad(const char* name, bool perChannel, Road&& road) {
+    std::vector<std::uint8_t> bits = SourceBits();
+    road(bits.data());
+    Require(bits == ReferenceResult(perChannel), name);
+}
+
+void CheckAgreement() {
+    for (bool perChannel : {false, true}) {
+        HGLOBAL block = NewPicture();
+        const EnhanceResult result = perChannel ? ZUZuvizEnhanceDIB(block, kLevel) : ZREnhanceDIB(block, kLevel);
+        GlobalUnlock(block);
+        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+        const std::vector<std::uint8_t> reference = ReferenceResult(perChannel);
+        Require(result == ZR_Ok && std::memcmp(bytes + sizeof(BITMAPINFOHEADER), reference.data(),
+                                               reference.size()) == 0,
+                perChannel ? "ZUZuvizEnhanceDIB" : "ZREnhanceDIB");
+        GlobalUnlock(block);
+        GlobalFree(block);
+        CheckRoad("the exports' portable loops", perChannel,
+                  [&](std::uint8_t* bits) { PortableExportLoops(bits, perChannel); });
+        CheckRoad("the exports' loops before", perChannel,
+                  [&](std::uint8_t* bits) { ExportLoopsBefore(bits, perChannel); });
+        PassScratch scratch;
+        CheckRoad("the fast road", perChannel, [&](std::uint8_t* bits) { FastRoad(bits, perChannel, scratch); });
+        CheckRoad("the threaded fast road", perChannel,
+                  [&](std::uint8_t* bits) { ThreadedRoad(bits, perChannel, ThreadScratches()); });
+    }
+    std::vector<std::uint16_t> fast = SourceSamples16(), plain = SourceSamples16();
+    Road16 fastRoad, plainRoad;
+    PassScratch scratch;
+    Enhance16(fast.data(), fastRoad, &scratch);
+    Enhance16(plain.data(), plainRoad, nullptr);
+    Require(fast == plain, "the 16-bit fast road");
+#ifdef ZUZUVIZ_BENCH_OPENCV
+    cv::setNumThreads(1);
+    CheckRoad("calcHist + cv::LUT", true, OpenCvLut);
+    Histogram8 ours = {}, theirs = {};
+    zuzuviz::tone::CountSamplesReference(ConstStripe(SourceBits().data(), 0, kHeight), kBgr, {}, ours);
+    std::vector<std::uint8_t> bits = SourceBits();
+    OpenCvHistogram(cv::Mat(kHeight, kWidth, CV_8UC3, bits.data(), kStride), theirs);
+    Require(std::memcmp(ours, theirs, sizeof ours) == 0, "calcHist");
+#endif
+}
+
+// ---- The timed runs.
 
 void ReportPixels(benchmark::State& state) {
     state.counters["MPix/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Times `road` on a fresh copy of the picture each iteration.
+template <typename Road>
+void TimeRoad(benchmark::State& state, Road&& road) {
+    std::vector<std::uint8_t> bits = SourceBits();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(bits.data(), SourceBits().data(), bits.size());
+        state.ResumeTiming();
+        road(bits.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPixels(state);
 }
 
 void BM_HistogramPass(benchmark::State& state) {
@@ -150,7 +475,7 @@ void BM_Export(benchmark::State& state) {
         state.PauseTiming();
         RestorePixels(block);
         state.ResumeTiming();
-        const EnhanceResult result = perChannel ? ZUZuvizEnhanceDIB(block, 5) : ZREnhanceDIB(block, 5);
+        const EnhanceResult result = perChannel ? ZUZuvizEnhanceDIB(block, kLevel) : ZREnhanceDIB(block, kLevel);
         GlobalUnlock(block);
         benchmark::DoNotOptimize(result);
     }
@@ -158,14 +483,66 @@ void BM_Export(benchmark::State& state) {
     ReportPixels(state);
 }
 
+void BM_PortableExportLoops(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
+    TimeRoad(state, [&](std::uint8_t* bits) { PortableExportLoops(bits, perChannel); });
+}
+
+void BM_ExportLoopsBefore(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
+    TimeRoad(state, [&](std::uint8_t* bits) { ExportLoopsBefore(bits, perChannel); });
+}
+
 void BM_ReferenceLoops(benchmark::State& state) {
     const bool perChannel = state.range(0) != 0;
+    TimeRoad(state, [&](std::uint8_t* bits) { ReferenceEnhance(bits, perChannel); });
+}
+
+void BM_SampleCount(benchmark::State& state) {
+    PassScratch scratch;
+    for (auto _ : state) {
+        Histogram8 counts = {};
+        zuzuviz::tone::CountSamples(ConstStripe(SourceBits().data(), 0, kHeight), kBgr, {}, counts, scratch);
+        benchmark::DoNotOptimize(counts);
+    }
+    ReportPixels(state);
+}
+
+void BM_SampleMap(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
     std::vector<std::uint8_t> bits = SourceBits();
+    Histogram8 counts = {};
+    zuzuviz::tone::CountSamplesReference(ConstStripe(bits.data(), 0, kHeight), kBgr, {}, counts);
+    Curves8 curves;
+    BuildCurves(counts, std::uint64_t(kWidth) * kHeight, perChannel, curves);
+    PassScratch scratch;
+    for (auto _ : state) {
+        zuzuviz::tone::MapSamples(Stripe(bits.data(), 0, kHeight), kBgr, curves.pointers, scratch);
+        benchmark::ClobberMemory();
+    }
+    ReportPixels(state);
+}
+
+void BM_FastRoad(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
+    PassScratch scratch;
+    TimeRoad(state, [&](std::uint8_t* bits) { FastRoad(bits, perChannel, scratch); });
+}
+
+void BM_FastRoadAllCores(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
+    TimeRoad(state, [&](std::uint8_t* bits) { ThreadedRoad(bits, perChannel, ThreadScratches()); });
+}
+
+void BM_FastRoad16(benchmark::State& state) {
+    std::vector<std::uint16_t> samples = SourceSamples16();
+    Road16 road;
+    PassScratch scratch;
     for (auto _ : state) {
         state.PauseTiming();
-        bits = SourceBits();
+        std::memcpy(samples.data(), SourceSamples16().data(), samples.size() * 2);
         state.ResumeTiming();
-        ReferenceEnhance(bits.data(), zuzuviz::RowStride(24, kWidth), perChannel);
+        Enhance16(samples.data(), road, &scratch);
         benchmark::ClobberMemory();
     }
     ReportPixels(state);
@@ -174,10 +551,32 @@ void BM_ReferenceLoops(benchmark::State& state) {
 BENCHMARK(BM_HistogramPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPass)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PortableExportLoops)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportLoopsBefore)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLoops)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMap)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastRoad)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastRoadAllCores)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastRoad16)->Unit(benchmark::kMillisecond);
 
-// The console report, then how much faster the library's road is than the
-// plain loops, picture for picture.
+#ifdef ZUZUVIZ_BENCH_OPENCV
+void BM_OpenCvConvertTo(benchmark::State& state) {
+    cv::setNumThreads(1);
+    TimeRoad(state, OpenCvConvertTo);
+}
+
+void BM_OpenCvLut(benchmark::State& state) {
+    cv::setNumThreads(1);
+    TimeRoad(state, OpenCvLut);
+}
+
+BENCHMARK(BM_OpenCvConvertTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvLut)->Unit(benchmark::kMillisecond);
+#endif
+
+// The console report, then one table of every road's rate and its ratios
+// to the peers and to the loops the exports had before.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -191,27 +590,63 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const char* arg : {"0", "1"}) {
-            const std::string suffix = std::string("/perChannel:") + arg;
-            auto fast = rates_.find("BM_Export" + suffix);
-            auto plain = rates_.find("BM_ReferenceLoops" + suffix);
-            if (fast == rates_.end() || plain == rates_.end() || plain->second <= 0) continue;
-            std::printf("%s: %.0f MPix/s, plain loops %.0f MPix/s, ratio %.2f\n",
-                        arg[0] == '0' ? "ZREnhanceDIB" : "ZUZuvizEnhanceDIB", fast->second,
-                        plain->second, fast->second / plain->second);
-        }
+        const double convertTo = Rate("BM_OpenCvConvertTo");
+        const double lut = Rate("BM_OpenCvLut");
+        std::printf("\n%-44s %9s %12s %10s %10s\n", "road (one thread unless said)", "MPix/s",
+                    "vs before", "vs cvt", "vs LUT");
+        Line("ZREnhanceDIB", "BM_Export/perChannel:0", "BM_ExportLoopsBefore/perChannel:0", convertTo, 0);
+        Line("ZUZuvizEnhanceDIB", "BM_Export/perChannel:1", "BM_ExportLoopsBefore/perChannel:1", 0, lut);
+        Line("exports' portable loops, combined", "BM_PortableExportLoops/perChannel:0",
+             "BM_ExportLoopsBefore/perChannel:0", convertTo, 0);
+        Line("exports' portable loops, per channel", "BM_PortableExportLoops/perChannel:1",
+             "BM_ExportLoopsBefore/perChannel:1", 0, lut);
+        Line("exports' loops before, combined", "BM_ExportLoopsBefore/perChannel:0", "", convertTo, 0);
+        Line("exports' loops before, per channel", "BM_ExportLoopsBefore/perChannel:1", "", 0, lut);
+        Line("plain reference loops, combined", "BM_ReferenceLoops/perChannel:0", "", convertTo, 0);
+        Line("plain reference loops, per channel", "BM_ReferenceLoops/perChannel:1", "", 0, lut);
+        Line("fast road, combined", "BM_FastRoad/perChannel:0", "", convertTo, 0);
+        Line("fast road, per channel", "BM_FastRoad/perChannel:1", "", 0, lut);
+        Line("fast road, combined, all cores", "BM_FastRoadAllCores/perChannel:0/real_time", "", convertTo, 0);
+        Line("fast road, per channel, all cores", "BM_FastRoadAllCores/perChannel:1/real_time", "", 0, lut);
+        Line("fast road, 16-bit, per channel", "BM_FastRoad16", "", 0, 0);
+        Line("fast count pass", "BM_SampleCount", "", 0, 0);
+        Line("fast map pass, one curve", "BM_SampleMap/perChannel:0", "", 0, 0);
+        Line("fast map pass, three curves", "BM_SampleMap/perChannel:1", "", 0, 0);
+        Line("OpenCV calcHist + convertTo", "BM_OpenCvConvertTo", "", 0, 0);
+        Line("OpenCV calcHist + cv::LUT", "BM_OpenCvLut", "", 0, 0);
+#ifndef ZUZUVIZ_BENCH_OPENCV
+        std::printf("OpenCV was not found when this benchmark was built: no peer lines "
+                    "(install libopencv-dev: scripts/install-deps bench)\n");
+#endif
+        std::printf("wide byte lookup (AVX-512 VBMI): %s; threads: %zu\n",
+                    zuzuviz::detail::HasWideByteLookup() ? "used" : "not on this processor",
+                    ThreadScratches().size());
     }
 
 private:
+    double Rate(const std::string& name) const {
+        auto found = rates_.find(name);
+        return found == rates_.end() ? 0.0 : found->second;
+    }
+    void Line(const char* label, const std::string& name, const std::string& before, double convertTo,
+              double lut) const {
+        const double rate = Rate(name);
+        if (rate <= 0) return;
+        const auto ratio = [rate](double other) {
+            return other > 0 ? std::to_string(rate / other).substr(0, 4) + " x" : std::string("");
+        };
+        std::printf("%-44s %9.0f %12s %10s %10s\n", label, rate, ratio(Rate(before)).c_str(),
+                    ratio(convertTo).c_str(), ratio(lut).c_str());
+    }
+
     std::map<std::string, double> rates_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CheckAgreement(false);
-    CheckAgreement(true);
-    std::printf("export and reference loops agree on a %dx%d picture\n", kWidth, kHeight);
+    CheckAgreement();
+    std::printf("every road agrees with the reference loops on a %dx%d picture\n", kWidth, kHeight);
     // A format of the caller's choosing replaces the console report and its ratios.
     bool formatAsked = false;
     for (int i = 1; i < argc; ++i) formatAsked |= std::strncmp(argv[i], "--benchmark_format", 18) == 0;

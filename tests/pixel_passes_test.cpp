@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "tone/cpu_features.h"
 #include "tone/pixel_passes.h"
 
 namespace zuzuviz::detail {
@@ -22,6 +24,8 @@ const Layout kLayouts[] = {
     {{3, 0, 1, 2}, "RGB"},
     {{4, 1, 2, 3}, "XRGB"},
     {{3, 1, 1, 0}, "red and green share a byte"},
+    {{4, 3, 2, 1}, "XBGR"},
+    {{2, 0, 1, 0}, "blue and red share a byte"},
 };
 
 std::vector<std::uint8_t> RandomBytes(std::size_t count, std::mt19937& random, bool runs) {
@@ -37,7 +41,7 @@ std::vector<std::uint8_t> RandomBytes(std::size_t count, std::mt19937& random, b
 TEST(PixelPasses, HistogramCounterMatchesTheReferenceLoop) {
     std::mt19937 random(1234);
     for (const Layout& l : kLayouts) {
-        for (int width = 1; width <= 19; ++width) {
+        for (int width = 1; width <= 70; ++width) {
             for (bool runs : {false, true}) {
                 const int rows = 3;
                 std::vector<std::uint8_t> pixels =
@@ -58,9 +62,12 @@ TEST(PixelPasses, HistogramCounterMatchesTheReferenceLoop) {
     }
 }
 
-TEST(PixelPasses, MapRowMatchesTheReferenceLoop) {
+TEST(PixelPasses, MapRowFormsMatchTheReferenceLoop) {
     std::mt19937 random(99);
+    const bool wide = HasWideByteLookup();
     for (const Layout& l : kLayouts) {
+        const bool distinct = l.layout.red != l.layout.green && l.layout.green != l.layout.blue &&
+                              l.layout.red != l.layout.blue;
         for (bool identical : {false, true}) {
             std::uint8_t table[256][3];
             std::vector<std::uint8_t> curves = RandomBytes(768, random, false);
@@ -68,13 +75,24 @@ TEST(PixelPasses, MapRowMatchesTheReferenceLoop) {
                 for (int c = 0; c < 3; ++c) table[v][c] = curves[identical ? 3 * v : 3 * v + c];
             }
             const ChannelCurves split(table);
-            for (int width = 1; width <= 19; ++width) {
-                // One spare byte after the row: neither loop may touch it.
-                std::vector<std::uint8_t> fast = RandomBytes(std::size_t(width) * l.layout.step + 1, random, true);
-                std::vector<std::uint8_t> plain = fast;
-                MapRow(fast.data(), width, l.layout, split);
+            ASSERT_EQ(split.shared, identical);
+            for (int width = 1; width <= 70; ++width) {
+                // One spare byte after the row: no form may touch it.
+                std::vector<std::uint8_t> plain = RandomBytes(std::size_t(width) * l.layout.step + 1, random, true);
+                std::vector<std::uint8_t> portable = plain, chosen = plain, wideForm = plain;
                 MapRowReference(plain.data(), width, l.layout, table);
-                ASSERT_EQ(fast, plain) << l.name << ", width " << width << (identical ? ", one curve" : "");
+                MapRowPortable(portable.data(), width, l.layout, split);
+                MapRow(chosen.data(), width, l.layout, split);
+                const std::string where = std::string(l.name) + ", width " + std::to_string(width) +
+                                          (identical ? ", one curve" : "");
+                ASSERT_EQ(portable, plain) << where;
+                ASSERT_EQ(chosen, plain) << where;
+                if (!wide) continue;
+                // The wide form takes layouts whose channels lie apart, and
+                // leaves the others untouched for the portable one.
+                const std::vector<std::uint8_t> before = wideForm;
+                ASSERT_EQ(MapRowWide(wideForm.data(), width, l.layout, split), distinct) << where;
+                ASSERT_EQ(wideForm, distinct ? plain : before) << where;
             }
         }
     }

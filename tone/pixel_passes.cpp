@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "tone/byte_lookup.h"
+#include "tone/cpu_features.h"
+
 namespace zuzuviz::detail {
 namespace {
 
@@ -19,25 +22,29 @@ HistogramCounter::HistogramCounter(PixelLayout layout) : layout_(layout) {
 void HistogramCounter::CountRow(const std::uint8_t* first, std::int32_t width) {
     const std::uint8_t* p = first;
     std::int32_t x = 0;
+    // Two pixels at a time, each into its own lane: two lanes keep runs of
+    // one value from waiting on one counter, and stay within the first
+    // level of cache where more would not.
     if (layout_.IsPackedBgr()) {
-        // Four pixels in twelve bytes, each pixel into its own lane.
-        for (; x + 4 <= width; x += 4, p += 12) {
+        for (; x + 2 <= width; x += 2, p += 6) {
             ++lanes_[0][0][p[2]];
             ++lanes_[0][1][p[1]];
             ++lanes_[0][2][p[0]];
             ++lanes_[1][0][p[5]];
             ++lanes_[1][1][p[4]];
             ++lanes_[1][2][p[3]];
-            ++lanes_[2][0][p[8]];
-            ++lanes_[2][1][p[7]];
-            ++lanes_[2][2][p[6]];
-            ++lanes_[3][0][p[11]];
-            ++lanes_[3][1][p[10]];
-            ++lanes_[3][2][p[9]];
         }
     }
     const std::ptrdiff_t step = layout_.step;
-    for (; x < width; ++x, p += step) {
+    for (; x + 2 <= width; x += 2, p += 2 * step) {
+        ++lanes_[0][0][p[layout_.red]];
+        ++lanes_[0][1][p[layout_.green]];
+        ++lanes_[0][2][p[layout_.blue]];
+        ++lanes_[1][0][p[step + layout_.red]];
+        ++lanes_[1][1][p[step + layout_.green]];
+        ++lanes_[1][2][p[step + layout_.blue]];
+    }
+    if (x < width) {
         ++lanes_[0][0][p[layout_.red]];
         ++lanes_[0][1][p[layout_.green]];
         ++lanes_[0][2][p[layout_.blue]];
@@ -76,6 +83,7 @@ ChannelCurves::ChannelCurves(const std::uint8_t table[256][3]) {
         green[level] = table[level][1];
         blue[level] = table[level][2];
     }
+    shared = std::memcmp(red, green, sizeof red) == 0 && std::memcmp(red, blue, sizeof red) == 0;
 }
 
 namespace {
@@ -108,6 +116,32 @@ inline std::uint64_t Mapped(std::uint64_t word, int k, const std::uint8_t* curve
 
 void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout,
             const ChannelCurves& curves) {
+    if (HasWideByteLookup() && MapRowWide(first, width, layout, curves)) return;
+    MapRowPortable(first, width, layout, curves);
+}
+
+bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout,
+                const ChannelCurves& curves) {
+    const int step = layout.step;
+    const bool inPixel = step >= 1 && step <= 4 && layout.red >= 0 && layout.red < step &&
+                         layout.green >= 0 && layout.green < step && layout.blue >= 0 &&
+                         layout.blue < step;
+    if (!inPixel || layout.red == layout.green || layout.green == layout.blue ||
+        layout.red == layout.blue) {
+        return false;
+    }
+    if (width <= 0) return true;
+    PixelByteTables tables;
+    tables.step = step;
+    tables.table[layout.red] = curves.red;
+    tables.table[layout.green] = curves.shared ? curves.red : curves.green;
+    tables.table[layout.blue] = curves.shared ? curves.red : curves.blue;
+    MapBytesWide(first, static_cast<std::size_t>(width), tables);
+    return true;
+}
+
+void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
+                    const ChannelCurves& curves) {
     std::uint8_t* p = first;
     std::int32_t x = 0;
     if (layout.IsPackedBgr()) {

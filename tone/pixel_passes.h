@@ -32,7 +32,7 @@ public:
     void AddTo(std::int32_t counts[256][4]) const;
 
 private:
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 2;
     PixelLayout layout_;
     std::uint32_t lanes_[kLanes][3][256];
 };
@@ -46,12 +46,26 @@ struct ChannelCurves {
     std::uint8_t red[256];
     std::uint8_t green[256];
     std::uint8_t blue[256];
+    // All three columns alike (the combined stretch): one lookup serves
+    // every channel byte.
+    bool shared;
 
     explicit ChannelCurves(const std::uint8_t table[256][3]);
 };
 
+// Takes the wide form when the processor has it and the layout suits it,
+// else the portable one.
 void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout,
             const ChannelCurves& curves);
+// Word loads and stores, four packed pixels at a time.
+void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
+                    const ChannelCurves& curves);
+// 64 bytes at a time through the byte permutes (tone/byte_lookup.h), for
+// layouts of 1 to 4 bytes whose three channels lie at distinct offsets;
+// false, with the row untouched, for any other layout.  Callers check
+// HasWideByteLookup() first.
+bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout,
+                const ChannelCurves& curves);
 
 // The plain loop: red, then green, then blue of each pixel, in place.
 void MapRowReference(std::uint8_t* first, std::int32_t width, PixelLayout layout,

@@ -1,16 +1,13 @@
 #include "tone/sample_passes.h"
 
-#include <type_traits>
+#include "tone/cpu_features.h"
+#include "tone/pass_scratch_tables.h"
+#include "tone/sample_pass_forms.h"
 
 namespace zuzuviz::tone {
 namespace {
 
-template <typename Sample>
-Sample* RowAt(const SampleRows<Sample>& rows, std::int32_t y) {
-    using Byte = std::conditional_t<std::is_const_v<Sample>, const unsigned char, unsigned char>;
-    return reinterpret_cast<Sample*>(reinterpret_cast<Byte*>(rows.first) +
-                                     static_cast<std::ptrdiff_t>(y) * rows.stride);
-}
+using forms::RowAt;
 
 bool Counted(const CountFilter& filter, const SampleLayout& layout, std::int32_t y, std::int32_t x,
              unsigned alpha) {
@@ -56,8 +53,6 @@ void MapPlain(const SampleRows<Sample>& rows, const SampleLayout& layout,
 
 }  // namespace
 
-struct PassScratch::Tables {};
-
 PassScratch::PassScratch() = default;
 PassScratch::~PassScratch() = default;
 
@@ -96,7 +91,8 @@ void MapSamplesReference(const SampleRows<std::uint16_t>& rows, const SampleLayo
     MapPlain(rows, layout, curves);
 }
 
-// The fast forms start as the plain ones.
+#ifdef ZUZUVIZ_REFERENCE_PIXEL_PASSES
+
 std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
                            const CountFilter& filter, Histogram8& counts, PassScratch&) {
     return CountSamplesReference(rows, layout, filter, counts);
@@ -116,5 +112,60 @@ void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layou
                 const std::uint16_t* const curves[3], PassScratch&) {
     MapSamplesReference(rows, layout, curves);
 }
+
+#else
+
+namespace {
+
+// Below these many pixels a block is done without the 64K-entry tables:
+// emptying or building them would cost more than they save.
+constexpr std::uint64_t kPairCountingMinimum = 1u << 16;
+constexpr std::uint64_t kWideCountingMinimum = 1u << 18;
+constexpr std::uint64_t kPairMappingMinimum = 1u << 17;
+
+template <typename Sample>
+std::uint64_t PixelsIn(const SampleRows<Sample>& rows) {
+    if (rows.width <= 0 || rows.height <= 0) return 0;
+    return static_cast<std::uint64_t>(rows.width) * static_cast<std::uint64_t>(rows.height);
+}
+
+}  // namespace
+
+std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                           const CountFilter& filter, Histogram8& counts, PassScratch& scratch) {
+    const std::uint64_t pixels = PixelsIn(rows);
+    if (pixels == 0) return 0;
+    if (pixels < kPairCountingMinimum) return forms::CountSamplesInLanes(rows, layout, filter, counts);
+    return forms::CountSamplesInPairs(rows, layout, filter, counts, scratch.tables());
+}
+
+std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+                           const CountFilter& filter, const Histogram16& counts,
+                           PassScratch& scratch) {
+    const std::uint64_t pixels = PixelsIn(rows);
+    if (pixels == 0) return 0;
+    if (pixels < kWideCountingMinimum) return CountSamplesReference(rows, layout, filter, counts);
+    return forms::CountSamplesInWideCounters(rows, layout, filter, counts, scratch.tables());
+}
+
+void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
+                const std::uint8_t* const curves[3], PassScratch& scratch) {
+    const std::uint64_t pixels = PixelsIn(rows);
+    if (pixels == 0) return;
+    if (detail::HasWideByteLookup()) {
+        forms::MapSamplesWide(rows, layout, curves);
+    } else if (pixels < kPairMappingMinimum) {
+        forms::MapSamplesByOffset(rows, layout, curves);
+    } else {
+        forms::MapSamplesInPairs(rows, layout, curves, scratch.tables());
+    }
+}
+
+void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
+                const std::uint16_t* const curves[3], PassScratch&) {
+    MapSamplesReference(rows, layout, curves);
+}
+
+#endif
 
 }  // namespace zuzuviz::tone

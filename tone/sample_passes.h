@@ -58,7 +58,11 @@ struct CountFilter {
 // Working memory the fast passes keep from call to call (pair tables,
 // sub-histograms, split curves), so that a batch does not pay for fresh
 // pages at every picture.  One per thread; owned by the caller.  Memory is
-// taken the first time a pass needs it and may throw std::bad_alloc.
+// taken the first time a pass needs it and may throw std::bad_alloc: 256 KB
+// of pair counters for 8-bit counting, 768 KB of 32-bit counters for 16-bit
+// counting, and, where the processor lacks the wide byte lookup, 384 KB of
+// pair tables for 8-bit mapping.  Blocks too small to gain from them are
+// done without.
 class PassScratch {
 public:
     PassScratch();
