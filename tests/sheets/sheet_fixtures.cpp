@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <cairo.h>
+
+#include "cli/sheet_picture.h"
 #include "exports/enhancement_driver.h"
 #include "image/dib_image.h"
 #include "tone/tone_levels.h"
@@ -117,6 +120,28 @@ bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perC
 Rgb SheetAt(const cli::SheetPixels& sheet, int x, int y) {
     const std::uint8_t* pixel = &sheet.rgb[static_cast<std::size_t>(y) * sheet.stride + 3 * static_cast<std::size_t>(x)];
     return {pixel[0], pixel[1], pixel[2]};
+}
+
+std::vector<std::uint8_t> ThumbnailPng(const RgbPicture& picture, std::uint32_t maxSide) {
+    const cli::CellSize size = cli::FitPicture(picture.width, picture.height, {maxSide, maxSide});
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.width),
+                                                          static_cast<int>(size.height));
+    std::vector<std::uint8_t> png;
+    cairo_surface_flush(surface);
+    if (cli::ScalePicture(picture.View(), size, cairo_image_surface_get_data(surface),
+                          static_cast<std::size_t>(cairo_image_surface_get_stride(surface)))) {
+        cairo_surface_mark_dirty(surface);
+        cairo_surface_write_to_png_stream(
+            surface,
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+                bytes->insert(bytes->end(), data, data + length);
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &png);
+    }
+    cairo_surface_destroy(surface);
+    return png;
 }
 
 RgbPicture FadedLandscape(std::int64_t width, std::int64_t height) {

@@ -40,6 +40,9 @@ bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perC
 // The sheet pixel at (x, y) from its top-left corner.
 Rgb SheetAt(const cli::SheetPixels& sheet, int x, int y);
 
+// The picture fitted into maxSide x maxSide and encoded as PNG (by Cairo).
+std::vector<std::uint8_t> ThumbnailPng(const RgbPicture& picture, std::uint32_t maxSide);
+
 // A faded, warm landscape: a sky, a sun, two ranges of hills and water.
 RgbPicture FadedLandscape(std::int64_t width, std::int64_t height);
 
