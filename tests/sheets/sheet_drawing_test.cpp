@@ -36,6 +36,13 @@ int BinColumn(PlotBox area, int value) {
     return static_cast<int>(std::floor(area.x + (value + 0.5) * area.width / 256.0));
 }
 
+// The sheet pixel where the curves plot puts output over input.
+Rgb CurvePixel(const SheetPixels& sheet, const SheetLayout& layout, int input, int output) {
+    const PlotBox curves = CurvesArea(Plot(layout.curves));
+    return SheetAt(sheet, static_cast<int>(curves.x + input * curves.width / 255.0),
+                   static_cast<int>(curves.y + curves.height - output * curves.height / 255.0));
+}
+
 bool Reddish(Rgb pixel) { return pixel.red > pixel.green + 40 && pixel.red > pixel.blue + 40; }
 bool Greenish(Rgb pixel) { return pixel.green > pixel.red + 30 && pixel.green > pixel.blue + 30; }
 bool Bluish(Rgb pixel) { return pixel.blue > pixel.red + 30 && pixel.blue > pixel.green + 10; }
@@ -254,11 +261,7 @@ TEST(SheetDrawing, PanelsShowWhatTheyAreGivenWhereTheLayoutPutsThem) {
     EXPECT_GT(marked, 5);
 
     // One curve for all channels, in dark ink, through (120, 128).
-    const PlotBox curves = CurvesArea(Plot(layout.curves));
-    const auto at = [&](int input, int output) {
-        return SheetAt(sheet, static_cast<int>(curves.x + input * curves.width / 255.0),
-                       static_cast<int>(curves.y + curves.height - output * curves.height / 255.0));
-    };
+    const auto at = [&](int input, int output) { return CurvePixel(sheet, layout, input, output); };
     EXPECT_TRUE(Dark(at(120, 128)));
     EXPECT_TRUE(White(at(200, 40)));
 }
@@ -274,11 +277,7 @@ TEST(SheetDrawing, ChannelsThatDifferAreDrawnInTheirOwnColours) {
     const SheetPixels sheet = Draw(known.content);
     const SheetLayout layout = LayOutSheet(true);
 
-    const PlotBox curves = CurvesArea(Plot(layout.curves));
-    const auto at = [&](int input, int output) {
-        return SheetAt(sheet, static_cast<int>(curves.x + input * curves.width / 255.0),
-                       static_cast<int>(curves.y + curves.height - output * curves.height / 255.0));
-    };
+    const auto at = [&](int input, int output) { return CurvePixel(sheet, layout, input, output); };
     EXPECT_TRUE(Reddish(at(64, 64)));
     EXPECT_TRUE(Greenish(at(64, 191)));
     EXPECT_TRUE(Bluish(at(200, 30)));
@@ -320,9 +319,7 @@ TEST(SheetDrawing, WithoutAnAfterPictureTheSheetIsOnePictureItsHistogramAndCurve
     EXPECT_EQ(layout.afterCell.width, 0);
     ASSERT_EQ(sheet.width, static_cast<std::uint32_t>(layout.width));
     EXPECT_EQ(SheetAt(sheet, layout.beforeCell.x + 180, layout.beforeCell.y + 135), kBeforeColour);
-    const PlotBox curves = CurvesArea(Plot(layout.curves));
-    EXPECT_TRUE(Dark(SheetAt(sheet, static_cast<int>(curves.x + 120 * curves.width / 255.0),
-                             static_cast<int>(curves.y + curves.height - 128 * curves.height / 255.0))));
+    EXPECT_TRUE(Dark(CurvePixel(sheet, layout, 120, 128)));
 }
 
 TEST(SheetDrawing, OutsideTitlesAndAnyPictureSizeDraw) {

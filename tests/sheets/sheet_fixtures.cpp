@@ -11,6 +11,11 @@
 #include "image/dib_image.h"
 #include "tone/tone_levels.h"
 
+// Fontconfig 2.14 loses a few hundred bytes once a process while it parses
+// its configuration; LeakSanitizer would fail every suite that draws text.
+// Only that library's own allocations are excused.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace zuzuviz::testing {
 namespace {
 
@@ -151,7 +156,7 @@ RgbPicture FadedLandscape(std::int64_t width, std::int64_t height) {
         const double across = x / w;
         const double down = y / h;
         // A clear scene first, then flattened into a warm band of levels.
-        const double grain = static_cast<double>(Noise(x, y) % 21) - 10.0;
+        const double grain = static_cast<double>(Noise(x, y) % 7) - 3.0;
         double red = 60 + 160 * down, green = 100 + 110 * down, blue = 190 + 20 * down;
         const double sunX = (across - 0.72) * w / h, sunY = down - 0.22;
         const double sun = sunX * sunX + sunY * sunY;
