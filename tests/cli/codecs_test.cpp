@@ -82,6 +82,48 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{PixelLayout::Rgb, 3, 16, 16, 2, 16},
                       LayoutCase{PixelLayout::Rgba, 4, 16, 16, 6, 16}));
 
+// A decoder given a picture that held another one writes every sample of
+// the new one: nothing of the old samples shows through.
+TEST(Decoders, WriteEverySampleIntoAReusedBuffer) {
+    codecs::Picture rgba;
+    FillSamples(rgba, 9, 5, 4, 8, [](std::uint32_t x, std::uint32_t y, unsigned c) { return c == 3 ? 0u : x * 20 + y + c; });
+    codecs::Picture grey16;
+    FillSamples(grey16, 9, 5, 1, 16, [](std::uint32_t x, std::uint32_t y, unsigned) { return x * 7000 + y; });
+    codecs::Picture colour;
+    FillPicture(colour, 9, 5, Gradient);
+    DIBImage padded;  // 32 bits whose fourth byte is padding
+    ASSERT_TRUE(padded.AttachHandle(NewPackedDib(InfoHeader(3, 2, 32), {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0,
+                                                                            9, 8, 7, 0, 6, 5, 4, 0, 3, 2, 1, 0})));
+    const std::vector<std::uint8_t> files[] = {EncodePngBytes(rgba), EncodePngBytes(grey16),
+                                               EncodeJpegBytes(colour, 90)};
+    const auto decode = [](const std::vector<std::uint8_t>& file, codecs::Picture& picture) {
+        return file[0] == 0xFF ? codecs::DecodeJpeg(file.data(), file.size(), {}, picture)
+                               : codecs::DecodePng(file.data(), file.size(), {}, picture);
+    };
+    const auto used = [] {
+        codecs::Picture picture;
+        EXPECT_TRUE(picture.Allocate(64, 64, 4, 16).ok());
+        std::memset(picture.Data(), 0xA5, picture.ByteCount());
+        return picture;
+    };
+    for (const std::vector<std::uint8_t>& file : files) {
+        codecs::Picture fresh;
+        ASSERT_TRUE(decode(file, fresh).ok());
+        codecs::Picture reused = used();
+        const std::uint8_t* buffer = reused.Data();
+        ASSERT_TRUE(decode(file, reused).ok());
+        EXPECT_EQ(reused.Data(), buffer);
+        ASSERT_EQ(reused.ByteCount(), fresh.ByteCount());
+        EXPECT_EQ(std::memcmp(reused.Data(), fresh.Data(), fresh.ByteCount()), 0);
+    }
+    codecs::Picture fresh;
+    ASSERT_TRUE(codecs::PictureFromBmp(padded, {}, fresh).ok());
+    codecs::Picture reused = used();
+    ASSERT_TRUE(codecs::PictureFromBmp(padded, {}, reused).ok());
+    ASSERT_EQ(reused.Channels(), 3u);
+    EXPECT_EQ(std::memcmp(reused.Data(), fresh.Data(), fresh.ByteCount()), 0);
+}
+
 TEST(OutputPlan, GreyOrPaletteTurnsToColourOnlyWhenItMust) {
     codecs::Picture picture;
     FillPicture(picture, 4, 4, [](int x, int y) { return Grey(60 * x + y); });
