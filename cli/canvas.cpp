@@ -82,8 +82,10 @@ std::uint8_t AddSaturating(std::uint8_t a, std::uint8_t b) {
 }  // namespace
 
 bool Canvas::Create(std::int32_t width, std::int32_t height, Colour background) {
-    image_.Create(width, height, 24);
-    if (!image_.IsValid()) return false;
+    if (width <= 0 || height <= 0 ||
+        !image_.Allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3, 8).ok()) {
+        return false;
+    }
     width_ = width;
     height_ = height;
     FillRect(0, 0, width, height, background);
@@ -92,23 +94,22 @@ bool Canvas::Create(std::int32_t width, std::int32_t height, Colour background) 
 
 std::uint8_t* Canvas::At(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return nullptr;
-    // Stored bottom row first.
-    return image_.GetRow(height_ - 1 - y) + 3 * static_cast<std::size_t>(x);
+    return image_.Row(static_cast<std::uint32_t>(y)) + 3 * static_cast<std::size_t>(x);
 }
 
 void Canvas::SetPixel(int x, int y, Colour colour) {
     if (std::uint8_t* pixel = At(x, y)) {
-        pixel[0] = colour.blue;
+        pixel[0] = colour.red;
         pixel[1] = colour.green;
-        pixel[2] = colour.red;
+        pixel[2] = colour.blue;
     }
 }
 
 void Canvas::AddPixel(int x, int y, Colour colour) {
     if (std::uint8_t* pixel = At(x, y)) {
-        pixel[0] = AddSaturating(pixel[0], colour.blue);
+        pixel[0] = AddSaturating(pixel[0], colour.red);
         pixel[1] = AddSaturating(pixel[1], colour.green);
-        pixel[2] = AddSaturating(pixel[2], colour.red);
+        pixel[2] = AddSaturating(pixel[2], colour.blue);
     }
 }
 
@@ -120,9 +121,9 @@ void Canvas::FillRect(int x, int y, int width, int height, Colour colour) {
     for (int row = top; row < bottom; ++row) {
         std::uint8_t* pixel = At(left, row);
         for (int column = left; column < right; ++column, pixel += 3) {
-            pixel[0] = colour.blue;
+            pixel[0] = colour.red;
             pixel[1] = colour.green;
-            pixel[2] = colour.red;
+            pixel[2] = colour.blue;
         }
     }
 }
@@ -168,17 +169,20 @@ void Canvas::Text(int x, int y, const std::string& text, int scale, Colour colou
     }
 }
 
-void Canvas::Paste(DIBImage& source, int x, int y) {
-    const int width = source.GetWidth();
-    const int height = source.GetHeight();
-    if (source.GetBitCount() != 24 || width <= 0 || height <= 0) return;
+void Canvas::Paste(const codecs::Picture& source, int x, int y) {
+    if (source.Channels() != 3 || source.BitsPerSample() != 8 || source.Empty() ||
+        source.Width() > INT32_MAX / 2 || source.Height() > INT32_MAX / 2) {
+        return;
+    }
+    const int width = static_cast<int>(source.Width());
+    const int height = static_cast<int>(source.Height());
     const int left = std::max(x, 0);
     const int right = std::min(x + width, width_);
     if (left >= right) return;
     for (int row = 0; row < height; ++row) {
         std::uint8_t* target = At(left, y + row);
         if (target == nullptr) continue;
-        const std::uint8_t* from = source.GetRow(height - 1 - row) + 3 * static_cast<std::size_t>(left - x);
+        const std::uint8_t* from = source.Row(static_cast<std::uint32_t>(row)) + 3 * static_cast<std::size_t>(left - x);
         std::memcpy(target, from, 3 * static_cast<std::size_t>(right - left));
     }
 }

@@ -1,4 +1,4 @@
-// A small drawing surface over a 24-bit DIBImage, in top-left coordinates:
+// A small drawing surface over an 8-bit RGB Picture, in top-left coordinates:
 // rectangles, lines whose colours add up where they cross, text in a
 // built-in 5 x 7 font, and pasted pictures.  Everything is clipped.
 #ifndef ZUZUVIZ_CLI_CANVAS_H
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image/dib_image.h"
+#include "codecs/picture.h"
 
 namespace zuzuviz::cli {
 
@@ -20,7 +20,7 @@ struct Colour {
 class Canvas {
 public:
     // Draws into `image`, which Create replaces by a blank picture.
-    explicit Canvas(DIBImage& image) : image_(image) {}
+    explicit Canvas(codecs::Picture& image) : image_(image) {}
 
     bool Create(std::int32_t width, std::int32_t height, Colour background);
     void SetPixel(int x, int y, Colour colour);
@@ -31,13 +31,13 @@ public:
     // `scale` pixels per font pixel; letters are drawn as capitals.
     void Text(int x, int y, const std::string& text, int scale, Colour colour);
     static int TextWidth(const std::string& text, int scale);
-    // Copies a 24-bit picture with its top-left corner at (x, y).
-    void Paste(DIBImage& source, int x, int y);
+    // Copies an 8-bit RGB picture with its top-left corner at (x, y).
+    void Paste(const codecs::Picture& source, int x, int y);
 
 private:
     std::uint8_t* At(int x, int y);
 
-    DIBImage& image_;
+    codecs::Picture& image_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
 };

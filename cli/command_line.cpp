@@ -27,18 +27,25 @@ CLI::Validator FormValidator(Parse parse, const std::string& form) {
         form);
 }
 
+codecs::Rgb8 ToRgb8(COLORREF colour) {
+    return codecs::Rgb8{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
 std::string Footer(const std::string& examples) {
     return "\nExamples:\n" + examples + "\n\n" + kExitStatusHelp;
 }
 
 void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
-    command->add_option("inputs", inputs, "BMP, PNG or JPEG files")->required()->type_name("FILE...");
+    command->add_option("inputs", inputs, "BMP, PNG or JPEG files (PNG at 8 or 16 bits)")
+        ->required()
+        ->type_name("FILE...");
 }
 
 void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     command->add_flag("--reduce-16-bit", decode.reduceSixteenBit,
-                      "read 16-bit PNG files by keeping the high byte of each sample "
-                      "(without it they are refused)");
+                      "reduce 16-bit pictures to 8 bits on reading, rounding each sample to the "
+                      "nearest 8-bit value (without it they stay at 16 bits where the command and "
+                      "the output format allow, and enhance, midtones and stats refuse them)");
 }
 
 void AddJobs(CLI::App* command, unsigned& jobs) {
@@ -73,7 +80,7 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
 int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"zuzuviz corrects the tonal range of pictures: it stretches them between a "
                  "black and a white point found on their histogram, places their midtones, "
-                 "and turns, flips, inverts, resamples and frames them.",
+                 "and turns, mirrors, inverts, resamples and frames them, at 8 or 16 bits.",
                  "zuzuviz"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "zuzuviz " ZUZUVIZ_VERSION);
@@ -161,7 +168,7 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                 "  zuzuviz stats --level 8 --plot sheet.png scan.png"));
     statsCommand->callback([&] { run = [&] { return RunStatsCommand(stats, out, err); }; });
 
-    // rotate, flip, invert
+    // rotate, flip, flop, invert
     FileSettings rotateFiles;
     int angle = 90;
     CLI::App* rotateCommand = app.add_subcommand("rotate", "turn pictures clockwise");
@@ -179,11 +186,21 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     });
 
     FileSettings flipFiles;
-    CLI::App* flipCommand = app.add_subcommand("flip", "mirror pictures top to bottom");
+    CLI::App* flipCommand = app.add_subcommand(
+        "flip", "mirror pictures top to bottom: the top row becomes the bottom one (see flop)");
     AddFileOptions(flipCommand, flipFiles);
     flipCommand->footer(Footer("  zuzuviz flip scan.bmp -o scan-flipped.bmp"));
     flipCommand->callback([&] {
         run = [&] { return RunFileCommand(flipFiles, FlipPicture, out, err); };
+    });
+
+    FileSettings flopFiles;
+    CLI::App* flopCommand = app.add_subcommand(
+        "flop", "mirror pictures left to right: the left edge becomes the right one (see flip)");
+    AddFileOptions(flopCommand, flopFiles);
+    flopCommand->footer(Footer("  zuzuviz flop selfie.jpg -o mirrored.jpg"));
+    flopCommand->callback([&] {
+        run = [&] { return RunFileCommand(flopFiles, FlopPicture, out, err); };
     });
 
     FileSettings invertFiles;
@@ -217,40 +234,61 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     });
 
     FileSettings thumbnailFiles;
-    ThumbnailSettings thumbnail;
+    codecs::ThumbnailSettings thumbnail;
     std::string thumbnailSize;
     std::string frame;
     std::string background = "white";
+    bool fill = false;
+    bool stretch = false;
+    bool fit = false;
+    bool centre = false;
     CLI::App* thumbnailCommand = app.add_subcommand(
-        "thumbnail", "draw pictures into a canvas of a given size");
-    thumbnailCommand->add_option("size", thumbnailSize, "the canvas")
+        "thumbnail", "make pictures of an exact size: scaled to fit inside it by default");
+    thumbnailCommand->add_option("size", thumbnailSize, "the thumbnail's size")
         ->required()
         ->type_name("WxH")
         ->check(FormValidator(ParseSize, "WxH"));
-    thumbnailCommand->add_flag("--fit", thumbnail.fit, "shrink a larger picture to fit, keeping its proportions");
-    thumbnailCommand->add_flag("--center", thumbnail.center, "centre the picture in the canvas");
-    thumbnailCommand->add_flag("--stretch", thumbnail.stretch,
-                               "scale a smaller picture up too (with --fit: keeping its proportions)");
-    thumbnailCommand->add_option("--frame", frame, "draw a frame around the picture")
+    CLI::Option* fillOption = thumbnailCommand->add_flag(
+        "--fill", fill, "scale to cover the whole size, keeping the proportions, and crop what sticks out");
+    CLI::Option* stretchOption = thumbnailCommand->add_flag(
+        "--stretch", stretch, "scale to exactly WxH, distorting the proportions");
+    thumbnailCommand->add_flag("--fit", fit,
+                               "scale to fit inside WxH keeping the proportions, centred on the "
+                               "background (the default; kept for old scripts)")
+        ->excludes(fillOption)
+        ->excludes(stretchOption);
+    fillOption->excludes(stretchOption);
+    thumbnailCommand->add_flag("--center", centre,
+                               "accepted for old scripts and ignored: the picture is always centred");
+    thumbnailCommand->add_option("--frame", frame, "draw a frame of WIDTH pixels around the picture")
         ->type_name("WIDTH[:COLOR]")
         ->check(FormValidator(ParseFrame, "WIDTH[:COLOR]"));
-    thumbnailCommand->add_option("--background", background, "the canvas colour: a name or #RRGGBB")
+    thumbnailCommand->add_option("--background", background,
+                                 "the colour around the fitted picture and under its transparent parts: "
+                                 "a name or #RRGGBB")
         ->check(FormValidator(ParseColour, "a colour name or #RRGGBB"))
         ->capture_default_str();
     AddFileOptions(thumbnailCommand, thumbnailFiles);
     thumbnailCommand->footer(Footer(
-        "  zuzuviz thumbnail 160x160 --fit --center photo.jpg -o thumb.png\n"
-        "  zuzuviz thumbnail 200x200 --fit --center --stretch --frame 3:#404040 --out-dir thumbs *.jpg"));
+        "  zuzuviz thumbnail 160x160 photo.jpg -o thumb.png\n"
+        "  zuzuviz thumbnail 200x200 --fill --frame 3:#404040 --out-dir thumbs *.jpg\n"
+        "  zuzuviz thumbnail 64x64 --stretch --background black icon.png -o icon64.png"));
     thumbnailCommand->callback([&] {
         const Size size = *ParseSize(thumbnailSize);
-        thumbnail.width = size.width;
-        thumbnail.height = size.height;
+        thumbnail.width = static_cast<std::uint32_t>(size.width);
+        thumbnail.height = static_cast<std::uint32_t>(size.height);
+        thumbnail.fit = fill ? codecs::ThumbnailFit::Fill
+                             : stretch ? codecs::ThumbnailFit::Stretch : codecs::ThumbnailFit::Fit;
         if (!frame.empty()) {
             const Frame parsed = *ParseFrame(frame);
-            thumbnail.frameWidth = parsed.width;
-            thumbnail.frameColor = parsed.colour;
+            thumbnail.frameWidth = static_cast<std::uint32_t>(parsed.width);
+            thumbnail.frameColour = ToRgb8(parsed.colour);
+            if (2 * parsed.width >= size.width || 2 * parsed.width >= size.height) {
+                throw CLI::ValidationError("--frame", "a frame of " + std::to_string(parsed.width) +
+                                                          " pixels leaves no room in " + thumbnailSize);
+            }
         }
-        thumbnail.background = *ParseColour(background);
+        thumbnail.background = ToRgb8(*ParseColour(background));
         run = [&] {
             return RunFileCommand(thumbnailFiles,
                                   [&](codecs::Picture& p) { return MakeThumbnail(p, thumbnail); }, out,
@@ -267,8 +305,8 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     demoCommand->footer(Footer("  zuzuviz demo\n  zuzuviz demo /tmp/zuzuviz-demo"));
     demoCommand->callback([&] { run = [&] { return RunDemo(demoFolder, out, err); }; });
 
-    for (FileSettings* files : {&enhanceFiles, &midtoneFiles, &rotateFiles, &flipFiles, &invertFiles,
-                                &resampleFiles, &thumbnailFiles}) {
+    for (FileSettings* files : {&enhanceFiles, &midtoneFiles, &rotateFiles, &flipFiles, &flopFiles,
+                                &invertFiles, &resampleFiles, &thumbnailFiles}) {
         files->jobs = DefaultJobs();
     }
 

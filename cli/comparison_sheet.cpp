@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "cli/canvas.h"
+#include "cli/picture_pixels.h"
+#include "codecs/picture_channels.h"
+#include "codecs/picture_depth.h"
+#include "codecs/picture_resample.h"
 #include "tone/tone_levels.h"
 
 namespace zuzuviz::cli {
@@ -26,29 +30,37 @@ constexpr Colour kDiagonal{95, 95, 100};
 constexpr Colour kChannelColours[3] = {{230, 0, 0}, {0, 210, 0}, {0, 0, 255}};
 
 // The picture fitted into a cell, centred on the panel colour.
-std::optional<ToolError> PastePicture(Canvas& canvas, DIBImage& picture, int x, int y) {
+std::optional<ToolError> PastePicture(Canvas& canvas, const codecs::Picture& picture, int x, int y) {
     canvas.FillRect(x, y, kCellWidth, kCellHeight, kPanel);
-    DIBImage scaled;
-    scaled.Create(picture.GetWidth(), picture.GetHeight(), 24);
-    if (!scaled.IsValid()) return MakeError(Message::OutOfMemory);
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(picture.GetWidth());
-    for (std::int32_t row = 0; row < picture.GetHeight(); ++row) {
-        std::copy_n(picture.GetRow(row), rowBytes, scaled.GetRow(row));
+    codecs::Picture reduced;
+    codecs::Picture colour;
+    codecs::Picture scaled;
+    const codecs::Picture* shown = &picture;
+    if (shown->BitsPerSample() != 8) {
+        if (!codecs::ReducedCopy(*shown, reduced).ok()) return MakeError(Message::OutOfMemory);
+        shown = &reduced;
     }
-    if (!scaled.Resample(kCellWidth, kCellHeight, 1)) {
-        return MakeError(Message::OperationFailed, {"Resample"});
+    if (shown->Channels() != 3) {
+        if (!codecs::ConvertChannels(*shown, 3, colour).ok()) return MakeError(Message::OutOfMemory);
+        shown = &colour;
     }
-    canvas.Paste(scaled, x + (kCellWidth - scaled.GetWidth()) / 2,
-                 y + (kCellHeight - scaled.GetHeight()) / 2);
+    const codecs::PictureSize size =
+        codecs::FitInsideBox(shown->Width(), shown->Height(), kCellWidth, kCellHeight);
+    if (!codecs::ResamplePicture(*shown, size.width, size.height, scaled).ok()) {
+        return MakeError(Message::OperationFailed, {"resample"});
+    }
+    canvas.Paste(scaled, x + (kCellWidth - static_cast<int>(scaled.Width())) / 2,
+                 y + (kCellHeight - static_cast<int>(scaled.Height())) / 2);
     return std::nullopt;
 }
 
 // The three channels' histograms over each other; where they overlap the
 // colours add up towards white.
-bool DrawHistogram(Canvas& canvas, DIBImage& picture, int x, int y) {
+bool DrawHistogram(Canvas& canvas, codecs::Picture& picture, int x, int y) {
     canvas.FillRect(x, y, kCellWidth, kHistogramHeight, kPanel);
+    PicturePixelImage pixels(picture);
     ToneLevels levels;
-    if (!levels.AccumulateHistogram(picture, 0, 0, 0, 0, 0, 1)) return false;
+    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1)) return false;
     std::int64_t columns[3][kCellWidth] = {};
     std::int64_t highest = 1;
     for (int value = 0; value < 256; ++value) {
@@ -97,9 +109,9 @@ void DrawCurves(Canvas& canvas, const CurveTable& curves, int x, int y) {
 
 }  // namespace
 
-std::optional<ToolError> DrawComparisonSheet(DIBImage& before, DIBImage& after,
+std::optional<ToolError> DrawComparisonSheet(codecs::Picture& before, codecs::Picture& after,
                                              const CurveTable& curves, const std::string& title,
-                                             DIBImage& sheet) {
+                                             codecs::Picture& sheet) {
     const int width = 4 * kMargin + 2 * kCellWidth + kCurveSize;
     const int height = 2 * kMargin + kTitleHeight + 2 * kLabelHeight + kCellHeight + kMargin +
                        kHistogramHeight;

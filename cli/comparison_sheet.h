@@ -10,18 +10,18 @@
 #include <string>
 
 #include "cli/tool_messages.h"
-#include "image/dib_image.h"
+#include "codecs/picture.h"
 
 namespace zuzuviz::cli {
 
 // curves[value][channel]: the new value of red (0), green (1) and blue (2).
 using CurveTable = std::uint8_t[256][3];
 
-// Draws the sheet into `sheet` (a new 24-bit picture).  The pictures are
-// scaled into their cells with DIBImage::Resample.
-std::optional<ToolError> DrawComparisonSheet(DIBImage& before, DIBImage& after,
+// Draws the sheet into `sheet` (a new 8-bit RGB picture).  The 8-bit
+// pictures are scaled by area into their cells, alpha left out.
+std::optional<ToolError> DrawComparisonSheet(codecs::Picture& before, codecs::Picture& after,
                                              const CurveTable& curves, const std::string& title,
-                                             DIBImage& sheet);
+                                             codecs::Picture& sheet);
 
 }  // namespace zuzuviz::cli
 

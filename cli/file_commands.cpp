@@ -8,6 +8,7 @@
 
 #include "cli/batch_runner.h"
 #include "cli/comparison_sheet.h"
+#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/sample_picture.h"
 #include "cli/system.h"
@@ -34,7 +35,7 @@ JobOutcome Failure(const std::string& file, const ToolError& error) {
     return outcome;
 }
 
-std::optional<ToolError> WritePictureSafely(Picture& picture, const std::string& path,
+std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
                                             bool mayReplace, const EncoderSettings& encoder) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
@@ -45,8 +46,9 @@ std::optional<ToolError> WritePictureSafely(Picture& picture, const std::string&
 
 // The curves the stretch at `level` builds for the picture.
 bool EnhancementCurves(Picture& picture, std::uint16_t level, bool perChannel, CurveTable& curves) {
+    PicturePixelImage pixels(picture);
     ToneLevels levels;
-    if (!levels.AccumulateHistogram(picture, 0, 0, 0, 0, 0, 1)) return false;
+    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1)) return false;
     const std::int32_t clip = ClipCount(levels.GetPixelCount(), level);
     const int built = perChannel ? levels.StretchChannels(clip, kStretchMidpointPercentage)
                                  : levels.StretchCombined(clip, kStretchMidpointPercentage);
@@ -64,7 +66,7 @@ std::string EnhanceTitle(std::uint16_t level, bool perChannel) {
 std::optional<ToolError> WriteEnhancementSheet(Picture& before, std::uint16_t level, bool perChannel,
                                                const std::string& path, bool mayReplace) {
     Picture after;
-    if (!codecs::ClonePicture(before, after).ok()) return MakeError(Message::OutOfMemory);
+    if (!codecs::CopyPicture(before, after).ok()) return MakeError(Message::OutOfMemory);
     EnhanceSettings settings;
     settings.level = level;
     settings.perChannel = perChannel;
@@ -203,9 +205,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
         ToneReport report;
-        if (!MeasureTones(picture, settings.level, report)) {
-            return Failure(input, MakeError(Message::NoHistogram));
-        }
+        if (auto failed = MeasureTones(picture, settings.level, report)) return Failure(input, *failed);
         JobOutcome outcome;
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
                                        : ReportText(input, report) +
@@ -253,7 +253,9 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     };
     const auto report = [&](Picture& picture, const std::string& name) {
         ToneReport tones;
-        if (MeasureTones(picture, 5, tones)) out << ReportText(name, tones) << TerminalHistogram(tones, kHistogramColumns);
+        if (!MeasureTones(picture, 5, tones)) {
+            out << ReportText(name, tones) << TerminalHistogram(tones, kHistogramColumns);
+        }
     };
 
     out << "The sample: a faded, warm landscape of " << kSampleWidth << " x " << kSampleHeight
@@ -271,14 +273,11 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     EnhanceSettings combined;
     EnhanceSettings perChannel;
     perChannel.perChannel = true;
-    ThumbnailSettings thumbnail;
+    codecs::ThumbnailSettings thumbnail;
     thumbnail.width = 160;
     thumbnail.height = 160;
-    thumbnail.fit = true;
-    thumbnail.center = true;
-    thumbnail.stretch = true;
     thumbnail.frameWidth = 3;
-    thumbnail.frameColor = RGB(40, 40, 40);
+    thumbnail.frameColour = codecs::Rgb8{40, 40, 40};
     const Step steps[] = {
         {"enhanced.png", "ZREnhanceDIB level 5: one curve for all channels",
          [&](Picture& p) { return Enhance(p, combined); }},
@@ -286,16 +285,18 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
          [&](Picture& p) { return Enhance(p, perChannel); }},
         {"midtones.png", "ZRAdjustMidtonesForDIB 40 40 40: midtones brighter",
          [](Picture& p) { return AdjustMidtones(p, 40, 40, 40); }},
-        {"rotated.png", "Rotate 90", [](Picture& p) { return RotatePicture(p, 90); }},
-        {"flipped.png", "FlipVertical", [](Picture& p) { return FlipPicture(p); }},
-        {"inverted.png", "Invert", [](Picture& p) { return InvertPicture(p); }},
-        {"resampled.png", "Resample to 240 x 160", [](Picture& p) { return ResamplePicture(p, 240, 160, true); }},
-        {"thumbnail.png", "Draw into a framed 160 x 160 canvas",
+        {"rotated.png", "rotate 90: a quarter turn clockwise", [](Picture& p) { return RotatePicture(p, 90); }},
+        {"flipped.png", "flip: mirrored top to bottom", [](Picture& p) { return FlipPicture(p); }},
+        {"flopped.png", "flop: mirrored left to right", [](Picture& p) { return FlopPicture(p); }},
+        {"inverted.png", "invert: the negative", [](Picture& p) { return InvertPicture(p); }},
+        {"resampled.png", "resample 240x160: averaged by area",
+         [](Picture& p) { return ResamplePicture(p, 240, 160, true); }},
+        {"thumbnail.png", "thumbnail 160x160: fitted into a framed box",
          [&](Picture& p) { return MakeThumbnail(p, thumbnail); }},
     };
     for (const Step& step : steps) {
         Picture work;
-        if (!codecs::ClonePicture(sample, work).ok()) {
+        if (!codecs::CopyPicture(sample, work).ok()) {
             err << "zuzuviz: demo: " << FormatMessage(Message::OutOfMemory) << "\n";
             return kExitFileFailed;
         }

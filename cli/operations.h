@@ -1,6 +1,7 @@
-// The library's operations on one Picture, as the commands and the demo
-// run them.  Alpha is kept beside the pixels: the tone operations leave it
-// untouched, the geometry operations move it with the pixels.
+// The operations the commands and the demo run on one Picture.  The tone
+// operations run the library's own code behind the exports on 8-bit
+// pictures and leave alpha untouched; the geometry runs at 8 and 16 bits
+// and moves alpha with its pixels.
 #ifndef ZUZUVIZ_CLI_OPERATIONS_H
 #define ZUZUVIZ_CLI_OPERATIONS_H
 
@@ -10,7 +11,7 @@
 
 #include "cli/tool_messages.h"
 #include "codecs/picture.h"
-#include "platform/win32.h"
+#include "codecs/picture_compose.h"
 
 namespace zuzuviz::cli {
 
@@ -37,29 +38,25 @@ struct EnhanceSettings {
     bool onlyLowContrast = false;
 };
 
+// The stretch of ZREnhanceDIB (or, per channel, ZUZuvizEnhanceDIB).
 OperationResult Enhance(codecs::Picture& picture, const EnhanceSettings& settings);
+// The midtone placement of ZRAdjustMidtonesForDIB; a grey picture given
+// unequal midtones becomes a colour one.
 OperationResult AdjustMidtones(codecs::Picture& picture, std::uint8_t red, std::uint8_t green,
                                std::uint8_t blue);
+
+// Clockwise by 90, 180 or 270 degrees.
 OperationResult RotatePicture(codecs::Picture& picture, std::int32_t angle);
+// Top to bottom.
 OperationResult FlipPicture(codecs::Picture& picture);
+// Left to right.
+OperationResult FlopPicture(codecs::Picture& picture);
 OperationResult InvertPicture(codecs::Picture& picture);
+// To width x height, or with `keepAspect` to the largest size that fits
+// that box with the picture's proportions.
 OperationResult ResamplePicture(codecs::Picture& picture, std::int32_t width, std::int32_t height,
                                 bool keepAspect);
-
-struct ThumbnailSettings {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool fit = false;
-    bool center = false;
-    bool stretch = false;
-    std::int32_t frameWidth = 0;
-    COLORREF frameColor = RGB(0, 0, 0);
-    COLORREF background = RGB(255, 255, 255);
-};
-
-// The picture drawn with DIBImage::Draw into a canvas of the given size;
-// the canvas is opaque, so alpha is dropped.
-OperationResult MakeThumbnail(codecs::Picture& picture, const ThumbnailSettings& settings);
+OperationResult MakeThumbnail(codecs::Picture& picture, const codecs::ThumbnailSettings& settings);
 
 // The message for a result code of the three exports.
 std::optional<ToolError> ErrorOfEnhanceResult(int result, bool perChannel, bool midtones);

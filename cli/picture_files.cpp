@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,7 @@ bool BmpRowsPresent(const std::vector<std::uint8_t>& head, std::uintmax_t fileBy
 }
 
 std::optional<ToolError> ReadBmp(const std::string& path, const std::vector<std::uint8_t>& head,
-                                 codecs::Picture& picture) {
+                                 const codecs::DecodeOptions& options, codecs::Picture& picture) {
     DIBImage loaded;
     if (!loaded.LoadFromFile(path.c_str())) {
         return MakeError(Message::Damaged, {"BMP", "the reader refused it"});
@@ -104,23 +105,23 @@ std::optional<ToolError> ReadBmp(const std::string& path, const std::vector<std:
     if (!error && !BmpRowsPresent(head, fileBytes, loaded)) {
         return MakeError(Message::Damaged, {"BMP", "the file ends before its last row"});
     }
-    const DecodeResult result = codecs::PictureFromBmp(loaded, picture);
+    const DecodeResult result = codecs::PictureFromBmp(loaded, options, picture);
     if (!result.ok()) return FromDecodeResult(result, FileFormat::Bmp);
     return std::nullopt;
 }
 
-template <typename Encoder>
-std::optional<ToolError> SaveEncoded(codecs::Picture& picture, const std::string& path,
-                                     const std::string& shownName, std::int32_t option1, std::int32_t option2,
-                                     std::int32_t option3) {
-    Encoder encoder;
-    codecs::TransferPicture(picture, encoder);
-    const int result = encoder.SaveEncodedToFile(path.c_str(), option1, option2, option3);
-    const std::string detail = encoder.LastError();
-    codecs::TransferPicture(encoder, picture);
-    if (result == 0) return std::nullopt;
-    if (result == -1) return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
-    std::string reason = codecs::EncodeStatusText(result);
+// Every byte to a new file at `path`.
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::optional<ToolError> EncodeFailure(const std::string& shownName, codecs::EncodeStatus status,
+                                       const std::string& detail) {
+    if (status == codecs::EncodeStatus::OutOfMemory) return MakeError(Message::OutOfMemory);
+    std::string reason = codecs::EncodeStatusText(status);
     if (!detail.empty()) reason += ": " + detail;
     return MakeError(Message::EncodeFailed, {shownName, reason});
 }
@@ -166,37 +167,48 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
     const std::optional<FileFormat> format = SniffFormat(head);
     if (!format) return MakeError(Message::NotAnImage);
-    if (*format == FileFormat::Bmp) return ReadBmp(path, head, picture);
+    if (*format == FileFormat::Bmp) return ReadBmp(path, head, options, picture);
 
     std::vector<std::uint8_t> bytes;
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
     const DecodeResult result = *format == FileFormat::Png
                                     ? codecs::DecodePng(bytes.data(), bytes.size(), options, picture)
-                                    : codecs::DecodeJpeg(bytes.data(), bytes.size(), picture);
+                                    : codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture);
     if (!result.ok()) return FromDecodeResult(result, *format);
     return std::nullopt;
 }
 
-std::optional<ToolError> WritePicture(codecs::Picture& picture, FileFormat format,
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings) {
-    switch (format) {
-        case FileFormat::Png:
-            return SaveEncoded<codecs::PngImage>(picture, path, shownName, settings.pngLevel, 0, 0);
-        case FileFormat::Jpeg:
-            return SaveEncoded<codecs::JpegImage>(picture, path, shownName,
-                                                  settings.jpegQuality,
-                                                  settings.jpegSubsampling, 0);
-        case FileFormat::Bmp: {
-            DIBImage bmp;
-            if (!codecs::BmpFromPicture(picture, bmp)) return MakeError(Message::OutOfMemory);
-            if (!bmp.SaveToFile(path.c_str())) {
-                return MakeError(Message::WriteFailed, {shownName, "the BMP writer failed"});
-            }
-            return std::nullopt;
+    if (format == FileFormat::Bmp) {
+        DIBImage bmp;
+        if (!codecs::BmpFromPicture(picture, bmp)) {
+            return MakeError(Message::EncodeFailed, {shownName, "no BMP block for this picture"});
         }
+        if (!bmp.SaveToFile(path.c_str())) {
+            return MakeError(Message::WriteFailed, {shownName, "the BMP writer failed"});
+        }
+        return std::nullopt;
     }
-    return MakeError(Message::UnknownFormat, {shownName});
+    std::vector<std::uint8_t> bytes;
+    std::string detail;
+    codecs::EncodeStatus status;
+    if (format == FileFormat::Png) {
+        codecs::PngSettings png;
+        png.compressionLevel = settings.pngLevel;
+        status = codecs::EncodePng(picture, png, bytes, detail);
+    } else {
+        codecs::JpegSettings jpeg;
+        jpeg.quality = settings.jpegQuality;
+        jpeg.subsampling = settings.jpegSubsampling;
+        status = codecs::EncodeJpeg(picture, jpeg, bytes, detail);
+    }
+    if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
+    if (!WriteBytes(path, bytes)) {
+        return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
+    }
+    return std::nullopt;
 }
 
 }  // namespace zuzuviz::cli

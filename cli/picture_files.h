@@ -8,6 +8,7 @@
 
 #include "cli/tool_messages.h"
 #include "codecs/codec_status.h"
+#include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::cli {
@@ -20,17 +21,18 @@ const char* FormatExtension(codecs::FileFormat format);
 
 struct EncoderSettings {
     int jpegQuality = 0;       // 0: the encoder's default
-    int jpegSubsampling = 0;   // a codecs::JpegSubsampling value
+    codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
     int pngLevel = -1;         // -1: libspng's default
 };
 
-// Replaces what `picture` held by the file's picture.
+// Replaces what `picture` held by the file's picture (in its buffer, when
+// that is large enough).
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
 
-// Writes the whole picture to `path` in `format`; the picture is unchanged.
-// Messages name the file `shownName` (the target of a temporary path).
-std::optional<ToolError> WritePicture(codecs::Picture& picture, codecs::FileFormat format,
+// Writes the whole picture to `path` in `format`.  Messages name the file
+// `shownName` (the target of a temporary path).
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings);
 

@@ -51,10 +51,10 @@ Rgb Scene(int x, int y) {
 }  // namespace
 
 bool MakeSamplePicture(codecs::Picture& picture) {
-    if (!codecs::AllocatePixels(picture, kSampleWidth, kSampleHeight).ok()) return false;
-    picture.extras = codecs::PictureExtras();
+    if (!picture.Allocate(kSampleWidth, kSampleHeight, 3, 8).ok()) return false;
+    picture.info = codecs::PictureInfo();
     for (int y = 0; y < kSampleHeight; ++y) {
-        std::uint8_t* pixel = picture.GetRow(kSampleHeight - 1 - y);
+        std::uint8_t* pixel = picture.Row(static_cast<std::uint32_t>(y));
         for (int x = 0; x < kSampleWidth; ++x, pixel += 3) {
             const Rgb colour = Scene(x, y);
             const double grain = 14 * Grain(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
@@ -63,9 +63,9 @@ bool MakeSamplePicture(codecs::Picture& picture) {
                 const double faded = 72 + 0.38 * (value + grain) + cast;
                 return static_cast<std::uint8_t>(std::clamp(faded, 0.0, 255.0));
             };
-            pixel[0] = fade(colour.blue, -6);
+            pixel[0] = fade(colour.red, 10);
             pixel[1] = fade(colour.green, 3);
-            pixel[2] = fade(colour.red, 10);
+            pixel[2] = fade(colour.blue, -6);
         }
     }
     return true;

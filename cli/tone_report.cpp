@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/picture_pixels.h"
 #include "exports/enhancement_driver.h"
 #include "tone/tone_levels.h"
 
@@ -46,11 +47,13 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
-bool MeasureTones(DIBImage& picture, std::uint16_t level, ToneReport& report) {
+std::optional<ToolError> MeasureTones(codecs::Picture& picture, std::uint16_t level, ToneReport& report) {
+    if (auto refused = RefuseForTones(picture)) return refused;
+    PicturePixelImage pixels(picture);
     ToneLevels levels;
-    if (!levels.AccumulateHistogram(picture, 0, 0, 0, 0, 1, 1)) return false;
-    report.width = picture.GetWidth();
-    report.height = picture.GetHeight();
+    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 1, 1)) return MakeError(Message::NoHistogram);
+    report.width = static_cast<std::int32_t>(picture.Width());
+    report.height = static_cast<std::int32_t>(picture.Height());
     report.pixels = levels.GetPixelCount();
     report.level = level;
     report.clipCount = ClipCount(report.pixels, level);
@@ -75,7 +78,7 @@ bool MeasureTones(DIBImage& picture, std::uint16_t level, ToneReport& report) {
             report.counts[channel][value] = levels.counts[value][channel];
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 std::string ReportText(const std::string& file, const ToneReport& report) {

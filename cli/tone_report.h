@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "image/dib_image.h"
+#include <optional>
+
+#include "cli/tool_messages.h"
+#include "codecs/picture.h"
 
 namespace zuzuviz::cli {
 
@@ -36,8 +39,8 @@ struct ToneReport {
     std::array<std::array<std::int32_t, 256>, 3> counts{};
 };
 
-// False when the picture cannot be counted.
-bool MeasureTones(DIBImage& picture, std::uint16_t level, ToneReport& report);
+// The reason when the picture cannot be counted.
+std::optional<ToolError> MeasureTones(codecs::Picture& picture, std::uint16_t level, ToneReport& report);
 
 std::string ReportText(const std::string& file, const ToneReport& report);
 // Three lines of bars, one per channel, `columns` wide.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codecs/output_plan.h"
+#include "codecs/picture_depth.h"
 #include "image/dib_layout.h"
 
 namespace zuzuviz::codecs {
@@ -32,10 +33,46 @@ bool IsGreyTable(const RGBQUAD* table, std::uint32_t entries) {
     return true;
 }
 
-// Builds an unlocked-then-attached block of `header` plus `tableEntries`
-// colours, zero pixels.
+DecodeResult Refuse(Picture& picture, DecodeStatus status, std::string detail) {
+    picture.Clear();
+    picture.info = PictureInfo();
+    return DecodeFailure(status, std::move(detail));
+}
+
+// Pixels of a row of 1-, 4- or 8-bit indices through the colour table.
+bool ReadIndexedRow(const std::uint8_t* in, std::uint32_t width, unsigned bitCount,
+                    const RGBQUAD* table, std::uint32_t entries, unsigned channels,
+                    std::uint8_t* out) {
+    const unsigned perByte = 8u / bitCount;
+    const unsigned mask = (1u << bitCount) - 1u;
+    for (std::uint32_t x = 0; x < width; ++x, out += channels) {
+        const unsigned shift = 8u - bitCount * (1u + x % perByte);
+        const unsigned index = (in[x / perByte] >> shift) & mask;
+        if (index >= entries) return false;
+        out[0] = table[index].rgbRed;
+        if (channels == 3) {
+            out[1] = table[index].rgbGreen;
+            out[2] = table[index].rgbBlue;
+        }
+    }
+    return true;
+}
+
+// Keeps the first three of every four samples, in place.
+void DropFourthSamples(Picture& picture) {
+    const std::uint32_t width = picture.Width();
+    const std::uint32_t height = picture.Height();
+    const std::size_t pixels = std::size_t{width} * height;
+    std::uint8_t* bytes = picture.Data();
+    // Forward: pixel i moves down to 3i, never past samples still to be read.
+    for (std::size_t i = 0; i < pixels; ++i) std::memmove(bytes + 3 * i, bytes + 4 * i, 3);
+    picture.Allocate(width, height, 3, 8);  // fewer bytes: the buffer stays
+}
+
+// A new zero-filled block of the header and `tableEntries` colours, attached
+// to `bmp`.
 bool CreateBlock(DIBImage& bmp, std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                 std::uint32_t tableEntries) {
+                 std::uint32_t tableEntries, const Resolution& resolution) {
     BITMAPINFOHEADER header;
     std::memset(&header, 0, sizeof header);
     header.biSize = kInfoHeaderBytes;
@@ -44,7 +81,10 @@ bool CreateBlock(DIBImage& bmp, std::int32_t width, std::int32_t height, std::ui
     header.biPlanes = 1;
     header.biBitCount = bitCount;
     header.biClrUsed = tableEntries;
-    header.biClrImportant = 0;
+    if (resolution.known() && resolution.x <= INT32_MAX && resolution.y <= INT32_MAX) {
+        header.biXPelsPerMeter = static_cast<LONG>(resolution.x);
+        header.biYPelsPerMeter = static_cast<LONG>(resolution.y);
+    }
     PackedDibLayout layout;
     if (DescribePackedDib(header, &layout) != LayoutFault::None) return false;
     header.biSizeImage = layout.pixelBytes;
@@ -63,11 +103,16 @@ RGBQUAD* ColourTable(DIBImage& bmp) {
                                       bmp.GetHeader()->biSize);
 }
 
+// The stored row of the block for picture row y: bottom row first.
+std::uint8_t* StoredRow(DIBImage& bmp, std::uint32_t height, std::uint32_t y) {
+    return bmp.GetBits() + std::size_t{height - 1 - y} * bmp.GetRowStride();
+}
+
 }  // namespace
 
-DecodeResult PictureFromBmp(DIBImage& loaded, Picture& picture) {
-    picture.Free();
-    picture.extras = PictureExtras();
+DecodeResult PictureFromBmp(DIBImage& loaded, const DecodeOptions& options, Picture& picture) {
+    picture.Clear();
+    picture.info = PictureInfo();
     const BITMAPINFOHEADER* header = loaded.GetHeader();
     if (header == nullptr) return DecodeFailure(DecodeStatus::NotAnImage);
     PackedDibLayout layout;
@@ -89,141 +134,156 @@ DecodeResult PictureFromBmp(DIBImage& loaded, Picture& picture) {
     }
     const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
     if (!paletted && bitCount != 24 && bitCount != 32) {
-        return DecodeFailure(DecodeStatus::UnsupportedLayout,
-                             std::to_string(bitCount) + "-bit BMP");
+        return DecodeFailure(DecodeStatus::UnsupportedLayout, std::to_string(bitCount) + "-bit BMP");
     }
     const auto* table = reinterpret_cast<const RGBQUAD*>(block + layout.headerBytes);
     const std::uint32_t tableEntries = header->biClrUsed;
-    if (paletted && tableEntries == 0) {
-        return DecodeFailure(DecodeStatus::Damaged, "no colour table");
-    }
-
-    const std::int32_t width = header->biWidth;
+    if (paletted && tableEntries == 0) return DecodeFailure(DecodeStatus::Damaged, "no colour table");
+    const auto width = static_cast<std::uint32_t>(header->biWidth);
     const std::uint32_t rows = layout.rowCount;
-    const bool topDown = header->biHeight < 0;
-    DecodeResult result = AllocatePixels(picture, static_cast<std::uint32_t>(width), rows);
+    if (width == 0 || rows == 0) return DecodeFailure(DecodeStatus::Damaged, "no pixels");
+    DecodeResult result = CheckPixelLimit(width, rows, options);
     if (!result.ok()) return result;
 
-    PictureExtras& extras = picture.extras;
-    extras.sourceFormat = FileFormat::Bmp;
-    extras.bmpBitCount = bitCount;
-    extras.layout = PixelLayout::Rgb;
-    if (paletted) {
-        extras.bitDepth = static_cast<std::uint8_t>(bitCount);
-        extras.layout = IsGreyTable(table, tableEntries) ? PixelLayout::Grey : PixelLayout::Palette;
-        if (extras.layout == PixelLayout::Palette && tableEntries <= 256) {
-            extras.palette.resize(tableEntries);
-            for (std::uint32_t i = 0; i < tableEntries; ++i) {
-                extras.palette[i].red = table[i].rgbRed;
-                extras.palette[i].green = table[i].rgbGreen;
-                extras.palette[i].blue = table[i].rgbBlue;
-            }
+    const bool grey = paletted && IsGreyTable(table, tableEntries);
+    const unsigned channels = grey ? 1 : bitCount == 32 ? 4 : 3;
+    result = picture.Allocate(width, rows, channels, 8);
+    if (!result.ok()) return result;
+
+    PictureInfo& info = picture.info;
+    info.sourceFormat = FileFormat::Bmp;
+    info.bmpBitCount = bitCount;
+    info.layout = grey ? PixelLayout::Grey : paletted ? PixelLayout::Palette : PixelLayout::Rgb;
+    if (paletted) info.bitDepth = static_cast<std::uint8_t>(bitCount);
+    if (info.layout == PixelLayout::Palette && tableEntries <= 256) {
+        info.palette.resize(tableEntries);
+        for (std::uint32_t i = 0; i < tableEntries; ++i) {
+            info.palette[i].red = table[i].rgbRed;
+            info.palette[i].green = table[i].rgbGreen;
+            info.palette[i].blue = table[i].rgbBlue;
         }
     }
-    std::vector<std::uint8_t> fourth;
-    bool anyFourth = false;
-    if (bitCount == 32) fourth.resize(static_cast<std::size_t>(width) * rows);
+    if (header->biXPelsPerMeter > 0 && header->biYPelsPerMeter > 0) {
+        info.resolution.x = static_cast<std::uint32_t>(header->biXPelsPerMeter);
+        info.resolution.y = static_cast<std::uint32_t>(header->biYPelsPerMeter);
+    }
 
+    const bool topDown = header->biHeight < 0;
     const std::uint8_t* bits = block + layout.pixelOffset;
-    const unsigned perByte = paletted ? 8u / bitCount : 1u;
-    const unsigned indexMask = paletted ? (1u << bitCount) - 1u : 0u;
+    bool anyFourth = false;
     for (std::uint32_t stored = 0; stored < rows; ++stored) {
-        const std::uint8_t* in = bits + static_cast<std::size_t>(stored) * layout.rowStride;
-        const std::uint32_t row = topDown ? rows - 1 - stored : stored;
-        std::uint8_t* out = picture.GetRow(static_cast<std::int32_t>(row));
+        const std::uint8_t* in = bits + std::size_t{stored} * layout.rowStride;
+        std::uint8_t* out = picture.Row(topDown ? stored : rows - 1 - stored);
         if (paletted) {
-            for (std::int32_t x = 0; x < width; ++x, out += 3) {
-                const unsigned shift =
-                    8u - bitCount * (1u + static_cast<unsigned>(x) % perByte);
-                const unsigned index = (in[static_cast<unsigned>(x) / perByte] >> shift) & indexMask;
-                if (index >= tableEntries) {
-                    picture.Free();
-                    picture.extras = PictureExtras();
-                    return DecodeFailure(DecodeStatus::Damaged,
-                                         "a pixel names a colour beyond the colour table");
-                }
-                out[0] = table[index].rgbBlue;
-                out[1] = table[index].rgbGreen;
-                out[2] = table[index].rgbRed;
+            if (!ReadIndexedRow(in, width, bitCount, table, tableEntries, channels, out)) {
+                return Refuse(picture, DecodeStatus::Damaged,
+                              "a pixel names a colour beyond the colour table");
             }
         } else if (bitCount == 24) {
-            std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
-        } else {
-            std::uint8_t* alpha = fourth.data() + static_cast<std::size_t>(row) * width;
-            for (std::int32_t x = 0; x < width; ++x, in += 4, out += 3) {
-                out[0] = in[0];
+            for (std::uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
+                out[0] = in[2];
                 out[1] = in[1];
-                out[2] = in[2];
-                alpha[x] = in[3];
+                out[2] = in[0];
+            }
+        } else {
+            for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+                out[3] = in[3];
                 anyFourth |= in[3] != 0;
             }
         }
     }
     // A fourth byte that is 0 everywhere is padding, not transparency.
-    if (anyFourth) {
-        extras.alpha = std::move(fourth);
-        extras.layout = PixelLayout::Rgba;
+    if (bitCount == 32) {
+        if (anyFourth) {
+            info.layout = PixelLayout::Rgba;
+        } else {
+            DropFourthSamples(picture);
+        }
     }
     return DecodeResult();
 }
 
-bool BmpFromPicture(Picture& picture, DIBImage& bmp) {
+bool BmpFromPicture(const Picture& original, DIBImage& bmp) {
     bmp.Free();
+    if (original.Empty()) return false;
+    Picture reduced;
+    if (original.BitsPerSample() == 16 && !ReducedCopy(original, reduced).ok()) return false;
+    const Picture& picture = original.BitsPerSample() == 16 ? reduced : original;
+
     FormatCapabilities capabilities;
     capabilities.paletteAlpha = false;
     capabilities.lowBitDepths = false;
+    capabilities.sixteenBit = false;
     OutputPlan plan = PlanOutput(picture, capabilities);
-    const std::int32_t width = picture.GetWidth();
-    const std::int32_t height = picture.GetHeight();
-    // A 32-bit source stays 32-bit even without alpha.
+    // A 32-bit source stays 32-bit even without alpha; grey with alpha has
+    // no BMP form but BGRA.
     if (plan.layout == PixelLayout::GreyAlpha ||
-        (plan.layout == PixelLayout::Rgb && picture.extras.bmpBitCount == 32)) {
+        (plan.layout == PixelLayout::Rgb && picture.info.bmpBitCount == 32)) {
         plan.layout = PixelLayout::Rgba;
     }
+    const auto width = static_cast<std::int32_t>(picture.Width());
+    const std::uint32_t height = picture.Height();
+    const auto rows = static_cast<std::int32_t>(height);
+    const unsigned step = picture.Channels();
+    const unsigned colours = picture.ColourChannels();
+    const Resolution& resolution = picture.info.resolution;
 
     switch (plan.layout) {
         case PixelLayout::Grey:
         case PixelLayout::Palette: {
             const bool grey = plan.layout == PixelLayout::Grey;
             const std::uint32_t entries = grey ? 256u : static_cast<std::uint32_t>(plan.palette.size());
-            if (!CreateBlock(bmp, width, height, 8, entries)) return false;
+            if (!CreateBlock(bmp, width, rows, 8, entries, resolution)) return false;
             RGBQUAD* table = ColourTable(bmp);
             for (std::uint32_t i = 0; i < entries; ++i) {
                 table[i].rgbRed = grey ? static_cast<BYTE>(i) : plan.palette[i].red;
                 table[i].rgbGreen = grey ? static_cast<BYTE>(i) : plan.palette[i].green;
                 table[i].rgbBlue = grey ? static_cast<BYTE>(i) : plan.palette[i].blue;
             }
-            const std::uint8_t* index = plan.indices.data();
-            for (std::int32_t y = 0; y < height; ++y) {
-                std::uint8_t* out = bmp.GetBits() + static_cast<std::size_t>(y) * bmp.GetRowStride();
-                const std::uint8_t* pixel = picture.GetRow(y);
-                for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-                    out[x] = grey ? pixel[0] : *index++;
+            for (std::uint32_t y = 0; y < height; ++y) {
+                std::uint8_t* out = StoredRow(bmp, height, y);
+                if (grey) {
+                    const std::uint8_t* pixel = picture.Row(y);
+                    for (std::uint32_t x = 0; x < picture.Width(); ++x, pixel += step) out[x] = pixel[0];
+                } else {
+                    std::memcpy(out, plan.indices.data() + std::size_t{y} * picture.Width(),
+                                picture.Width());
                 }
             }
             return true;
         }
         case PixelLayout::Rgba: {
-            if (!CreateBlock(bmp, width, height, 32, 0)) return false;
-            const std::uint8_t* alpha =
-                picture.extras.alpha.empty() ? nullptr : picture.extras.alpha.data();
-            for (std::int32_t y = 0; y < height; ++y) {
-                std::uint8_t* out = bmp.GetRow(y);
-                const std::uint8_t* pixel = picture.GetRow(y);
-                for (std::int32_t x = 0; x < width; ++x, pixel += 3, out += 4) {
-                    out[0] = pixel[0];
-                    out[1] = pixel[1];
-                    out[2] = pixel[2];
-                    out[3] = alpha != nullptr ? *alpha++ : 0;
+            if (!CreateBlock(bmp, width, rows, 32, 0, resolution)) return false;
+            // Grey spreads to blue, green and red; no alpha writes 0, as the
+            // padding of a 32-bit file.
+            const unsigned green = colours == 3 ? 1 : 0;
+            const unsigned blue = colours == 3 ? 2 : 0;
+            const bool alpha = picture.HasAlpha();
+            for (std::uint32_t y = 0; y < height; ++y) {
+                std::uint8_t* out = StoredRow(bmp, height, y);
+                const std::uint8_t* pixel = picture.Row(y);
+                for (std::uint32_t x = 0; x < picture.Width(); ++x, pixel += step, out += 4) {
+                    out[0] = pixel[blue];
+                    out[1] = pixel[green];
+                    out[2] = pixel[0];
+                    out[3] = alpha ? pixel[colours] : 0;
                 }
             }
             return true;
         }
         default: {
-            if (!CreateBlock(bmp, width, height, 24, 0)) return false;
-            const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-            for (std::int32_t y = 0; y < height; ++y) {
-                std::memcpy(bmp.GetRow(y), picture.GetRow(y), rowBytes);
+            if (!CreateBlock(bmp, width, rows, 24, 0, resolution)) return false;
+            for (std::uint32_t y = 0; y < height; ++y) {
+                std::uint8_t* out = StoredRow(bmp, height, y);
+                const std::uint8_t* pixel = picture.Row(y);
+                for (std::uint32_t x = 0; x < picture.Width(); ++x, pixel += step, out += 3) {
+                    out[0] = pixel[2];
+                    out[1] = pixel[1];
+                    out[2] = pixel[0];
+                }
             }
             return true;
         }

@@ -2,15 +2,25 @@
 
 namespace zuzuviz::codecs {
 
-const char* EncodeStatusText(int status) {
-    switch (status) {
-        case kEncodeOk: return "encoded";
-        case kEncodeNoImage: return "no 24-bit picture with rows and columns to encode";
-        case kEncodeBadOption: return "encoder setting out of range";
-        case kEncodeOutOfMemory: return "out of memory while encoding";
-        case kEncodeFailed: return "the encoder failed";
-        default: return "unknown encoder result";
+DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const DecodeOptions& options) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (options.pixelLimit != 0 && pixels > options.pixelLimit) {
+        return DecodeFailure(DecodeStatus::TooLarge,
+                             std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels, above the limit of " + std::to_string(options.pixelLimit));
     }
+    return DecodeResult();
+}
+
+const char* EncodeStatusText(EncodeStatus status) {
+    switch (status) {
+        case EncodeStatus::Ok: return "encoded";
+        case EncodeStatus::NoImage: return "no picture with rows and columns to encode";
+        case EncodeStatus::BadOption: return "encoder setting out of range";
+        case EncodeStatus::OutOfMemory: return "out of memory while encoding";
+        case EncodeStatus::Failed: return "the encoder failed";
+    }
+    return "unknown encoder result";
 }
 
 }  // namespace zuzuviz::codecs

@@ -1,8 +1,10 @@
-// What the decoders and encoders answer.
+// What the decoders, encoders and picture operations answer.
 #ifndef ZUZUVIZ_CODECS_CODEC_STATUS_H
 #define ZUZUVIZ_CODECS_CODEC_STATUS_H
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zuzuviz::codecs {
 
@@ -10,9 +12,9 @@ enum class DecodeStatus {
     Ok,
     NotAnImage,         // no known signature
     Damaged,            // the format's own decoder refused the data
-    SixteenBit,         // 16 bits per sample, and no reduction was asked for
-    UnsupportedLayout,  // a layout the tool cannot bring to 24 bits
-    TooLarge,           // the 24-bit form would not fit in one block
+    SixteenBit,         // 16 bits per sample where only 8 can be worked on
+    UnsupportedLayout,  // a layout the tool cannot hold
+    TooLarge,           // more pixels than the limit, or than memory's arithmetic allows
     OutOfMemory,
 };
 
@@ -27,21 +29,25 @@ inline DecodeResult DecodeFailure(DecodeStatus status, std::string detail = std:
 }
 
 struct DecodeOptions {
-    // Take the high byte of 16-bit samples instead of refusing them.
+    // Reduce 16-bit samples to 8 bits on reading, rounding to nearest.
     bool reduceSixteenBit = false;
+    // The most pixels (width x height) a decoder accepts from a file's
+    // header before it allocates anything; 0 for no limit of its own.
+    std::uint64_t pixelLimit = 0;
 };
 
-// The codes of the encoders' EncodeToMemory.  -1 is never among them: the
-// encoded save keeps it for a file that cannot be written.
-enum EncodeStatus : int {
-    kEncodeOk = 0,
-    kEncodeNoImage = 1,      // no block, not 24-bit, or no rows or columns
-    kEncodeBadOption = 2,    // a pass-through value out of range
-    kEncodeOutOfMemory = 3,
-    kEncodeFailed = 4,       // the format library refused; see LastError()
+// TooLarge when the declared size passes the options' pixel limit, else Ok.
+DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const DecodeOptions& options);
+
+enum class EncodeStatus {
+    Ok,
+    NoImage,      // no picture with rows and columns
+    BadOption,    // a setting out of range
+    OutOfMemory,
+    Failed,       // the format library refused; see the error text
 };
 
-const char* EncodeStatusText(int status);
+const char* EncodeStatusText(EncodeStatus status);
 
 }  // namespace zuzuviz::codecs
 

@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -10,6 +11,8 @@
 #include "codecs/icc_profile.h"
 #include "codecs/jpeg_markers.h"
 #include "codecs/output_plan.h"
+#include "codecs/picture_compose.h"
+#include "codecs/picture_depth.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -23,95 +26,100 @@ struct TurboBufferDeleter {
     void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
 
+struct HeapDeleter {
+    void operator()(std::uint8_t* buffer) const { std::free(buffer); }
+};
+
 constexpr std::uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
+// The most a JPEG frame header can declare.
+constexpr std::uint32_t kLargestSide = 65535;
 
-int TurboSubsampling(std::int32_t setting, int source) {
+int TurboSubsampling(JpegSubsampling setting, int source) {
     switch (setting) {
-        case kJpegSubsampling444: return TJSAMP_444;
-        case kJpegSubsampling422: return TJSAMP_422;
-        case kJpegSubsampling420: return TJSAMP_420;
-        default: return source >= 0 && source != TJSAMP_GRAY ? source : TJSAMP_420;
+        case JpegSubsampling::Yuv444: return TJSAMP_444;
+        case JpegSubsampling::Yuv422: return TJSAMP_422;
+        case JpegSubsampling::Yuv420: return TJSAMP_420;
+        case JpegSubsampling::Default: break;
     }
-}
-
-// The picture's rows with alpha laid onto white, for a format without alpha.
-std::vector<std::uint8_t> FlattenOntoWhite(Picture& picture, std::uint32_t stride) {
-    const std::int32_t width = picture.GetWidth();
-    const std::int32_t height = picture.GetHeight();
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    const std::uint8_t* alpha = picture.extras.alpha.data();
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = picture.GetRow(y);
-        std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * stride;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const unsigned a = *alpha++;
-            for (int c = 0; c < 3; ++c) {
-                *out++ = static_cast<std::uint8_t>((*pixel++ * a + 255u * (255u - a) + 127u) / 255u);
-            }
-        }
-    }
-    return rows;
+    return source >= 0 && source != TJSAMP_GRAY ? source : TJSAMP_420;
 }
 
 }  // namespace
 
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& picture) {
-    picture.Free();
-    picture.extras = PictureExtras();
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
+                        Picture& picture) {
+    picture.Clear();
+    picture.info = PictureInfo();
     if (size < sizeof kJpegSignature || data[0] != kJpegSignature[0] ||
         data[1] != kJpegSignature[1] || data[2] != kJpegSignature[2]) {
         return DecodeFailure(DecodeStatus::NotAnImage);
     }
+    if (size > ULONG_MAX) return DecodeFailure(DecodeStatus::TooLarge, "the file is too long");
     Handle handle(tjInitDecompress());
     if (!handle) return DecodeFailure(DecodeStatus::OutOfMemory);
     int width = 0;
     int height = 0;
     int subsampling = -1;
     int colourSpace = -1;
-    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
-                            &subsampling, &colourSpace) != 0) {
+    const auto length = static_cast<unsigned long>(size);
+    if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling,
+                            &colourSpace) != 0) {
         return DecodeFailure(DecodeStatus::Damaged, tjGetErrorStr2(handle.get()));
     }
     if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
         return DecodeFailure(DecodeStatus::UnsupportedLayout, "CMYK JPEG");
     }
     if (width <= 0 || height <= 0) return DecodeFailure(DecodeStatus::Damaged, "no pixels");
-    DecodeResult result =
-        AllocatePixels(picture, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    const auto columns = static_cast<std::uint32_t>(width);
+    const auto rows = static_cast<std::uint32_t>(height);
+    DecodeResult result = CheckPixelLimit(columns, rows, options);
+    if (!result.ok()) return result;
+    const bool grey = colourSpace == TJCS_GRAY;
+    result = picture.Allocate(columns, rows, grey ? 1 : 3, 8);
     if (!result.ok()) return result;
 
-    // Straight into the DIB's rows: blue-green-red, bottom row first.
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(size), picture.GetBits(),
-                      width, static_cast<int>(picture.GetRowStride()), height, TJPF_BGR,
-                      TJFLAG_BOTTOMUP) != 0 &&
-        tjGetErrorCode(handle.get()) == TJERR_FATAL) {
-        picture.Free();
-        return DecodeFailure(DecodeStatus::Damaged, tjGetErrorStr2(handle.get()));
+    // Straight into the picture's rows; a stride of 3 x 65535 fits in an int.
+    if (tjDecompress2(handle.get(), data, length, picture.Data(), width,
+                      static_cast<int>(picture.Stride()), height, grey ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
+        if (tjGetErrorCode(handle.get()) == TJERR_FATAL) {
+            picture.Clear();
+            return DecodeFailure(DecodeStatus::Damaged, tjGetErrorStr2(handle.get()));
+        }
+        picture.info.notes.emplace_back(tjGetErrorStr2(handle.get()));
     }
 
-    PictureExtras& extras = picture.extras;
-    extras.sourceFormat = FileFormat::Jpeg;
-    extras.layout = colourSpace == TJCS_GRAY ? PixelLayout::Grey : PixelLayout::Rgb;
-    extras.jpegSubsampling = subsampling;
+    PictureInfo& info = picture.info;
+    info.sourceFormat = FileFormat::Jpeg;
+    info.layout = grey ? PixelLayout::Grey : PixelLayout::Rgb;
+    info.jpegSubsampling = subsampling;
     JpegMetadata metadata = ReadJpegMetadata(data, size);
-    extras.exif = std::move(metadata.exif);
-    extras.iccProfile = std::move(metadata.iccProfile);
+    info.exif = std::move(metadata.exif);
+    info.iccProfile = std::move(metadata.iccProfile);
     return DecodeResult();
 }
 
-int JpegImage::EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
-                              std::int32_t option2, std::int32_t option3) {
-    lastError_.clear();
-    if (option1 < 0 || option1 > 100 || option2 < kJpegSubsamplingDefault ||
-        option2 > kJpegSubsampling420 || (option3 & ~kJpegProgressive) != 0) {
-        return kEncodeBadOption;
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
+                        std::vector<std::uint8_t>& jpeg, std::string& error) {
+    jpeg.clear();
+    error.clear();
+    if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
+    if (picture.Empty()) return EncodeStatus::NoImage;
+    if (picture.Width() > kLargestSide || picture.Height() > kLargestSide) {
+        error = "JPEG files hold at most 65535 x 65535 pixels";
+        return EncodeStatus::Failed;
     }
-    const std::int32_t width = GetWidth();
-    const std::int32_t height = GetHeight();
-    if (GetBitCount() != 24 || width <= 0 || height <= 0) return kEncodeNoImage;
-    const bool hasAlpha = !extras.alpha.empty();
-    if (hasAlpha && extras.alpha.size() != static_cast<std::size_t>(width) * height) {
-        return kEncodeNoImage;
+
+    // Eight bits, then alpha laid onto white: the only form JPEG holds.
+    const Picture* source = &picture;
+    Picture reduced;
+    Picture flattened;
+    if (source->BitsPerSample() == 16) {
+        if (!ReducedCopy(*source, reduced).ok()) return EncodeStatus::OutOfMemory;
+        source = &reduced;
+    }
+    if (source->HasAlpha()) {
+        if (!FlattenOnto(*source, Rgb8{255, 255, 255}, flattened).ok()) return EncodeStatus::OutOfMemory;
+        source = &flattened;
     }
 
     FormatCapabilities capabilities;
@@ -119,52 +127,48 @@ int JpegImage::EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::i
     capabilities.palette = false;
     capabilities.paletteAlpha = false;
     capabilities.lowBitDepths = false;
-    const OutputPlan plan = PlanOutput(*this, capabilities);
+    capabilities.sixteenBit = false;
+    OutputPlan plan;
+    try {
+        plan = PlanOutput(*source, capabilities);
+    } catch (const std::bad_alloc&) {
+        return EncodeStatus::OutOfMemory;
+    }
     // Equal red, green and blue give back the same value as luminance.
     const bool grey = plan.layout == PixelLayout::Grey;
-    const int subsampling = grey ? TJSAMP_GRAY : TurboSubsampling(option2, extras.jpegSubsampling);
-    const int quality = option1 == 0 ? kJpegDefaultQuality : option1;
-    const int flags = TJFLAG_BOTTOMUP | ((option3 & kJpegProgressive) != 0 ? TJFLAG_PROGRESSIVE : 0);
-
-    std::vector<std::uint8_t> flattened;
-    const std::uint8_t* rows = GetBits();
-    const std::uint32_t stride = GetRowStride();
-    if (hasAlpha) {
-        try {
-            flattened = FlattenOntoWhite(*this, stride);
-        } catch (const std::bad_alloc&) {
-            return kEncodeOutOfMemory;
-        }
-        rows = flattened.data();
-    }
+    const int subsampling =
+        grey ? TJSAMP_GRAY : TurboSubsampling(settings.subsampling, picture.info.jpegSubsampling);
+    const int quality = settings.quality == 0 ? kJpegDefaultQuality : settings.quality;
+    const int flags = settings.progressive ? TJFLAG_PROGRESSIVE : 0;
+    const int pixelFormat = source->Channels() == 1 ? TJPF_GRAY : TJPF_RGB;
 
     Handle handle(tjInitCompress());
-    if (!handle) return kEncodeOutOfMemory;
+    if (!handle) return EncodeStatus::OutOfMemory;
     unsigned char* compressed = nullptr;
     unsigned long compressedBytes = 0;
-    const int failed = tjCompress2(handle.get(), rows, width, static_cast<int>(stride), height,
-                                   TJPF_BGR, &compressed, &compressedBytes, subsampling, quality,
-                                   flags);
+    const int failed = tjCompress2(handle.get(), source->Data(), static_cast<int>(source->Width()),
+                                   static_cast<int>(source->Stride()),
+                                   static_cast<int>(source->Height()), pixelFormat, &compressed,
+                                   &compressedBytes, subsampling, quality, flags);
     std::unique_ptr<unsigned char, TurboBufferDeleter> owned(compressed);
     if (failed != 0) {
-        lastError_ = tjGetErrorStr2(handle.get());
-        return kEncodeFailed;
+        error = tjGetErrorStr2(handle.get());
+        return EncodeStatus::Failed;
     }
 
     JpegMetadata metadata;
-    metadata.exif = extras.exif;
-    if (IccProfileFits(extras.iccProfile, grey)) metadata.iccProfile = extras.iccProfile;
+    metadata.exif = picture.info.exif;
+    if (IccProfileFits(picture.info.iccProfile, grey)) metadata.iccProfile = picture.info.iccProfile;
     std::size_t outputBytes = 0;
-    std::uint8_t* output = WriteJpegWithMetadata(compressed, compressedBytes, metadata, &outputBytes);
-    if (output == nullptr) return kEncodeOutOfMemory;
-    if (outputBytes > UINT32_MAX) {
-        std::free(output);
-        lastError_ = "encoded file larger than 4 GiB";
-        return kEncodeFailed;
+    std::unique_ptr<std::uint8_t, HeapDeleter> output(
+        WriteJpegWithMetadata(compressed, compressedBytes, metadata, &outputBytes));
+    if (!output) return EncodeStatus::OutOfMemory;
+    try {
+        jpeg.assign(output.get(), output.get() + outputBytes);
+    } catch (const std::bad_alloc&) {
+        return EncodeStatus::OutOfMemory;
     }
-    *buffer = output;
-    *size = static_cast<std::uint32_t>(outputBytes);
-    return kEncodeOk;
+    return EncodeStatus::Ok;
 }
 
 }  // namespace zuzuviz::codecs

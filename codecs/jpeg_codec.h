@@ -1,44 +1,47 @@
 // JPEG files through libjpeg-turbo's TurboJPEG API: grey and colour JPEGs
-// into a Picture (decoded straight into its bottom-up rows), and a Picture
-// back into a JPEG, with its EXIF data and ICC profile spliced in.
+// into a Picture (decoded straight into its rows), and a Picture back into
+// a JPEG, with its EXIF data and ICC profile spliced in.
 #ifndef ZUZUVIZ_CODECS_JPEG_CODEC_H
 #define ZUZUVIZ_CODECS_JPEG_CODEC_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codecs/codec_status.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::codecs {
 
-// Replaces what `picture` held by the decoded image; on failure the
-// picture is left empty.  CMYK and YCCK JPEGs are refused.
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, Picture& picture);
+// Replaces what `picture` held by the decoded image: 1 channel for a grey
+// JPEG, 3 for colour, 8 bits.  CMYK and YCCK JPEGs are refused; the
+// decoder's warnings on an otherwise readable file go into the notes.  On
+// failure the picture is left without pixels.
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
+                        Picture& picture);
 
-// Chroma subsampling settings of JpegImage's option2.
-enum JpegSubsampling : std::int32_t {
-    kJpegSubsamplingDefault = 0,  // the source's, else 4:2:0
-    kJpegSubsampling444 = 1,
-    kJpegSubsampling422 = 2,
-    kJpegSubsampling420 = 3,
+enum class JpegSubsampling {
+    Default,  // the source's, else 4:2:0
+    Yuv444,
+    Yuv422,
+    Yuv420,
 };
-// Flags of JpegImage's option3.
-constexpr std::int32_t kJpegProgressive = 1;
-constexpr std::int32_t kJpegDefaultQuality = 90;
 
-// A picture whose encoded form is a JPEG file.
-//   option1: quality 1..100, 0 for the default (90);
-//   option2: a JpegSubsampling value;
-//   option3: 0 or kJpegProgressive.
-// A grey picture is written as a grey JPEG; alpha, which JPEG cannot hold,
-// is flattened onto white.
-class JpegImage : public Picture {
-public:
-    int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
-                       std::int32_t option2, std::int32_t option3) override;
+constexpr int kJpegDefaultQuality = 90;
+
+struct JpegSettings {
+    int quality = 0;  // 1..100, 0 for kJpegDefaultQuality
+    JpegSubsampling subsampling = JpegSubsampling::Default;
+    bool progressive = false;
 };
+
+// Replaces `jpeg` by the encoded file.  A grey picture is written as a grey
+// JPEG; alpha, which JPEG cannot hold, is laid onto white; 16-bit samples
+// are reduced to 8, rounding to nearest.  `error` holds the library's
+// words for Failed.
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
+                        std::vector<std::uint8_t>& jpeg, std::string& error);
 
 }  // namespace zuzuviz::codecs
 

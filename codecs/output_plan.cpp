@@ -13,25 +13,24 @@ std::uint32_t PackEntry(const PaletteEntry& entry) {
            static_cast<std::uint32_t>(entry.alpha) << 24;
 }
 
-// Indexes every pixel through `lookup`, adding unknown colours when `grow`
-// is set; false when a colour is missing or the palette would pass 256.
-bool IndexPixels(Picture& picture, bool withAlpha, bool grow,
+// Indexes every pixel of an 8-bit colour picture through `lookup`, adding
+// unknown colours when `grow` is set; false when a colour is missing or the
+// palette would pass 256.
+bool IndexPixels(const Picture& picture, bool withAlpha, bool grow,
                  std::unordered_map<std::uint32_t, std::uint8_t>& lookup,
                  std::vector<PaletteEntry>& palette, std::vector<std::uint8_t>& indices) {
-    const std::int32_t width = picture.GetWidth();
-    const std::int32_t height = picture.GetHeight();
-    indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const std::uint8_t* alpha = withAlpha ? picture.extras.alpha.data() : nullptr;
+    const std::uint32_t width = picture.Width();
+    const unsigned step = picture.Channels();
+    indices.resize(std::size_t{width} * picture.Height());
     std::uint8_t* index = indices.data();
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = picture.GetRow(y);
-        if (pixel == nullptr) return false;
-        for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
+    for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* pixel = picture.Row(y);
+        for (std::uint32_t x = 0; x < width; ++x, pixel += step) {
             PaletteEntry entry;
-            entry.blue = pixel[0];
+            entry.red = pixel[0];
             entry.green = pixel[1];
-            entry.red = pixel[2];
-            entry.alpha = alpha != nullptr ? *alpha++ : 255;
+            entry.blue = pixel[2];
+            entry.alpha = withAlpha ? pixel[3] : 255;
             const std::uint32_t key = PackEntry(entry);
             auto found = lookup.find(key);
             if (found == lookup.end()) {
@@ -47,18 +46,16 @@ bool IndexPixels(Picture& picture, bool withAlpha, bool grow,
 
 // The source's palette when every colour is still in it, else a new one
 // of the colours in the order they first appear.
-bool BuildPalette(Picture& picture, bool withAlpha, OutputPlan& plan) {
+bool BuildPalette(const Picture& picture, bool withAlpha, OutputPlan& plan) {
     std::unordered_map<std::uint32_t, std::uint8_t> lookup;
-    const std::vector<PaletteEntry>& source = picture.extras.palette;
+    const std::vector<PaletteEntry>& source = picture.info.palette;
     if (!source.empty() && source.size() <= kMaxPaletteEntries) {
-        for (std::size_t i = source.size(); i-- > 0;) {  // the first of equal entries wins
-            PaletteEntry entry = source[i];
-            if (!withAlpha) entry.alpha = 255;
-            lookup[PackEntry(entry)] = static_cast<std::uint8_t>(i);
-        }
         plan.palette = source;
         if (!withAlpha) {
             for (PaletteEntry& entry : plan.palette) entry.alpha = 255;
+        }
+        for (std::size_t i = plan.palette.size(); i-- > 0;) {  // the first of equal entries wins
+            lookup[PackEntry(plan.palette[i])] = static_cast<std::uint8_t>(i);
         }
         if (IndexPixels(picture, withAlpha, false, lookup, plan.palette, plan.indices)) return true;
     }
@@ -67,15 +64,16 @@ bool BuildPalette(Picture& picture, bool withAlpha, OutputPlan& plan) {
     return IndexPixels(picture, withAlpha, true, lookup, plan.palette, plan.indices);
 }
 
-bool GreyFitsDepth(Picture& picture, std::uint8_t depth) {
+// Whether every grey value of an 8-bit picture is one that `depth` bits hold.
+bool GreyFitsDepth(const Picture& picture, std::uint8_t depth) {
     if (depth >= 8) return true;
     const unsigned step = 255u / ((1u << depth) - 1u);
-    const std::int32_t width = picture.GetWidth();
-    const std::int32_t height = picture.GetHeight();
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = picture.GetRow(y);
-        for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-            if (pixel[0] % step != 0) return false;
+    const unsigned channels = picture.Channels();
+    const std::size_t samples = std::size_t{picture.Width()} * channels;
+    for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* row = picture.Row(y);
+        for (std::size_t i = 0; i < samples; i += channels) {
+            if (row[i] % step != 0) return false;
         }
     }
     return true;
@@ -85,36 +83,31 @@ bool IsLowDepth(std::uint8_t depth) { return depth == 1 || depth == 2 || depth =
 
 }  // namespace
 
-OutputPlan PlanOutput(Picture& picture, const FormatCapabilities& capabilities) {
+OutputPlan PlanOutput(const Picture& picture, const FormatCapabilities& capabilities) {
     OutputPlan plan;
-    const PictureExtras& extras = picture.extras;
-    const bool alpha = capabilities.alpha && !extras.alpha.empty();
+    const PictureInfo& info = picture.info;
+    const bool alpha = capabilities.alpha && picture.HasAlpha();
+    const bool sixteen = capabilities.sixteenBit && picture.BitsPerSample() == 16;
     const std::uint8_t sourceDepth =
-        capabilities.lowBitDepths && IsLowDepth(extras.bitDepth) ? extras.bitDepth : 8;
+        capabilities.lowBitDepths && IsLowDepth(info.bitDepth) ? info.bitDepth : 8;
+    plan.bitDepth = sixteen ? 16 : 8;
 
-    switch (extras.layout) {
-        case PixelLayout::Grey:
-        case PixelLayout::GreyAlpha:
-            if (IsGreyImage(picture)) {
-                plan.layout = alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey;
-                // Grey with alpha has no low depths.
-                plan.bitDepth = !alpha && GreyFitsDepth(picture, sourceDepth) ? sourceDepth : 8;
-                return plan;
-            }
-            break;
-        case PixelLayout::Palette:
-            if (capabilities.palette && (!alpha || capabilities.paletteAlpha) &&
-                BuildPalette(picture, alpha, plan)) {
-                plan.layout = PixelLayout::Palette;
-                plan.bitDepth = plan.palette.size() <= (1u << sourceDepth) ? sourceDepth : 8;
-                return plan;
-            }
-            plan.palette.clear();
-            plan.indices.clear();
-            break;
-        case PixelLayout::Rgb:
-        case PixelLayout::Rgba:
-            break;
+    const bool greyLayout = info.layout == PixelLayout::Grey || info.layout == PixelLayout::GreyAlpha;
+    if (picture.ColourChannels() == 1 || (greyLayout && IsGreyPicture(picture))) {
+        plan.layout = alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey;
+        // Grey with alpha has no low depths.
+        if (!sixteen && !alpha && GreyFitsDepth(picture, sourceDepth)) plan.bitDepth = sourceDepth;
+        return plan;
+    }
+    if (info.layout == PixelLayout::Palette && picture.BitsPerSample() == 8 &&
+        capabilities.palette && (!alpha || capabilities.paletteAlpha)) {
+        if (BuildPalette(picture, alpha, plan)) {
+            plan.layout = PixelLayout::Palette;
+            plan.bitDepth = plan.palette.size() <= (1u << sourceDepth) ? sourceDepth : 8;
+            return plan;
+        }
+        plan.palette.clear();
+        plan.indices.clear();
     }
     plan.layout = alpha ? PixelLayout::Rgba : PixelLayout::Rgb;
     return plan;

@@ -16,20 +16,23 @@ struct FormatCapabilities {
     bool palette = true;
     bool paletteAlpha = true;   // transparency per palette entry
     bool lowBitDepths = true;   // 1, 2 and 4 bits per sample
+    bool sixteenBit = true;     // 16 bits per sample
 };
 
 struct OutputPlan {
     PixelLayout layout = PixelLayout::Rgb;
-    std::uint8_t bitDepth = 8;            // bits per sample of Grey and Palette
+    std::uint8_t bitDepth = 8;            // bits per sample: 1, 2, 4, 8 or 16
     std::vector<PaletteEntry> palette;    // Palette only
-    std::vector<std::uint8_t> indices;    // Palette only: one a pixel, DIB row order
+    std::vector<std::uint8_t> indices;    // Palette only: one a pixel, top row first
 };
 
-// Grey stays grey while every pixel is grey; a palette stays a palette
-// while the picture's colours fit in 256 entries (the source's own palette
-// when it still holds them all); alpha stays where the format has room.
+// Grey stays grey while every pixel is grey (a grey raster always is); a
+// palette stays a palette while the picture's colours fit in 256 entries
+// (the source's own palette when it still holds them all); alpha stays
+// where the format has room; 16 bits stay 16 where the format has them
+// (an encoder for 8-bit formats reduces the picture before it plans).
 // Everything else is written as RGB, or RGBA with alpha.
-OutputPlan PlanOutput(Picture& picture, const FormatCapabilities& capabilities);
+OutputPlan PlanOutput(const Picture& picture, const FormatCapabilities& capabilities);
 
 }  // namespace zuzuviz::codecs
 

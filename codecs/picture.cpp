@@ -1,109 +1,134 @@
 #include "codecs/picture.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
-#include "image/dib_layout.h"
+#include "codecs/picture_samples.h"
 
 namespace zuzuviz::codecs {
 namespace {
 
-// The largest block the platform hands out, as in a 32-bit process.
-constexpr std::uint32_t kMaxBlockBytes = 0x7FFFFFFFu;
+constexpr std::uint32_t kLargestSide = static_cast<std::uint32_t>(INT32_MAX);
+
+bool Multiply(std::size_t a, std::size_t b, std::size_t* product) {
+    if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) return false;
+    *product = a * b;
+    return true;
+}
 
 }  // namespace
 
-DecodeResult AllocatePixels(DIBImage& image, std::uint32_t width, std::uint32_t height) {
-    image.Free();
-    std::uint32_t stride = 0;
-    std::uint32_t pixelBytes = 0;
-    std::uint32_t blockBytes = 0;
-    if (width > INT32_MAX || height > INT32_MAX ||
-        !CheckedRowStride(24, static_cast<std::int32_t>(width), &stride) ||
-        !CheckedMultiply(stride, height, &pixelBytes) ||
-        !CheckedAdd(pixelBytes, sizeof(BITMAPINFOHEADER), &blockBytes) ||
-        blockBytes > kMaxBlockBytes) {
-        return DecodeFailure(DecodeStatus::TooLarge, std::to_string(width) + " x " +
-                                                         std::to_string(height) + " pixels");
+void Picture::BufferDeleter::operator()(std::uint8_t* buffer) const { std::free(buffer); }
+
+Picture::Picture(Picture&& other) noexcept { *this = std::move(other); }
+
+Picture& Picture::operator=(Picture&& other) noexcept {
+    if (this != &other) {
+        buffer_ = std::move(other.buffer_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        stride_ = std::exchange(other.stride_, 0);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        channels_ = std::exchange(other.channels_, 0);
+        bitsPerSample_ = std::exchange(other.bitsPerSample_, 8);
+        info = std::move(other.info);
+        other.info = PictureInfo();
     }
-    image.Create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24);
-    if (!image.IsValid()) return DecodeFailure(DecodeStatus::OutOfMemory);
+    return *this;
+}
+
+bool PictureBytes(std::uint32_t width, std::uint32_t height, unsigned channels,
+                  unsigned bitsPerSample, std::size_t* bytes) {
+    if (width > kLargestSide || height > kLargestSide || channels < 1 || channels > 4 ||
+        (bitsPerSample != 8 && bitsPerSample != 16)) {
+        return false;
+    }
+    std::size_t stride = 0;
+    return Multiply(width, std::size_t{channels} * (bitsPerSample / 8u), &stride) &&
+           Multiply(stride, height, bytes);
+}
+
+DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsigned channels,
+                               unsigned bitsPerSample) {
+    Clear();
+    std::size_t bytes = 0;
+    if (!PictureBytes(width, height, channels, bitsPerSample, &bytes)) {
+        return DecodeFailure(DecodeStatus::TooLarge,
+                             std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
+    if (bytes > capacity_) {
+        // The old samples are not wanted: free first, so that the two
+        // buffers are never held at once.  malloc, not a zero-filled
+        // container, so that untouched pages cost nothing.
+        ReleaseBuffer();
+        auto* fresh = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+        if (fresh == nullptr) return DecodeFailure(DecodeStatus::OutOfMemory);
+        buffer_.reset(fresh);
+        capacity_ = bytes;
+    }
+    width_ = width;
+    height_ = height;
+    channels_ = static_cast<std::uint8_t>(channels);
+    bitsPerSample_ = static_cast<std::uint8_t>(bitsPerSample);
+    stride_ = std::size_t{width} * BytesPerPixel();
     return DecodeResult();
 }
 
-void TransferPicture(Picture& from, Picture& to) {
-    to.Free();
-    if (from.IsValid()) {
-        // The block keeps the one lock `from` held; `to` counts on it.
-        to.AttachPointer(from.GetHeader());
-        from.Detach();
-    }
-    to.extras = std::move(from.extras);
-    from.extras = PictureExtras();
+void Picture::Clear() {
+    width_ = 0;
+    height_ = 0;
+    stride_ = 0;
+    channels_ = 0;
+    bitsPerSample_ = 8;
 }
 
-DecodeResult ClonePicture(Picture& source, Picture& copy) {
-    const std::int32_t width = source.GetWidth();
-    const std::int32_t height = source.GetHeight();
-    if (source.GetBitCount() != 24 || width < 0 || height < 0) {
-        return DecodeFailure(DecodeStatus::UnsupportedLayout, "not a 24-bit picture");
-    }
-    DecodeResult result =
-        AllocatePixels(copy, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    if (!result.ok()) return result;
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    for (std::int32_t row = 0; row < height; ++row) {
-        std::memcpy(copy.GetRow(row), source.GetRow(row), rowBytes);
-    }
-    copy.extras = source.extras;
-    return result;
+void Picture::ReleaseBuffer() {
+    Clear();
+    buffer_.reset();
+    capacity_ = 0;
 }
 
-bool IsGreyImage(DIBImage& image) {
-    const std::int32_t width = image.GetWidth();
-    const std::int32_t height = image.GetHeight();
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = image.GetRow(y);
-        if (pixel == nullptr) return false;
-        for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-            if (pixel[0] != pixel[1] || pixel[1] != pixel[2]) return false;
+void Picture::SwapPixels(Picture& other) noexcept {
+    std::swap(buffer_, other.buffer_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(stride_, other.stride_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(channels_, other.channels_);
+    std::swap(bitsPerSample_, other.bitsPerSample_);
+}
+
+DecodeResult CopyPicture(const Picture& source, Picture& copy) {
+    if (&source == &copy) return DecodeResult();
+    copy.Clear();
+    if (!source.Empty()) {
+        DecodeResult result = copy.Allocate(source.Width(), source.Height(), source.Channels(),
+                                            source.BitsPerSample());
+        if (!result.ok()) return result;
+        std::memcpy(copy.Data(), source.Data(), source.ByteCount());
+    }
+    copy.info = source.info;
+    return DecodeResult();
+}
+
+bool IsGreyPicture(const Picture& picture) {
+    if (picture.ColourChannels() == 1) return true;
+    return WithSampleType(picture, [&](auto sample) {
+        using Sample = decltype(sample);
+        const unsigned channels = picture.Channels();
+        const std::size_t samples = std::size_t{picture.Width()} * channels;
+        for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+            const Sample* pixel = SampleRow<Sample>(picture, y);
+            for (std::size_t i = 0; i < samples; i += channels) {
+                if (pixel[i] != pixel[i + 1] || pixel[i + 1] != pixel[i + 2]) return false;
+            }
         }
-    }
-    return true;
-}
-
-bool PlaneToImage(const std::vector<std::uint8_t>& plane, std::int32_t width,
-                  std::int32_t height, DIBImage& image) {
-    if (width < 0 || height < 0 ||
-        plane.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        return false;
-    }
-    image.Create(width, height, 24);
-    if (!image.IsValid()) return false;
-    const std::uint8_t* source = plane.data();
-    for (std::int32_t y = 0; y < height; ++y) {
-        std::uint8_t* pixel = image.GetRow(y);
-        for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-            pixel[0] = pixel[1] = pixel[2] = *source++;
-        }
-    }
-    return true;
-}
-
-bool ImageToPlane(DIBImage& image, std::vector<std::uint8_t>& plane) {
-    if (image.GetBitCount() != 24) return false;
-    const std::int32_t width = image.GetWidth();
-    const std::int32_t height = image.GetHeight();
-    if (width < 0 || height < 0) return false;
-    plane.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    std::uint8_t* target = plane.data();
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = image.GetRow(y);
-        if (pixel == nullptr) return false;
-        for (std::int32_t x = 0; x < width; ++x, pixel += 3) *target++ = pixel[0];
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace zuzuviz::codecs

@@ -2,7 +2,6 @@
 
 #include <spng.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +9,8 @@
 
 #include "codecs/icc_profile.h"
 #include "codecs/output_plan.h"
+#include "codecs/picture_depth.h"
+#include "codecs/picture_samples.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -19,47 +20,76 @@ namespace {
 constexpr std::size_t kChunkLimit = 64u << 20;
 constexpr std::size_t kChunkCacheLimit = 64u << 20;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint8_t kUnitMetre = 1;
 
 struct ContextDeleter {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-// The encoder's buffer comes from these, so that the encoded save can
-// release it with free().
-void* HeapMalloc(std::size_t size) { return std::malloc(size); }
-void* HeapRealloc(void* pointer, std::size_t size) { return std::realloc(pointer, size); }
-void* HeapCalloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
-void HeapFree(void* pointer) { std::free(pointer); }
+// How a file's colour type is decoded: the raster's channels and libspng's
+// output format for it.
+struct DecodeForm {
+    unsigned channels;
+    int format;
+    int flags;
+    PixelLayout layout;
+};
 
-PixelLayout SourceLayout(std::uint8_t colourType, bool hasTransparency) {
-    switch (colourType) {
+DecodeForm FormOf(const spng_ihdr& header, bool transparency) {
+    const bool sixteen = header.bit_depth == 16;
+    // SPNG_FMT_PNG: the file's own samples, host-endian.
+    switch (header.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE:
-            return hasTransparency ? PixelLayout::GreyAlpha : PixelLayout::Grey;
-        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return PixelLayout::GreyAlpha;
-        case SPNG_COLOR_TYPE_INDEXED: return PixelLayout::Palette;
+            if (transparency) {
+                return {2, sixteen ? SPNG_FMT_GA16 : SPNG_FMT_GA8, SPNG_DECODE_TRNS,
+                        PixelLayout::GreyAlpha};
+            }
+            return {1, sixteen ? SPNG_FMT_PNG : SPNG_FMT_G8, 0, PixelLayout::Grey};
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+            return {2, SPNG_FMT_PNG, 0, PixelLayout::GreyAlpha};
+        case SPNG_COLOR_TYPE_INDEXED:
+            return transparency ? DecodeForm{4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, PixelLayout::Palette}
+                                : DecodeForm{3, SPNG_FMT_RGB8, 0, PixelLayout::Palette};
         case SPNG_COLOR_TYPE_TRUECOLOR:
-            return hasTransparency ? PixelLayout::Rgba : PixelLayout::Rgb;
-        default: return PixelLayout::Rgba;
+            if (transparency) {
+                return {4, sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8, SPNG_DECODE_TRNS,
+                        PixelLayout::Rgba};
+            }
+            return {3, sixteen ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, PixelLayout::Rgb};
+        default:
+            return {4, SPNG_FMT_PNG, 0, PixelLayout::Rgba};
     }
 }
 
-bool LayoutHasAlpha(PixelLayout layout, bool paletteHasTransparency) {
-    return layout == PixelLayout::GreyAlpha || layout == PixelLayout::Rgba ||
-           (layout == PixelLayout::Palette && paletteHasTransparency);
+void ReadPalette(spng_ctx* context, bool transparency, const spng_trns& trns, PictureInfo& info) {
+    spng_plte palette;
+    if (spng_get_plte(context, &palette) != 0) return;
+    info.palette.resize(palette.n_entries);
+    for (std::uint32_t i = 0; i < palette.n_entries; ++i) {
+        info.palette[i].red = palette.entries[i].red;
+        info.palette[i].green = palette.entries[i].green;
+        info.palette[i].blue = palette.entries[i].blue;
+        if (transparency && i < trns.n_type3_entries) info.palette[i].alpha = trns.type3_alpha[i];
+    }
 }
 
-void ReadMetadata(spng_ctx* context, PictureExtras& extras) {
+void ReadMetadata(spng_ctx* context, PictureInfo& info) {
     spng_iccp iccp;
     if (spng_get_iccp(context, &iccp) == 0 && iccp.profile != nullptr) {
         const auto* profile = reinterpret_cast<const std::uint8_t*>(iccp.profile);
-        extras.iccProfile.assign(profile, profile + iccp.profile_len);
-        extras.iccName = iccp.profile_name;
+        info.iccProfile.assign(profile, profile + iccp.profile_len);
+        info.iccName = iccp.profile_name;
     }
     spng_exif exif;
     if (spng_get_exif(context, &exif) == 0 && exif.data != nullptr) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(exif.data);
-        extras.exif.assign(data, data + exif.length);
+        info.exif.assign(data, data + exif.length);
+    }
+    spng_phys phys;
+    if (spng_get_phys(context, &phys) == 0 && phys.unit_specifier == kUnitMetre) {
+        info.resolution.x = phys.ppu_x;
+        info.resolution.y = phys.ppu_y;
     }
 }
 
@@ -74,7 +104,7 @@ std::uint8_t ColourType(PixelLayout layout) {
     return SPNG_COLOR_TYPE_TRUECOLOR;
 }
 
-std::size_t SamplesPerPixel(PixelLayout layout) {
+unsigned SamplesPerPixel(PixelLayout layout) {
     switch (layout) {
         case PixelLayout::Grey:
         case PixelLayout::Palette: return 1;
@@ -85,68 +115,126 @@ std::size_t SamplesPerPixel(PixelLayout layout) {
     return 3;
 }
 
-// One PNG row (top-down row `pngRow`) in the plan's layout and depth.
-void FillRow(Picture& picture, const OutputPlan& plan, std::int32_t pngRow,
-             std::vector<std::uint8_t>& row) {
-    const std::int32_t width = picture.GetWidth();
-    const std::int32_t dibRow = picture.GetHeight() - 1 - pngRow;
-    const std::size_t rowStart = static_cast<std::size_t>(dibRow) * static_cast<std::size_t>(width);
-    const std::uint8_t* pixel = picture.GetRow(dibRow);
-    const std::uint8_t* alpha = picture.extras.alpha.empty() ? nullptr
-                                                             : picture.extras.alpha.data() + rowStart;
-    std::uint8_t* out = row.data();
-    if (plan.bitDepth < 8) {
-        // Packed samples, most significant bits first.
-        std::memset(out, 0, row.size());
-        const unsigned depth = plan.bitDepth;
-        const unsigned perByte = 8 / depth;
-        const std::uint8_t* indices =
-            plan.layout == PixelLayout::Palette ? plan.indices.data() + rowStart : nullptr;
-        const unsigned greyShift = 8 - depth;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const unsigned value = indices != nullptr ? indices[x] : pixel[3 * x] >> greyShift;
-            const unsigned shift = 8 - depth * (1 + static_cast<unsigned>(x) % perByte);
-            out[static_cast<unsigned>(x) / perByte] |= static_cast<std::uint8_t>(value << shift);
+// Which of the picture's samples each written sample of a pixel is.
+struct SampleMap {
+    unsigned count = 0;
+    unsigned from[4] = {0, 0, 0, 0};
+};
+
+SampleMap MapSamples(const Picture& picture, PixelLayout layout) {
+    SampleMap map;
+    const unsigned alpha = picture.ColourChannels();  // alpha follows the colour samples
+    switch (layout) {
+        case PixelLayout::Grey: map = {1, {0, 0, 0, 0}}; break;
+        case PixelLayout::GreyAlpha: map = {2, {0, alpha, 0, 0}}; break;
+        case PixelLayout::Rgb: map = {3, {0, 1, 2, 0}}; break;
+        case PixelLayout::Rgba: map = {4, {0, 1, 2, 3}}; break;
+        case PixelLayout::Palette: break;
+    }
+    return map;
+}
+
+// One row of 8 or 16 bits a sample; 16-bit samples host-endian, as
+// libspng takes them.
+template <typename Sample>
+void FillSampleRow(const Picture& picture, const SampleMap& map, std::uint32_t y, std::uint8_t* row) {
+    const Sample* in = SampleRow<Sample>(picture, y);
+    auto* out = reinterpret_cast<Sample*>(row);
+    const unsigned step = picture.Channels();
+    for (std::uint32_t x = 0; x < picture.Width(); ++x, in += step) {
+        for (unsigned k = 0; k < map.count; ++k) *out++ = in[map.from[k]];
+    }
+}
+
+// One row of packed 1-, 2- or 4-bit samples, most significant bits first.
+void FillPackedRow(const Picture& picture, const OutputPlan& plan, std::uint32_t y,
+                   std::vector<std::uint8_t>& row) {
+    std::memset(row.data(), 0, row.size());
+    const unsigned depth = plan.bitDepth;
+    const unsigned perByte = 8 / depth;
+    const std::uint32_t width = picture.Width();
+    const unsigned greyShift = 8 - depth;
+    const unsigned step = picture.Channels();
+    const std::uint8_t* grey = picture.Row(y);
+    const std::uint8_t* indices = plan.layout == PixelLayout::Palette
+                                      ? plan.indices.data() + std::size_t{y} * width
+                                      : nullptr;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const unsigned value = indices != nullptr ? indices[x] : grey[std::size_t{x} * step] >> greyShift;
+        const unsigned shift = 8 - depth * (1 + x % perByte);
+        row[x / perByte] |= static_cast<std::uint8_t>(value << shift);
+    }
+}
+
+// Appends what the encoder writes to the output.
+int AppendEncoded(spng_ctx*, void* user, void* data, std::size_t length) {
+    auto* png = static_cast<std::vector<std::uint8_t>*>(user);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    try {
+        png->insert(png->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
+int SetPalette(spng_ctx* context, const OutputPlan& plan) {
+    spng_plte palette;
+    std::memset(&palette, 0, sizeof palette);
+    spng_trns transparency;
+    std::memset(&transparency, 0, sizeof transparency);
+    palette.n_entries = static_cast<std::uint32_t>(plan.palette.size());
+    bool anyTransparent = false;
+    for (std::size_t i = 0; i < plan.palette.size(); ++i) {
+        palette.entries[i].red = plan.palette[i].red;
+        palette.entries[i].green = plan.palette[i].green;
+        palette.entries[i].blue = plan.palette[i].blue;
+        transparency.type3_alpha[i] = plan.palette[i].alpha;
+        if (plan.palette[i].alpha != 255) {
+            anyTransparent = true;
+            transparency.n_type3_entries = static_cast<std::uint32_t>(i + 1);
         }
-        return;
     }
-    switch (plan.layout) {
-        case PixelLayout::Grey:
-            for (std::int32_t x = 0; x < width; ++x, pixel += 3) *out++ = pixel[0];
-            break;
-        case PixelLayout::GreyAlpha:
-            for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-                *out++ = pixel[0];
-                *out++ = alpha[x];
-            }
-            break;
-        case PixelLayout::Palette:
-            std::memcpy(out, plan.indices.data() + rowStart, static_cast<std::size_t>(width));
-            break;
-        case PixelLayout::Rgb:
-            for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-                *out++ = pixel[2];
-                *out++ = pixel[1];
-                *out++ = pixel[0];
-            }
-            break;
-        case PixelLayout::Rgba:
-            for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
-                *out++ = pixel[2];
-                *out++ = pixel[1];
-                *out++ = pixel[0];
-                *out++ = alpha[x];
-            }
-            break;
+    int error = spng_set_plte(context, &palette);
+    if (error == 0 && anyTransparent) error = spng_set_trns(context, &transparency);
+    return error;
+}
+
+// libspng keeps the addresses of the profile and EXIF data until the file
+// is written, and only reads them.
+int SetMetadata(spng_ctx* context, const PictureInfo& info, bool grey) {
+    int error = 0;
+    if (IccProfileFits(info.iccProfile, grey)) {
+        spng_iccp iccp;
+        std::memset(&iccp, 0, sizeof iccp);
+        const std::string name = info.iccName.empty() ? "ICC profile" : info.iccName;
+        std::strncpy(iccp.profile_name, name.c_str(), sizeof iccp.profile_name - 1);
+        iccp.profile_len = info.iccProfile.size();
+        iccp.profile = const_cast<char*>(reinterpret_cast<const char*>(info.iccProfile.data()));
+        error = spng_set_iccp(context, &iccp);
     }
+    if (error == 0 && IsTiffHeaded(info.exif)) {
+        spng_exif exif;
+        exif.length = info.exif.size();
+        exif.data = const_cast<char*>(reinterpret_cast<const char*>(info.exif.data()));
+        error = spng_set_exif(context, &exif);
+    }
+    if (error == 0 && info.resolution.known()) {
+        spng_phys phys;
+        phys.ppu_x = info.resolution.x;
+        phys.ppu_y = info.resolution.y;
+        phys.unit_specifier = kUnitMetre;
+        error = spng_set_phys(context, &phys);
+    }
+    return error;
 }
 
 }  // namespace
 
 DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
                        Picture& picture) {
-    picture.Free();
-    picture.extras = PictureExtras();
+    picture.Clear();
+    picture.info = PictureInfo();
     if (size < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) {
         return DecodeFailure(DecodeStatus::NotAnImage);
     }
@@ -158,178 +246,106 @@ DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeO
     spng_ihdr header;
     int error = spng_get_ihdr(context.get(), &header);
     if (error != 0) return DecodeFailure(DecodeStatus::Damaged, spng_strerror(error));
-    if (header.bit_depth == 16 && !options.reduceSixteenBit) {
-        return DecodeFailure(DecodeStatus::SixteenBit);
-    }
+    DecodeResult result = CheckPixelLimit(header.width, header.height, options);
+    if (!result.ok()) return result;
 
-    DecodeResult result = AllocatePixels(picture, header.width, header.height);
+    spng_trns transparency;
+    const bool hasTransparency = spng_get_trns(context.get(), &transparency) == 0;
+    const DecodeForm form = FormOf(header, hasTransparency);
+    result = picture.Allocate(header.width, header.height, form.channels,
+                              header.bit_depth == 16 ? 16 : 8);
     if (!result.ok()) return result;
 
     std::size_t decodedBytes = 0;
-    error = spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &decodedBytes);
-    std::vector<std::uint8_t> rgba;
+    error = spng_decoded_image_size(context.get(), form.format, &decodedBytes);
+    if (error == 0 && decodedBytes != picture.ByteCount()) error = SPNG_EINTERNAL;
+    // Rows are written into the picture as they are inflated.
     if (error == 0) {
-        try {
-            rgba.resize(decodedBytes);
-        } catch (const std::bad_alloc&) {
-            picture.Free();
-            return DecodeFailure(DecodeStatus::OutOfMemory);
-        }
-        error = spng_decode_image(context.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8,
-                                  SPNG_DECODE_TRNS);
+        error = spng_decode_image(context.get(), picture.Data(), decodedBytes, form.format, form.flags);
     }
     if (error != 0) {
-        picture.Free();
-        return DecodeFailure(DecodeStatus::Damaged, spng_strerror(error));
+        picture.Clear();
+        return DecodeFailure(error == SPNG_EMEM ? DecodeStatus::OutOfMemory : DecodeStatus::Damaged,
+                             spng_strerror(error));
     }
 
-    PictureExtras& extras = picture.extras;
-    extras.sourceFormat = FileFormat::Png;
-    spng_trns transparency;
-    const bool hasTransparency = spng_get_trns(context.get(), &transparency) == 0;
-    extras.layout = SourceLayout(header.color_type, hasTransparency);
-    extras.bitDepth = header.bit_depth == 16 ? 8 : header.bit_depth;
-    if (extras.layout == PixelLayout::Palette) {
-        spng_plte palette;
-        if (spng_get_plte(context.get(), &palette) == 0) {
-            extras.palette.resize(palette.n_entries);
-            for (std::uint32_t i = 0; i < palette.n_entries; ++i) {
-                extras.palette[i].red = palette.entries[i].red;
-                extras.palette[i].green = palette.entries[i].green;
-                extras.palette[i].blue = palette.entries[i].blue;
-                if (hasTransparency && i < transparency.n_type3_entries) {
-                    extras.palette[i].alpha = transparency.type3_alpha[i];
-                }
-            }
-        }
-    }
-    ReadMetadata(context.get(), extras);
-
-    const std::size_t width = header.width;
-    const std::size_t height = header.height;
-    const bool keepAlpha = LayoutHasAlpha(extras.layout, hasTransparency);
-    if (keepAlpha) extras.alpha.resize(width * height);
-    const std::uint8_t* source = rgba.data();
-    for (std::size_t pngRow = 0; pngRow < height; ++pngRow) {
-        const std::size_t dibRow = height - 1 - pngRow;
-        std::uint8_t* pixel = picture.GetRow(static_cast<std::int32_t>(dibRow));
-        std::uint8_t* alpha = keepAlpha ? extras.alpha.data() + dibRow * width : nullptr;
-        for (std::size_t x = 0; x < width; ++x, source += 4, pixel += 3) {
-            pixel[0] = source[2];
-            pixel[1] = source[1];
-            pixel[2] = source[0];
-            if (alpha != nullptr) alpha[x] = source[3];
-        }
-    }
+    PictureInfo& info = picture.info;
+    info.sourceFormat = FileFormat::Png;
+    info.layout = form.layout;
+    info.bitDepth = header.bit_depth;
+    if (form.layout == PixelLayout::Palette) ReadPalette(context.get(), hasTransparency, transparency, info);
+    ReadMetadata(context.get(), info);
+    if (options.reduceSixteenBit) ReduceToEightBits(picture);
     return DecodeResult();
 }
 
-int PngImage::EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
-                             std::int32_t option2, std::int32_t option3) {
-    lastError_.clear();
-    if (option1 < -1 || option1 > 9 || option2 != 0 || option3 != 0) return kEncodeBadOption;
-    if (GetBitCount() != 24 || GetWidth() <= 0 || GetHeight() <= 0) return kEncodeNoImage;
-    if (!extras.alpha.empty() &&
-        extras.alpha.size() != static_cast<std::size_t>(GetWidth()) * GetHeight()) {
-        return kEncodeNoImage;
-    }
+EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
+                       std::vector<std::uint8_t>& png, std::string& error) {
+    png.clear();
+    error.clear();
+    if (settings.compressionLevel < -1 || settings.compressionLevel > 9) return EncodeStatus::BadOption;
+    if (picture.Empty()) return EncodeStatus::NoImage;
 
     OutputPlan plan;
+    std::vector<std::uint8_t> row;
     try {
-        plan = PlanOutput(*this, FormatCapabilities());
+        plan = PlanOutput(picture, FormatCapabilities());
+        const std::size_t rowBits =
+            std::size_t{picture.Width()} * SamplesPerPixel(plan.layout) * plan.bitDepth;
+        row.resize((rowBits + 7) / 8);
     } catch (const std::bad_alloc&) {
-        return kEncodeOutOfMemory;
+        return EncodeStatus::OutOfMemory;
     }
 
-    spng_alloc allocator = {HeapMalloc, HeapRealloc, HeapCalloc, HeapFree};
-    Context context(spng_ctx_new2(&allocator, SPNG_CTX_ENCODER));
-    if (!context) return kEncodeOutOfMemory;
-    spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    if (option1 >= 0) spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, option1);
+    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!context) return EncodeStatus::OutOfMemory;
+    int failure = spng_set_png_stream(context.get(), AppendEncoded, &png);
+    if (failure == 0 && settings.compressionLevel >= 0) {
+        failure = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, settings.compressionLevel);
+    }
 
     spng_ihdr header;
     std::memset(&header, 0, sizeof header);
-    header.width = static_cast<std::uint32_t>(GetWidth());
-    header.height = static_cast<std::uint32_t>(GetHeight());
+    header.width = picture.Width();
+    header.height = picture.Height();
     header.bit_depth = plan.bitDepth;
     header.color_type = ColourType(plan.layout);
-    int error = spng_set_ihdr(context.get(), &header);
+    if (failure == 0) failure = spng_set_ihdr(context.get(), &header);
+    if (failure == 0 && plan.layout == PixelLayout::Palette) failure = SetPalette(context.get(), plan);
+    const bool grey = plan.layout == PixelLayout::Grey || plan.layout == PixelLayout::GreyAlpha;
+    if (failure == 0) failure = SetMetadata(context.get(), picture.info, grey);
+    if (failure == 0) {
+        failure = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
+                                    SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    }
 
-    if (error == 0 && plan.layout == PixelLayout::Palette) {
-        spng_plte palette;
-        std::memset(&palette, 0, sizeof palette);
-        spng_trns transparency;
-        std::memset(&transparency, 0, sizeof transparency);
-        palette.n_entries = static_cast<std::uint32_t>(plan.palette.size());
-        bool anyTransparent = false;
-        for (std::size_t i = 0; i < plan.palette.size(); ++i) {
-            palette.entries[i].red = plan.palette[i].red;
-            palette.entries[i].green = plan.palette[i].green;
-            palette.entries[i].blue = plan.palette[i].blue;
-            transparency.type3_alpha[i] = plan.palette[i].alpha;
-            if (plan.palette[i].alpha != 255) {
-                anyTransparent = true;
-                transparency.n_type3_entries = static_cast<std::uint32_t>(i + 1);
-            }
+    // Rows the picture already holds in the written form go as they are.
+    const SampleMap map = MapSamples(picture, plan.layout);
+    const bool direct = plan.bitDepth >= 8 && plan.layout != PixelLayout::Palette &&
+                        map.count == picture.Channels();
+    for (std::uint32_t y = 0; y < picture.Height() && failure == 0; ++y) {
+        const std::uint8_t* written = row.data();
+        if (direct) {
+            written = picture.Row(y);
+        } else if (plan.bitDepth < 8) {
+            FillPackedRow(picture, plan, y, row);
+        } else if (plan.layout == PixelLayout::Palette) {
+            written = plan.indices.data() + std::size_t{y} * picture.Width();
+        } else if (plan.bitDepth == 16) {
+            FillSampleRow<std::uint16_t>(picture, map, y, row.data());
+        } else {
+            FillSampleRow<std::uint8_t>(picture, map, y, row.data());
         }
-        error = spng_set_plte(context.get(), &palette);
-        if (error == 0 && anyTransparent) error = spng_set_trns(context.get(), &transparency);
+        failure = spng_encode_row(context.get(), written, row.size());
     }
-
-    const bool greyOutput = plan.layout == PixelLayout::Grey || plan.layout == PixelLayout::GreyAlpha;
-    if (error == 0 && IccProfileFits(extras.iccProfile, greyOutput)) {
-        spng_iccp iccp;
-        std::memset(&iccp, 0, sizeof iccp);
-        const std::string name = extras.iccName.empty() ? "ICC profile" : extras.iccName;
-        std::strncpy(iccp.profile_name, name.c_str(), sizeof iccp.profile_name - 1);
-        iccp.profile_len = extras.iccProfile.size();
-        iccp.profile = reinterpret_cast<char*>(extras.iccProfile.data());
-        error = spng_set_iccp(context.get(), &iccp);
+    if (failure == SPNG_EOI) failure = 0;
+    if (failure != 0) {
+        png.clear();
+        error = spng_strerror(failure);
+        return failure == SPNG_EMEM || failure == SPNG_IO_ERROR ? EncodeStatus::OutOfMemory
+                                                                : EncodeStatus::Failed;
     }
-    if (error == 0 && IsTiffHeaded(extras.exif)) {
-        spng_exif exif;
-        exif.length = extras.exif.size();
-        exif.data = reinterpret_cast<char*>(extras.exif.data());
-        error = spng_set_exif(context.get(), &exif);
-    }
-
-    if (error == 0) {
-        error = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
-                                  SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    }
-    if (error == 0) {
-        const std::size_t rowBits =
-            static_cast<std::size_t>(GetWidth()) * SamplesPerPixel(plan.layout) * plan.bitDepth;
-        std::vector<std::uint8_t> row;
-        try {
-            row.resize((rowBits + 7) / 8);
-        } catch (const std::bad_alloc&) {
-            return kEncodeOutOfMemory;
-        }
-        const std::int32_t height = GetHeight();
-        for (std::int32_t y = 0; y < height && error == 0; ++y) {
-            FillRow(*this, plan, y, row);
-            error = spng_encode_row(context.get(), row.data(), row.size());
-        }
-        if (error == SPNG_EOI) error = 0;
-    }
-
-    std::size_t encodedBytes = 0;
-    void* encoded = nullptr;
-    if (error == 0) encoded = spng_get_png_buffer(context.get(), &encodedBytes, &error);
-    if (error != 0 || encoded == nullptr) {
-        std::free(encoded);
-        lastError_ = spng_strerror(error);
-        return error == SPNG_EMEM ? kEncodeOutOfMemory : kEncodeFailed;
-    }
-    if (encodedBytes > UINT32_MAX) {
-        std::free(encoded);
-        lastError_ = "encoded file larger than 4 GiB";
-        return kEncodeFailed;
-    }
-    *buffer = static_cast<std::uint8_t*>(encoded);
-    *size = static_cast<std::uint32_t>(encodedBytes);
-    return kEncodeOk;
+    return EncodeStatus::Ok;
 }
 
 }  // namespace zuzuviz::codecs

@@ -1,33 +1,37 @@
-// PNG files through libspng: any 8-bit layout (and 16-bit when asked to
-// reduce it) into a Picture, and a Picture back into a PNG in the layout
-// its plan keeps.
+// PNG files through libspng: every colour type and depth into a Picture
+// (16-bit files at 16 bits, unless asked to reduce them), and a Picture
+// back into a PNG in the layout its plan keeps.
 #ifndef ZUZUVIZ_CODECS_PNG_CODEC_H
 #define ZUZUVIZ_CODECS_PNG_CODEC_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codecs/codec_status.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::codecs {
 
-// Replaces what `picture` held by the decoded image; on failure the
-// picture is left empty.
+// Replaces what `picture` held by the decoded image, in its own buffer when
+// that is large enough.  Grey files decode to 1 channel (2 with a
+// transparent key), grey + alpha to 2, palette and RGB files to 3 (4 with
+// transparency), RGBA to 4; 1-, 2- and 4-bit samples are scaled to 8 bits.
+// On failure the picture is left without pixels.
 DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
                        Picture& picture);
 
-// A picture whose encoded form is a PNG file.
-//   option1: zlib compression level 0..9, or -1 for libspng's default;
-//   option2, option3: reserved, 0.
-// The colour profile goes along when it fits the written colour type, the
-// EXIF data when it is well formed.
-class PngImage : public Picture {
-public:
-    int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
-                       std::int32_t option2, std::int32_t option3) override;
+struct PngSettings {
+    int compressionLevel = -1;  // zlib level 0..9, or -1 for libspng's default
 };
+
+// Replaces `png` by the encoded file.  The colour profile goes along when
+// it fits the written colour type, the EXIF data when it is well formed,
+// the resolution when it is known.  `error` holds the library's words for
+// Failed.
+EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
+                       std::vector<std::uint8_t>& png, std::string& error);
 
 }  // namespace zuzuviz::codecs
 

@@ -8,40 +8,75 @@
 #include <fstream>
 #include <iterator>
 
+#include "codecs/png_codec.h"
+
 namespace zuzuviz::testing {
 
 void FillPicture(codecs::Picture& picture, std::int32_t width, std::int32_t height,
                  const std::function<Rgb(int x, int y)>& pixel) {
-    ASSERT_TRUE(codecs::AllocatePixels(picture, static_cast<std::uint32_t>(width),
-                                       static_cast<std::uint32_t>(height))
-                    .ok());
+    ASSERT_TRUE(picture.Allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3, 8).ok());
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = picture.GetRow(y);
+        std::uint8_t* row = picture.Row(static_cast<std::uint32_t>(y));
         for (int x = 0; x < width; ++x) {
             const Rgb colour = pixel(x, y);
-            row[3 * x] = colour.blue;
+            row[3 * x] = colour.red;
             row[3 * x + 1] = colour.green;
-            row[3 * x + 2] = colour.red;
+            row[3 * x + 2] = colour.blue;
         }
     }
 }
 
-Rgb PictureAt(codecs::Picture& picture, int x, int y) {
-    const std::uint8_t* pixel = picture.GetRow(y) + 3 * x;
-    return Rgb{pixel[2], pixel[1], pixel[0]};
+void FillSamples(codecs::Picture& picture, std::uint32_t width, std::uint32_t height,
+                 unsigned channels, unsigned bits,
+                 const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y, unsigned c)>& sample) {
+    ASSERT_TRUE(picture.Allocate(width, height, channels, bits).ok());
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (unsigned c = 0; c < channels; ++c) {
+                const std::size_t i = std::size_t{x} * channels + c;
+                const std::uint32_t value = sample(x, y, c);
+                if (bits == 16) {
+                    picture.Row16(y)[i] = static_cast<std::uint16_t>(value);
+                } else {
+                    picture.Row(y)[i] = static_cast<std::uint8_t>(value);
+                }
+            }
+        }
+    }
 }
 
-std::vector<std::uint8_t> Encode(codecs::Picture& encoder, std::int32_t option1,
-                                 std::int32_t option2, std::int32_t option3) {
-    std::uint8_t* buffer = nullptr;
-    std::uint32_t size = 100000;
-    const int result = encoder.EncodeToMemory(&buffer, &size, option1, option2, option3);
-    EXPECT_EQ(result, 0);
+std::uint32_t SampleAt(const codecs::Picture& picture, std::uint32_t x, std::uint32_t y, unsigned c) {
+    const std::size_t i = std::size_t{x} * picture.Channels() + c;
+    return picture.BitsPerSample() == 16 ? picture.Row16(y)[i] : picture.Row(y)[i];
+}
+
+Rgb PictureAt(const codecs::Picture& picture, int x, int y) {
+    const auto column = static_cast<std::uint32_t>(x);
+    const auto row = static_cast<std::uint32_t>(y);
+    const unsigned green = picture.ColourChannels() == 3 ? 1 : 0;
+    const unsigned blue = picture.ColourChannels() == 3 ? 2 : 0;
+    return Rgb{static_cast<std::uint8_t>(SampleAt(picture, column, row, 0)),
+               static_cast<std::uint8_t>(SampleAt(picture, column, row, green)),
+               static_cast<std::uint8_t>(SampleAt(picture, column, row, blue))};
+}
+
+std::vector<std::uint8_t> EncodePngBytes(const codecs::Picture& picture, int level) {
+    codecs::PngSettings settings;
+    settings.compressionLevel = level;
     std::vector<std::uint8_t> bytes;
-    if (buffer != nullptr) {
-        if (result == 0) bytes.assign(buffer, buffer + size);
-        std::free(buffer);
-    }
+    std::string error;
+    EXPECT_EQ(codecs::EncodePng(picture, settings, bytes, error), codecs::EncodeStatus::Ok) << error;
+    return bytes;
+}
+
+std::vector<std::uint8_t> EncodeJpegBytes(const codecs::Picture& picture, int quality,
+                                          codecs::JpegSubsampling subsampling) {
+    codecs::JpegSettings settings;
+    settings.quality = quality;
+    settings.subsampling = subsampling;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(codecs::EncodeJpeg(picture, settings, bytes, error), codecs::EncodeStatus::Ok) << error;
     return bytes;
 }
 
@@ -76,6 +111,37 @@ std::vector<std::uint8_t> RawPng(std::uint32_t width, std::uint32_t height, std:
     std::free(buffer);
     spng_ctx_free(context);
     return bytes;
+}
+
+namespace {
+
+// The CRC-32 PNG chunks carry, over the chunk's type and data.
+std::uint32_t ChunkCrc(const std::vector<std::uint8_t>& typeAndData) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t byte : typeAndData) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> png, const char* type,
+                                               const std::vector<std::uint8_t>& data) {
+    constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;  // signature, IHDR length, type, data, CRC
+    std::vector<std::uint8_t> typeAndData(type, type + 4);
+    typeAndData.insert(typeAndData.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> chunk;
+    PutBigEndian32(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk.insert(chunk.end(), typeAndData.begin(), typeAndData.end());
+    PutBigEndian32(chunk, ChunkCrc(typeAndData));
+    png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return png;
 }
 
 std::uint8_t PngBitDepth(const std::vector<std::uint8_t>& png) { return png.size() > 24 ? png[24] : 0; }

@@ -7,27 +7,42 @@
 #include <string>
 #include <vector>
 
+#include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
 #include "tests/support/dib_fixtures.h"
 
 namespace zuzuviz::testing {
 
-// A 24-bit picture whose pixel x of stored row y (bottom row 0) is pixel(x, y).
+// An 8-bit RGB picture whose pixel x of row y (0 at the top) is pixel(x, y).
 void FillPicture(codecs::Picture& picture, std::int32_t width, std::int32_t height,
                  const std::function<Rgb(int x, int y)>& pixel);
 
-// Pixel x of stored row y.
-Rgb PictureAt(codecs::Picture& picture, int x, int y);
+// A picture of any format whose sample c of pixel (x, y) is sample(x, y, c).
+void FillSamples(codecs::Picture& picture, std::uint32_t width, std::uint32_t height,
+                 unsigned channels, unsigned bits,
+                 const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y, unsigned c)>& sample);
 
-// The encoded bytes of the picture through its EncodeToMemory (options as
-// given); fails the test on a non-zero code.
-std::vector<std::uint8_t> Encode(codecs::Picture& encoder, std::int32_t option1 = 0,
-                                 std::int32_t option2 = 0, std::int32_t option3 = 0);
+// Sample c of pixel (x, y), whatever the depth.
+std::uint32_t SampleAt(const codecs::Picture& picture, std::uint32_t x, std::uint32_t y, unsigned c);
 
-// A PNG file written by libspng from raw rows in the PNG's own format.
+// The red, green and blue of pixel (x, y) of an 8-bit picture (grey read
+// three times).
+Rgb PictureAt(const codecs::Picture& picture, int x, int y);
+
+// The encoded bytes of the picture; fails the test on an encoder error.
+std::vector<std::uint8_t> EncodePngBytes(const codecs::Picture& picture, int level = -1);
+std::vector<std::uint8_t> EncodeJpegBytes(const codecs::Picture& picture, int quality = 0,
+                                          codecs::JpegSubsampling subsampling = codecs::JpegSubsampling::Default);
+
+// A PNG file written by libspng from raw rows in the PNG's own format
+// (16-bit samples big-endian).
 std::vector<std::uint8_t> RawPng(std::uint32_t width, std::uint32_t height, std::uint8_t bitDepth,
                                  std::uint8_t colourType, const std::vector<std::uint8_t>& rows,
                                  const std::vector<std::uint8_t>& palette = {});
+
+// The PNG file with one more chunk right after its IHDR chunk.
+std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> png, const char* type,
+                                               const std::vector<std::uint8_t>& data);
 
 // The IHDR bit depth and colour type of a PNG file.
 std::uint8_t PngBitDepth(const std::vector<std::uint8_t>& png);

@@ -10,8 +10,9 @@
 #include <memory>
 #include <sstream>
 
-#include "codecs/png_codec.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/png_codec.h"
+#include "image/dib_image.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tone/tone_levels.h"
 
@@ -34,32 +35,15 @@ std::string Slurp(const fs::path& path) {
     return text.str();
 }
 
-// Whether the library can write encoded files yet, and whether its picture
-// operations are there: the tool's commands that need them are skipped
-// until then.
-bool EncodedSaveWorks() {
-    codecs::PngImage png;
-    FillPicture(png, 1, 1, [](int, int) { return Rgb{1, 2, 3}; });
-    const std::string path = ::testing::TempDir() + "zuzuviz_probe.png";
-    return png.SaveEncodedToFile(path.c_str(), -1, 0, 0) == 0;
-}
+// Whether the library's BMP files and statistics are there: the tool's
+// commands that need them are skipped until then.
 bool BmpFilesWork() {
     DIBImage image;
     image.Create(1, 1, 24);
     const std::string path = ::testing::TempDir() + "zuzuviz_probe.bmp";
     return image.SaveToFile(path.c_str()) == 1;
 }
-bool TransformsWork() {
-    DIBImage image;
-    image.Create(1, 1, 24);
-    return image.Invert() == 1;
-}
 bool StatisticsWork() { return ToneLevels().IsLowContrast() == 1; }  // a new object is low in contrast
-bool ResamplingWorks() {
-    DIBImage image;
-    image.Create(2, 2, 24);
-    return image.Resample(1, 1, 0) == 1;
-}
 
 #define REQUIRE(condition, what)                                             \
     do {                                                                     \
@@ -91,26 +75,26 @@ protected:
 
     fs::path Path(const std::string& name) const { return folder_ / name; }
 
-    // A low-contrast colour picture written as PNG.
+    // A low-contrast picture written as PNG, with alpha for the alpha layouts.
     void WritePng(const std::string& name, PixelLayout layout = PixelLayout::Rgb, int width = 40, int height = 30) {
-        codecs::PngImage png;
         const bool grey = layout == PixelLayout::Grey || layout == PixelLayout::GreyAlpha;
-        FillPicture(png, width, height, [&](int x, int y) {
-            const auto v = static_cast<std::uint8_t>(90 + (x * 3 + y * 2) % 60);
-            return grey ? Rgb{v, v, v} : Rgb{v, static_cast<std::uint8_t>(v - 10), static_cast<std::uint8_t>(100 + y)};
-        });
-        png.extras.layout = layout;
-        if (layout == PixelLayout::Rgba || layout == PixelLayout::GreyAlpha) {
-            png.extras.alpha.resize(static_cast<std::size_t>(width * height));
-            for (std::size_t i = 0; i < png.extras.alpha.size(); ++i) png.extras.alpha[i] = static_cast<std::uint8_t>(i * 11);
-        }
-        WriteFile(Path(name).string(), Encode(png, -1));
+        const bool alpha = layout == PixelLayout::Rgba || layout == PixelLayout::GreyAlpha;
+        const unsigned colours = grey ? 1 : 3;
+        codecs::Picture png;
+        FillSamples(png, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), colours + (alpha ? 1 : 0), 8,
+                    [&](std::uint32_t x, std::uint32_t y, unsigned c) -> std::uint32_t {
+                        const std::uint32_t v = 90 + (x * 3 + y * 2) % 60;
+                        if (c == colours) return (y * static_cast<std::uint32_t>(width) + x) * 11 % 256;
+                        return c == 0 ? v : c == 1 ? v - 10 : 100 + y;
+                    });
+        png.info.layout = layout;
+        WriteFile(Path(name).string(), EncodePngBytes(png));
     }
 
     void WriteUniformPng(const std::string& name, Rgb colour) {
-        codecs::PngImage png;
+        codecs::Picture png;
         FillPicture(png, 8, 8, [&](int, int) { return colour; });
-        WriteFile(Path(name).string(), Encode(png, -1));
+        WriteFile(Path(name).string(), EncodePngBytes(png));
     }
 
     std::unique_ptr<codecs::Picture> Decode(const std::string& name) {
@@ -118,7 +102,7 @@ protected:
         codecs::Picture& picture = *owned;
         const std::vector<std::uint8_t> bytes = ReadFile(Path(name).string());
         const auto result = bytes.size() > 2 && bytes[0] == 0xFF
-                                ? codecs::DecodeJpeg(bytes.data(), bytes.size(), picture)
+                                ? codecs::DecodeJpeg(bytes.data(), bytes.size(), {}, picture)
                                 : codecs::DecodePng(bytes.data(), bytes.size(), {}, picture);
         EXPECT_TRUE(result.ok()) << name << ": " << result.detail;
         return owned;
@@ -140,31 +124,38 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
     for (const char* arguments : {"", "enhance", "enhance --level 21 a.png -o b.png", "rotate 45 a.png -o b.png",
                                   "midtones 50 50 101 a.png -o b.png", "resample 0x5 a.png -o b.png",
                                   "enhance a.png", "enhance a.png b.png -o c.png", "enhance --roi 1,2,3 a.png -o b.png",
-                                  "thumbnail 10x10 --frame 2:nocolour a.png -o b.png", "frobnicate"}) {
+                                  "thumbnail 10x10 --frame 2:nocolour a.png -o b.png",
+                                  "thumbnail 10x10 --frame 5 a.png -o b.png", "thumbnail 10x10 --fill --stretch a.png -o b.png",
+                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "frobnicate"}) {
         run = Zuzuviz(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.err.rfind("zuzuviz: ", 0), 0u) << arguments;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << arguments << ": " << run.err;
     }
+    // flip and flop say which way they mirror.
+    run = Zuzuviz("--help");
+    EXPECT_NE(run.out.find("flop"), std::string::npos);
+    EXPECT_NE(run.out.find("left to right"), std::string::npos);
+    EXPECT_NE(run.out.find("top to bottom"), std::string::npos);
+    EXPECT_NE(Zuzuviz("thumbnail --help").out.find("--fill"), std::string::npos);
 }
 
 // Each failure about a file: one line "zuzuviz: FILE: reason", exit status 1.
 TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     WritePng("good.png");
     WriteUniformPng("flat.png", Rgb{77, 77, 77});
     WriteUniformPng("blueless.png", Rgb{0, 0, 0});
     {
-        codecs::PngImage png;  // red and green vary, blue is 0 everywhere
+        codecs::Picture png;  // red and green vary, blue is 0 everywhere
         FillPicture(png, 8, 8, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(20 * y), 0}; });
-        WriteFile(Path("blueless.png").string(), Encode(png, -1));
+        WriteFile(Path("blueless.png").string(), EncodePngBytes(png));
     }
     WriteFile(Path("text.png").string(), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     std::vector<std::uint8_t> cut = ReadFile(Path("good.png").string());
     cut.resize(cut.size() / 2);
     WriteFile(Path("cut.png").string(), cut);
     WriteFile(Path("deep.png").string(), RawPng(1, 1, 16, 0, {0x12, 0x34}));
-    // A header that promises 40000 x 40000 pixels.
+    // A header that promises 40000 x 40000 pixels over one row of data.
     std::vector<std::uint8_t> huge = RawPng(1, 1, 8, 0, {7});
     huge[16] = huge[20] = 0;
     huge[17] = huge[21] = 0;
@@ -211,15 +202,15 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     EXPECT_EQ(Slurp(Path("exists.png")), Slurp(Path("good.png")));
     EXPECT_TRUE(fs::exists(Path("out/same.png")));  // the first of the clashing pair
 
+    // Its buffer is backed only where rows arrive; the rows that never do
+    // make it damaged.
     WriteFile(Path("huge.png").string(), huge);
     const ToolRun run = Zuzuviz("stats huge.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("zuzuviz: huge.png: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("40000 x 40000"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("zuzuviz: huge.png: damaged PNG file: ", 0), 0u) << run.err;
 }
 
 TEST_F(ToolTest, EnhanceAndMidtonesKeepLayoutAlphaAndLeaveNoTemporaryFiles) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     WritePng("colour.png", PixelLayout::Rgba);
     WritePng("grey.png", PixelLayout::Grey);
     ToolRun run = Zuzuviz("enhance --level 3 colour.png -o colour-out.png");
@@ -227,45 +218,44 @@ TEST_F(ToolTest, EnhanceAndMidtonesKeepLayoutAlphaAndLeaveNoTemporaryFiles) {
     EXPECT_TRUE(run.err.empty());
     auto before = Decode("colour.png");
     auto after = Decode("colour-out.png");
-    EXPECT_EQ(after->extras.layout, PixelLayout::Rgba);
-    EXPECT_EQ(after->extras.alpha, before->extras.alpha);
+    EXPECT_EQ(after->info.layout, PixelLayout::Rgba);
+    ASSERT_EQ(after->Channels(), 4u);
+    for (std::uint32_t i = 0; i < 40; ++i) EXPECT_EQ(SampleAt(*after, i, 7, 3), SampleAt(*before, i, 7, 3)) << i;
     EXPECT_FALSE(PictureAt(*after, 0, 0) == PictureAt(*before, 0, 0));
 
     run = Zuzuviz("midtones 30 30 30 grey.png -o grey-out.png");
     EXPECT_EQ(run.status, 0) << run.err;
     auto grey = Decode("grey-out.png");
-    EXPECT_EQ(grey->extras.layout, PixelLayout::Grey);
+    EXPECT_EQ(grey->info.layout, PixelLayout::Grey);
     EXPECT_GT(PictureAt(*grey, 3, 3).red, PictureAt(*Decode("grey.png"), 3, 3).red);  // brighter
 
     run = Zuzuviz("enhance --per-channel --roi 0,0,20,10 grey.png -o grey.jpg --quality 95");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Decode("grey.jpg")->extras.layout, PixelLayout::Grey);
+    EXPECT_EQ(Decode("grey.jpg")->info.layout, PixelLayout::Grey);
     EXPECT_EQ(FileCount(), 5u);  // colour, grey and three outputs: no temporary file left
 }
 
 TEST_F(ToolTest, InPlaceReplacesTheInputAndForceReplacesAnOutput) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     WritePng("photo.png");
     const std::string original = Slurp(Path("photo.png"));
     WritePng("old.png", PixelLayout::Grey);
     ToolRun run = Zuzuviz("enhance photo.png -o old.png --force");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Decode("old.png")->extras.layout, PixelLayout::Rgb);
+    EXPECT_EQ(Decode("old.png")->info.layout, PixelLayout::Rgb);
     EXPECT_EQ(Slurp(Path("photo.png")), original);
 
     run = Zuzuviz("invert --in-place photo.png");
-    if (TransformsWork()) {
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(Slurp(Path("photo.png")), original);
-    } else {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(Slurp(Path("photo.png")), original);  // a failed operation leaves the input alone
-    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string inverted = Slurp(Path("photo.png"));
+    EXPECT_NE(inverted, original);
+    // A failed operation leaves the input alone.
+    run = Zuzuviz("enhance --roi 0,0,99,99 --in-place photo.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Slurp(Path("photo.png")), inverted);
     EXPECT_EQ(FileCount(), 2u);
 }
 
 TEST_F(ToolTest, BatchesRunInParallelAndOneBadFileDoesNotStopTheOthers) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     std::string inputs;
     for (int i = 0; i < 12; ++i) {
         WritePng("in" + std::to_string(i) + ".png");
@@ -284,7 +274,6 @@ TEST_F(ToolTest, BatchesRunInParallelAndOneBadFileDoesNotStopTheOthers) {
 }
 
 TEST_F(ToolTest, StatsPrintsTextJsonAndATerminalHistogram) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     WritePng("a.png");
     WritePng("b.png", PixelLayout::Grey);
     ToolRun run = Zuzuviz("stats --level 2 a.png");
@@ -311,12 +300,11 @@ TEST_F(ToolTest, StatsPrintsTextJsonAndATerminalHistogram) {
 }
 
 TEST_F(ToolTest, OnlyLowContrastLeavesOtherPicturesUntouched) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     REQUIRE(StatisticsWork(), "ToneLevels::IsLowContrast");
     WritePng("wide.png");
-    codecs::PngImage narrow;  // five levels only
+    codecs::Picture narrow;  // five levels only
     FillPicture(narrow, 30, 30, [](int x, int) { const auto v = static_cast<std::uint8_t>(120 + x % 5); return Rgb{v, v, v}; });
-    WriteFile(Path("narrow.png").string(), Encode(narrow, -1));
+    WriteFile(Path("narrow.png").string(), EncodePngBytes(narrow));
     const ToolRun run = Zuzuviz("enhance --only-low-contrast --out-dir out wide.png narrow.png");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("wide.png: not low in contrast: left untouched"), std::string::npos) << run.out;
@@ -326,54 +314,108 @@ TEST_F(ToolTest, OnlyLowContrastLeavesOtherPicturesUntouched) {
 }
 
 TEST_F(ToolTest, GeometryCommandsMoveAlphaWithThePixels) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
-    REQUIRE(TransformsWork(), "DIBImage::Rotate, FlipVertical and Invert");
     WritePng("in.png", PixelLayout::Rgba, 5, 3);
     auto in = Decode("in.png");
+    const auto alphaAt = [](const codecs::Picture& p, std::uint32_t x, std::uint32_t y) { return SampleAt(p, x, y, 3); };
     EXPECT_EQ(Zuzuviz("rotate 90 in.png -o r.png").status, 0);
     auto rotated = Decode("r.png");
-    ASSERT_EQ(rotated->GetWidth(), 3);
-    ASSERT_EQ(rotated->GetHeight(), 5);
+    ASSERT_EQ(rotated->Width(), 3u);
+    ASSERT_EQ(rotated->Height(), 5u);
     // The old top-left corner is the new top-right corner.
-    EXPECT_EQ(PictureAt(*rotated, 2, 4), PictureAt(*in, 0, 2));
-    EXPECT_EQ(rotated->extras.alpha[4 * 3 + 2], in->extras.alpha[2 * 5 + 0]);
+    EXPECT_EQ(PictureAt(*rotated, 2, 0), PictureAt(*in, 0, 0));
+    EXPECT_EQ(alphaAt(*rotated, 2, 0), alphaAt(*in, 0, 0));
+    EXPECT_EQ(Zuzuviz("rotate 270 in.png -o r270.png").status, 0);
+    EXPECT_EQ(PictureAt(*Decode("r270.png"), 0, 4), PictureAt(*in, 0, 0));
     EXPECT_EQ(Zuzuviz("flip in.png -o f.png").status, 0);
     auto flipped = Decode("f.png");
     EXPECT_EQ(PictureAt(*flipped, 1, 0), PictureAt(*in, 1, 2));
-    EXPECT_EQ(flipped->extras.alpha[1], in->extras.alpha[2 * 5 + 1]);
+    EXPECT_EQ(alphaAt(*flipped, 1, 0), alphaAt(*in, 1, 2));
+    EXPECT_EQ(Zuzuviz("flop in.png -o fl.png").status, 0);
+    auto flopped = Decode("fl.png");
+    EXPECT_EQ(PictureAt(*flopped, 0, 1), PictureAt(*in, 4, 1));
+    EXPECT_EQ(alphaAt(*flopped, 0, 1), alphaAt(*in, 4, 1));
     EXPECT_EQ(Zuzuviz("invert in.png -o i.png").status, 0);
     auto inverted = Decode("i.png");
     EXPECT_EQ(PictureAt(*inverted, 4, 1).red, 255 - PictureAt(*in, 4, 1).red);
-    EXPECT_EQ(inverted->extras.alpha, in->extras.alpha);
+    EXPECT_EQ(alphaAt(*inverted, 4, 1), alphaAt(*in, 4, 1));
+}
+
+// 16-bit PNG stays 16-bit through the geometry; --reduce-16-bit and 8-bit
+// formats round each sample to the nearest 8-bit value.
+TEST_F(ToolTest, SixteenBitPicturesKeepTheirDepthUnlessReduced) {
+    codecs::Picture deep;
+    FillSamples(deep, 3, 2, 4, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) -> std::uint32_t {
+        return c == 3 ? 0x8000u + x : (0x12FFu + 0x1000u * x + 0x100u * y + c) & 0xFFFF;
+    });
+    WriteFile(Path("deep.png").string(), EncodePngBytes(deep));
+    for (const char* command : {"invert", "rotate 90", "flop", "flip", "resample 6x4", "thumbnail 4x4 --stretch"}) {
+        const ToolRun run = Zuzuviz(std::string(command) + " deep.png -o out.png --force");
+        ASSERT_EQ(run.status, 0) << command << ": " << run.err;
+        EXPECT_EQ(PngBitDepth(ReadFile(Path("out.png").string())), 16) << command;
+    }
+    ASSERT_EQ(Zuzuviz("invert deep.png -o inverted.png").status, 0);
+    auto inverted = Decode("inverted.png");
+    ASSERT_EQ(inverted->BitsPerSample(), 16u);
+    EXPECT_EQ(SampleAt(*inverted, 1, 1, 2), 0xFFFFu - SampleAt(deep, 1, 1, 2));
+    EXPECT_EQ(SampleAt(*inverted, 1, 1, 3), SampleAt(deep, 1, 1, 3));
+    ASSERT_EQ(Zuzuviz("flop deep.png -o flopped.png").status, 0);
+    EXPECT_EQ(SampleAt(*Decode("flopped.png"), 0, 1, 0), SampleAt(deep, 2, 1, 0));
+
+    // Rounded, not the high byte: 0x12FF gives 0x13.
+    ASSERT_EQ(Zuzuviz("rotate 180 --reduce-16-bit deep.png -o reduced.png").status, 0);
+    auto reduced = Decode("reduced.png");
+    ASSERT_EQ(reduced->BitsPerSample(), 8u);
+    EXPECT_EQ(SampleAt(*reduced, 2, 1, 0), 0x13u);
+    EXPECT_EQ(SampleAt(*reduced, 2, 1, 3), 0x80u);
+    ASSERT_EQ(Zuzuviz("flip deep.png -o deep.bmp").status, 0);
+    const std::vector<std::uint8_t> bmp = ReadFile(Path("deep.bmp").string());
+    ASSERT_GT(bmp.size(), 60u);
+    EXPECT_EQ(bmp[28], 32);  // alpha kept as BGRA
+    EXPECT_EQ(bmp[54 + 2], 0x13);  // flipped: the first stored (bottom) row is the old top row
+    ASSERT_EQ(Zuzuviz("flip deep.png -o deep.jpg --quality 100").status, 0);
+    EXPECT_EQ(Decode("deep.jpg")->BitsPerSample(), 8u);
+
+    // The tone commands work at 8 bits only, until the 16-bit road.
+    ToolRun run = Zuzuviz("enhance deep.png -o enhanced.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("add --reduce-16-bit"), std::string::npos) << run.err;
+    run = Zuzuviz("enhance --reduce-16-bit deep.png -o enhanced.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PngBitDepth(ReadFile(Path("enhanced.png").string())), 8);
 }
 
 TEST_F(ToolTest, ResampleThumbnailPlotAndDemo) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
-    REQUIRE(ResamplingWorks(), "DIBImage::Resample and Draw");
     WritePng("in.png", PixelLayout::Rgb, 40, 20);
     EXPECT_EQ(Zuzuviz("resample 10x10 --keep-aspect in.png -o small.png").status, 0);
-    EXPECT_EQ(Decode("small.png")->GetHeight(), 5);
-    const ToolRun thumb = Zuzuviz("thumbnail 32x32 --fit --center --frame 2:red --background black in.png -o t.png");
+    EXPECT_EQ(Decode("small.png")->Height(), 5u);
+    ToolRun thumb = Zuzuviz("thumbnail 32x32 --frame 2:red --background black in.png -o t.png");
     EXPECT_EQ(thumb.status, 0) << thumb.err;
     auto t = Decode("t.png");
-    EXPECT_EQ(t->GetWidth(), 32);
-    EXPECT_EQ(PictureAt(*t, 0, 0), (Rgb{0, 0, 0}));  // background below the fitted picture
+    EXPECT_EQ(t->Width(), 32u);
+    EXPECT_EQ(PictureAt(*t, 0, 0), (Rgb{0, 0, 0}));  // background above the fitted picture
+    EXPECT_EQ(PictureAt(*t, 0, 16), (Rgb{255, 0, 0}));  // the frame at its side
+    thumb = Zuzuviz("thumbnail 32x32 --fill --background black in.png -o filled.png");
+    EXPECT_EQ(thumb.status, 0) << thumb.err;
+    EXPECT_FALSE(PictureAt(*Decode("filled.png"), 0, 0) == (Rgb{0, 0, 0}));  // covered
+    thumb = Zuzuviz("thumbnail 16x48 --stretch in.png -o stretched.png");
+    EXPECT_EQ(thumb.status, 0) << thumb.err;
+    EXPECT_EQ(Decode("stretched.png")->Height(), 48u);
+    EXPECT_EQ(Zuzuviz("thumbnail 32x32 --fit --center in.png -o old-flags.png").status, 0);
     EXPECT_EQ(Zuzuviz("stats --plot plot.png in.png").status, 0);
-    EXPECT_GT(Decode("plot.png")->GetWidth(), 1000);
+    EXPECT_GT(Decode("plot.png")->Width(), 1000u);
 
-    REQUIRE(BmpFilesWork() && TransformsWork(), "DIBImage's files and transforms");
+    REQUIRE(BmpFilesWork(), "DIBImage's files");
     const ToolRun demo = Zuzuviz("demo demo-out");
     EXPECT_EQ(demo.status, 0) << demo.err;
     for (const char* name : {"sample.png", "sample.bmp", "enhanced.png", "enhanced-per-channel.png", "midtones.png",
-                             "rotated.png", "flipped.png", "inverted.png", "resampled.png", "thumbnail.png",
-                             "comparison-sheet.png"}) {
+                             "rotated.png", "flipped.png", "flopped.png", "inverted.png", "resampled.png",
+                             "thumbnail.png", "comparison-sheet.png"}) {
         EXPECT_TRUE(fs::exists(Path(std::string("demo-out/") + name))) << name;
     }
     EXPECT_EQ(Zuzuviz("demo demo-out").status, 0);  // a second run replaces its own files
 }
 
 TEST_F(ToolTest, BmpFilesKeepTheirLayout) {
-    REQUIRE(EncodedSaveWorks(), "DIBImage::SaveEncodedToFile");
     REQUIRE(BmpFilesWork(), "DIBImage::SaveToFile and LoadFromFile");
     WritePng("grey.png", PixelLayout::Grey);
     EXPECT_EQ(Zuzuviz("enhance grey.png -o grey.bmp").status, 0);
@@ -382,7 +424,7 @@ TEST_F(ToolTest, BmpFilesKeepTheirLayout) {
     EXPECT_EQ(bmp[28], 8);  // biBitCount: grey stays 8-bit
     const ToolRun run = Zuzuviz("enhance grey.bmp -o again.png");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Decode("again.png")->extras.layout, PixelLayout::Grey);
+    EXPECT_EQ(Decode("again.png")->info.layout, PixelLayout::Grey);
 }
 
 }  // namespace

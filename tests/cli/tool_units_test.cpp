@@ -1,5 +1,6 @@
 // The tool's parts that stand on their own: the message table, argument
-// forms, the safe output writer and the parallel batch runner.
+// forms, the tone operations against the exports, the safe output writer
+// and the parallel batch runner.
 #include <gtest/gtest.h>
 
 #include <zuzuviz/zuzuviz.h>
@@ -14,6 +15,7 @@
 #include "cli/safe_output.h"
 #include "cli/tool_messages.h"
 #include "tests/cli/picture_fixtures.h"
+#include "tests/support/dib_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -46,6 +48,98 @@ TEST(ToolMessages, EveryResultCodeOfTheExportsHasItsMessage) {
               "all pixels have one value: nothing to stretch (CurveFailed)");
     EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, true, false)->message, Message::ChannelUniform);
     EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, false, true)->message, Message::MidtoneRange);
+}
+
+// The tone operations run the code behind the exports on the picture
+// where it lies; the bytes must be the exports' on the same picture as a
+// 24-bit DIB, grey pictures standing for three equal channels.
+struct ToneCase {
+    const char* name;
+    unsigned channels;
+    int operation;  // 0 stretch, 1 stretch per channel, 2 midtones
+    std::uint8_t midtones[3];
+};
+
+void PrintTo(const ToneCase& c, std::ostream* out) { *out << c.name; }
+
+class ToneBytes : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
+    const ToneCase& c = GetParam();
+    constexpr int kWidth = 7;  // rows of 21 bytes: the DIB pads them, the picture does not
+    constexpr int kHeight = 5;
+    const auto colour = [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(60 + (x * 13 + y * 7) % 90), static_cast<std::uint8_t>(70 + (x * 5 + y * 11) % 80),
+                   static_cast<std::uint8_t>(50 + (x * 3 + y * 17) % 100)};
+    };
+    const bool grey = c.channels < 3;
+    const unsigned colours = grey ? 1 : 3;
+    codecs::Picture picture;
+    FillSamples(picture, kWidth, kHeight, c.channels, 8, [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
+        const Rgb rgb = colour(static_cast<int>(x), static_cast<int>(y));
+        if (s == colours) return 3 * x + 40 * y;  // alpha
+        return s == 0 ? rgb.red : s == 1 ? rgb.green : rgb.blue;
+    });
+    OwnedBlock dib(NewDib24(kWidth, kHeight, [&](int x, int stored) {
+        const Rgb rgb = colour(x, kHeight - 1 - stored);
+        return grey ? Rgb{rgb.red, rgb.red, rgb.red} : rgb;
+    }));
+
+    EnhanceResult exported = ZR_Ok;
+    OperationResult ours;
+    EnhanceSettings settings;
+    settings.perChannel = c.operation == 1;
+    switch (c.operation) {
+        case 0: exported = ZREnhanceDIB(dib.get(), 5); ours = Enhance(picture, settings); break;
+        case 1: exported = ZUZuvizEnhanceDIB(dib.get(), 5); ours = Enhance(picture, settings); break;
+        default:
+            exported = ZRAdjustMidtonesForDIB(dib.get(), c.midtones[0], c.midtones[1], c.midtones[2]);
+            ours = AdjustMidtones(picture, c.midtones[0], c.midtones[1], c.midtones[2]);
+            break;
+    }
+    ASSERT_EQ(exported, ZR_Ok);
+    GlobalUnlock(dib.get());
+    ASSERT_FALSE(ours.error) << ours.error->reason;
+
+    const bool unequal = c.midtones[0] != c.midtones[1] || c.midtones[1] != c.midtones[2];
+    ASSERT_EQ(picture.ColourChannels(), grey && !(c.operation == 2 && unequal) ? 1u : 3u) << c.name;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(PictureAt(picture, x, y), PixelAt(dib.get(), x, kHeight - 1 - y)) << c.name << " at " << x << "," << y;
+            if (picture.HasAlpha()) {
+                ASSERT_EQ(SampleAt(picture, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                   picture.ColourChannels()),
+                          static_cast<std::uint32_t>(3 * x + 40 * y));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ToneBytes,
+    ::testing::Values(ToneCase{"rgb stretch", 3, 0, {}}, ToneCase{"rgb per channel", 3, 1, {}},
+                      ToneCase{"rgb midtones", 3, 2, {30, 50, 70}}, ToneCase{"rgba stretch", 4, 0, {}},
+                      ToneCase{"grey stretch", 1, 0, {}}, ToneCase{"grey per channel", 1, 1, {}},
+                      ToneCase{"grey midtones", 1, 2, {40, 40, 40}},
+                      ToneCase{"grey unequal midtones", 1, 2, {30, 50, 70}},
+                      ToneCase{"grey alpha stretch", 2, 0, {}}));
+
+TEST(ToneOperations, SixteenBitPicturesAndRegionsOutsideAreRefused) {
+    codecs::Picture deep;
+    FillSamples(deep, 4, 4, 3, 16, [](std::uint32_t x, std::uint32_t, unsigned) { return 1000 * x; });
+    EXPECT_EQ(Enhance(deep, EnhanceSettings()).error->message, Message::SixteenBit);
+    EXPECT_EQ(AdjustMidtones(deep, 40, 40, 40).error->message, Message::SixteenBit);
+    codecs::Picture picture;
+    FillPicture(picture, 4, 4, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 50), 9}; });
+    EnhanceSettings outside;
+    outside.region = Region{2, 2, 3, 1};
+    EXPECT_EQ(Enhance(picture, outside).error->message, Message::RegionOutside);
+    // The region is counted from the top left: the top row alone is one
+    // value in green.
+    EnhanceSettings topRow;
+    topRow.perChannel = true;
+    topRow.region = Region{0, 0, 4, 1};
+    EXPECT_EQ(Enhance(picture, topRow).error->message, Message::ChannelUniform);
 }
 
 TEST(Arguments, SizesRegionsFramesAndColours) {
