@@ -27,8 +27,11 @@ build: configure
 demo: build
 	$(BUILD)/cli/zuzuviz demo $(BUILD)/demo
 
+# Each build tree's tests keep their scratch files in a folder of its own, so
+# that suites run from several trees at once never share a file.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	mkdir -p $(BUILD)/test-tmp
+	TEST_TMPDIR=$(abspath $(BUILD))/test-tmp/ ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
