@@ -35,11 +35,10 @@ template <typename Sample>
 zuzuviz_status ApplyTyped(const zuzuviz_image& image, const ImageFacts& facts,
                           const zuzuviz_curves& curves, int threads) {
     if (curves.mode == ZUZUVIZ_LUMINANCE) {
-        LuminanceCurves<Sample> luminance{{TableOf<Sample>(curves, 0), TableOf<Sample>(curves, 1),
-                                           TableOf<Sample>(curves, 2)},
-                                          TableOf<Sample>(curves, kCombined),
-                                          static_cast<std::uint32_t>(curves.levels - 1),
-                                          curves.options.strength};
+        const LuminanceCurves luminance{{curves.values[0].data(), curves.values[1].data(),
+                                         curves.values[2].data()},
+                                        curves.values[kCombined].data(),
+                                        curves.options.strength};
         return RunStripes(image.height, threads, [&](std::int32_t first, std::int32_t end, int) {
             MapLuminance(StripeRows<Sample>(image, first, end), facts.layout, luminance);
             return ZUZUVIZ_OK;

@@ -140,11 +140,13 @@ std::uint64_t ClipPixels(std::uint64_t pixels, double percent) {
 
 std::int32_t RoundHalfUp(double value) { return static_cast<std::int32_t>(std::floor(value + 0.5)); }
 
-zuzuviz_curves* NewCurves(int bits, int tables) {
+zuzuviz_curves* NewCurves(int bits, int tables, zuzuviz_mode mode) {
     auto* curves = new zuzuviz_curves;
     curves->bits = bits;
     curves->levels = LevelsOf(bits);
-    for (int t = 0; t < tables; ++t) curves->values[t].assign(static_cast<std::size_t>(curves->levels), 0);
+    curves->mode = mode;
+    const auto entries = static_cast<std::size_t>(TableLevels(bits, mode));
+    for (int t = 0; t < tables; ++t) curves->values[t].assign(entries, 0);
     curves->options = zuzuviz_default_options();
     return curves;
 }
@@ -153,7 +155,15 @@ void FinishCurves(zuzuviz_curves& curves) {
     for (int t = 0; t < kTableCount; ++t) {
         curves.bytes[t].clear();
         if (curves.bits != 8) continue;
-        curves.bytes[t].assign(curves.values[t].begin(), curves.values[t].end());
+        const std::vector<std::uint16_t>& values = curves.values[t];
+        if (values.size() == 256) {
+            curves.bytes[t].assign(values.begin(), values.end());
+        } else if (!values.empty()) {
+            curves.bytes[t].resize(256);
+            for (std::size_t v = 0; v < 256; ++v) {
+                curves.bytes[t][v] = static_cast<std::uint8_t>((values[v * 257] + 128u) / 257u);
+            }
+        }
     }
 }
 

@@ -98,8 +98,7 @@ zuzuviz_options RecordedOptions(const zuzuviz_options& options) {
 zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_options& options) {
     const int bits = histogram.bits;
     const bool luminance = options.mode == ZUZUVIZ_LUMINANCE;
-    std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, luminance ? 4 : 3));
-    curves->mode = options.mode;
+    std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, luminance ? 4 : 3, options.mode));
     curves->origin = CurveOrigin::Enhance;
     curves->options = RecordedOptions(options);
     curves->pixels = histogram.pixels;
@@ -119,19 +118,29 @@ zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_option
         }
     }
 
-    const int shaped = luminance ? kCombined : 0;
-    for (int t = shaped; t < (luminance ? 4 : 3); ++t) {
-        Table& table = curves->values[static_cast<std::size_t>(t)];
-        WriteShape(table, bits, curves->black[t], curves->white[t], options.midtone, options.gamma);
-        ApplyOutputLevels(table, bits, options.output_black, options.output_white);
-        // Luminance mode blends each pixel toward its old value instead.
-        if (!luminance) ApplyStrength(table, options.strength);
-    }
-    if (luminance) {
-        // The colour curves only balance the channels: straight stretches.
+    if (!luminance) {
         for (int c = 0; c < 3; ++c) {
-            WriteShape(curves->values[static_cast<std::size_t>(c)], bits, curves->black[c],
-                       curves->white[c], 50.0, 1.0);
+            Table& table = curves->values[static_cast<std::size_t>(c)];
+            WriteShape(table, bits, curves->black[c], curves->white[c], options.midtone, options.gamma);
+            ApplyOutputLevels(table, bits, options.output_black, options.output_white);
+            ApplyStrength(table, options.strength);
+        }
+    } else {
+        // Built at 16 bits from the points widened x 257, exactly what a
+        // 16-bit histogram of the same picture gives.  The colour curves
+        // only balance the channels: straight stretches.  Strength blends
+        // each pixel toward its old value instead of the tables.
+        const std::int32_t widen = bits == 8 ? 257 : 1;
+        for (int t = 0; t < 4; ++t) {
+            Table& table = curves->values[static_cast<std::size_t>(t)];
+            const std::int32_t low = curves->black[t] * widen;
+            const std::int32_t high = curves->white[t] * widen;
+            if (t < kCombined) {
+                WriteShape(table, 16, low, high, 50.0, 1.0);
+            } else {
+                WriteShape(table, 16, low, high, options.midtone, options.gamma);
+                ApplyOutputLevels(table, 16, options.output_black, options.output_white);
+            }
         }
     }
     FinishCurves(*curves);
@@ -284,7 +293,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_hi
                   const std::int32_t scale = ScaleOf(bits);
                   const std::int32_t top = curves->levels - 1;
                   // The middle value on the 0..255 scale, so that 50 gives the exports' 128.
-                  const zuzuviz::tone::RampShape shape{curves->levels, RoundHalfUp(target * 2.55) * scale,
+                  const zuzuviz::tone::RampShape shape{curves->levels, RoundHalfUp(target * 255.0 / 100.0) * scale,
                                               256 * scale};
                   for (int c = 0; c < 3; ++c) {
                       const std::int32_t median = SearchLow(*histogram, c, histogram->pixels / 2);

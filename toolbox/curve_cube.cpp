@@ -185,8 +185,10 @@ void PointsFromTable(const zuzuviz_curves& curves, int table, std::int32_t* blac
     while (low < top && t[static_cast<std::size_t>(low) + 1] == t[0]) ++low;
     std::int32_t high = top;
     while (high > 0 && t[static_cast<std::size_t>(high) - 1] == t[static_cast<std::size_t>(top)]) --high;
-    *black = low;
-    *white = high;
+    // A luminance table of an 8-bit curve is 257 times finer than its levels.
+    const auto fineness = static_cast<std::int32_t>(top / (curves.levels - 1));
+    *black = low / fineness;
+    *white = high / fineness;
 }
 
 std::string CurvesToCube(const zuzuviz_curves& curves) {

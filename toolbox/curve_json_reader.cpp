@@ -452,6 +452,8 @@ private:
     bool Channel(const Node& channel, int index, const std::string& name, bool needCurve) {
         if (channel.kind != Node::Kind::Object) return Error(channel, "\"" + name + "\" must be an object");
         const std::int64_t top = curves_->levels - 1;
+        const std::int32_t entries = TableLevels(curves_->bits, curves_->mode);
+        const std::int64_t tableTop = entries - 1;
         const auto c = static_cast<std::size_t>(index);
         std::vector<std::uint16_t>& table = curves_->values[c];
         const Node* curve = nullptr;
@@ -460,17 +462,18 @@ private:
         if (curve != nullptr) {
             if (curve->kind != Node::Kind::Array) return Error(*curve, name + " curve: must be an array");
             const std::vector<Node>& items = curve->compound->items;
-            if (items.size() != static_cast<std::size_t>(curves_->levels)) {
+            if (items.size() != static_cast<std::size_t>(entries)) {
                 return Error(*curve, name + " curve: " + std::to_string(items.size()) + " entries, " +
-                                         std::to_string(curves_->levels) + " expected for " +
-                                         std::to_string(curves_->bits) + " bits");
+                                         std::to_string(entries) + " expected for " +
+                                         std::to_string(curves_->bits) + " bits" +
+                                         (entries != curves_->levels ? " in luminance mode" : ""));
             }
             table.assign(items.size(), 0);
             for (std::size_t i = 0; i < items.size(); ++i) {
                 std::int64_t value = 0;
-                if (!WholeNumber(items[i], &value) || value < 0 || value > top) {
+                if (!WholeNumber(items[i], &value) || value < 0 || value > tableTop) {
                     return Error(items[i], name + " curve, entry " + std::to_string(i) +
-                                               ": must be a whole number from 0 to " + std::to_string(top));
+                                               ": must be a whole number from 0 to " + std::to_string(tableTop));
                 }
                 table[i] = static_cast<std::uint16_t>(value);
             }

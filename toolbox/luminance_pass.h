@@ -10,18 +10,18 @@
 
 namespace zuzuviz::toolbox {
 
-template <typename Sample>
+// Tables of 65,536 entries; 8-bit samples are widened x 257 on the way in
+// and rounded back (x + 128) / 257 on the way out.
 struct LuminanceCurves {
-    const Sample* colour[3];
-    const Sample* combined;
-    std::uint32_t top;
+    const std::uint16_t* colour[3];
+    const std::uint16_t* combined;
     double strength;  // per cent
 };
 
 void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
-                  const LuminanceCurves<std::uint8_t>& curves);
+                  const LuminanceCurves& curves);
 void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
-                  const LuminanceCurves<std::uint16_t>& curves);
+                  const LuminanceCurves& curves);
 
 }  // namespace zuzuviz::toolbox
 

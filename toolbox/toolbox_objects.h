@@ -35,6 +35,9 @@ struct zuzuviz_curves {
     zuzuviz::toolbox::CurveOrigin origin = zuzuviz::toolbox::CurveOrigin::Enhance;
     // Tables of red, green, blue and, in luminance mode, the combined curve;
     // values always, bytes as well at 8 bits (what the 8-bit passes read).
+    // Luminance tables have 65,536 entries at both depths: an 8-bit
+    // picture runs the 16-bit arithmetic on its samples x 257, so that the
+    // two depths agree.
     std::array<std::vector<std::uint16_t>, 4> values;
     std::array<std::vector<std::uint8_t>, 4> bytes;
     std::array<std::int32_t, 4> black{};
@@ -52,6 +55,10 @@ constexpr int kTableCount = 4;
 constexpr int kCombined = 3;
 
 inline std::int32_t LevelsOf(int bits) { return bits == 16 ? 65536 : 256; }
+// Entries of each table: luminance curves are always 16-bit wide.
+inline std::int32_t TableLevels(int bits, zuzuviz_mode mode) {
+    return mode == ZUZUVIZ_LUMINANCE ? 65536 : LevelsOf(bits);
+}
 // What one step of the 0..255 scale is worth at a depth.
 inline std::int32_t ScaleOf(int bits) { return bits == 16 ? 257 : 1; }
 
@@ -104,9 +111,10 @@ inline void SetStatus(zuzuviz_status* out, zuzuviz_status status) {
     if (out != nullptr) *out = status;
 }
 
-// An empty curve set of `bits` with tables sized for `tables` channels.
-zuzuviz_curves* NewCurves(int bits, int tables);
-// Fills the byte tables from the values at 8 bits.
+// An empty curve set of `bits` with `tables` tables of TableLevels entries.
+zuzuviz_curves* NewCurves(int bits, int tables, zuzuviz_mode mode = ZUZUVIZ_PER_CHANNEL);
+// Fills the byte tables from the values at 8 bits (a 65,536-entry table
+// read at v x 257 and rounded back).
 void FinishCurves(zuzuviz_curves& curves);
 
 }  // namespace zuzuviz::toolbox

@@ -70,7 +70,10 @@ typedef enum {
  *                  out        = c + (c'' - c) x strength / 100, rounded half up
  *                The combined curve carries the shape, output levels and
  *                gamma; the per-channel curves only stretch.  A grey
- *                picture gets the combined curve. */
+ *                picture gets the combined curve.  The arithmetic is done
+ *                at 16 bits at both depths (8-bit samples x 257 in, then
+ *                (v + 128) / 257 out), on tables of 65,536 entries, so the
+ *                8-bit result is the 16-bit result rounded. */
 typedef enum { ZUZUVIZ_COMBINED = 0, ZUZUVIZ_PER_CHANNEL = 1, ZUZUVIZ_LUMINANCE = 2 } zuzuviz_mode;
 
 typedef enum {
@@ -278,7 +281,8 @@ ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves)
 /* ---- curve files --------------------------------------------------------
  * JSON (points, tables, options) and 1D .cube LUTs of 256 or 65,536 rows,
  * as editors and video filters read them.  Luminance curves are not a
- * per-channel lookup and save as JSON only. */
+ * per-channel lookup and save as JSON only, with their 65,536-entry tables
+ * at both depths. */
 typedef enum {
     ZUZUVIZ_FORMAT_AUTO = 0, /* by the file name's ending (.json, .cube); on reading, by content */
     ZUZUVIZ_FORMAT_JSON = 1,
