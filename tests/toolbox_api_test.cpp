@@ -204,7 +204,7 @@ TEST(ToolboxArguments, EveryStatusHasItsOwnText) {
         texts.insert(text);
     }
     EXPECT_EQ(texts.size(), std::size_t(ZUZUVIZ_ERR_INTERNAL + 1));
-    EXPECT_STREQ(zuzuviz_status_text(static_cast<zuzuviz_status>(-1)), "unknown status");
+    EXPECT_STREQ(zuzuviz_status_text(static_cast<zuzuviz_status>(1000)), "unknown status");
 }
 
 // Options that exercise every step of a curve and of counting.

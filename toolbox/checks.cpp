@@ -209,8 +209,9 @@ ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout) {
         case ZUZUVIZ_RGB16: case ZUZUVIZ_BGR16: case ZUZUVIZ_RGBA16: case ZUZUVIZ_BGRA16:
         case ZUZUVIZ_GREY16:
             return 16;
+        default:
+            return 0;
     }
-    return 0;
 }
 
 }  // extern "C"

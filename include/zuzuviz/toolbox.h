@@ -48,7 +48,8 @@ typedef enum {
     ZUZUVIZ_BGR16 = 6,
     ZUZUVIZ_RGBA16 = 7,
     ZUZUVIZ_BGRA16 = 8,
-    ZUZUVIZ_GREY16 = 9
+    ZUZUVIZ_GREY16 = 9,
+    ZUZUVIZ_LAYOUT_MAX_ENUM = 0x7FFFFFFF /* keeps any 32-bit value a caller passes a valid enum */
 } zuzuviz_layout;
 
 /* How black and white points are found.
@@ -74,7 +75,12 @@ typedef enum {
  *                at 16 bits at both depths (8-bit samples x 257 in, then
  *                (v + 128) / 257 out), on tables of 65,536 entries, so the
  *                8-bit result is the 16-bit result rounded. */
-typedef enum { ZUZUVIZ_COMBINED = 0, ZUZUVIZ_PER_CHANNEL = 1, ZUZUVIZ_LUMINANCE = 2 } zuzuviz_mode;
+typedef enum {
+    ZUZUVIZ_COMBINED = 0,
+    ZUZUVIZ_PER_CHANNEL = 1,
+    ZUZUVIZ_LUMINANCE = 2,
+    ZUZUVIZ_MODE_MAX_ENUM = 0x7FFFFFFF
+} zuzuviz_mode;
 
 typedef enum {
     ZUZUVIZ_OK = 0,
@@ -104,7 +110,8 @@ typedef enum {
     ZUZUVIZ_ERR_IO,              /* a curve file could not be opened, read or written */
     ZUZUVIZ_ERR_CURVE_FILE,      /* a damaged curve file; zuzuviz_file_error says where */
     ZUZUVIZ_ERR_OUT_OF_MEMORY,
-    ZUZUVIZ_ERR_INTERNAL         /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_INTERNAL,        /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
 } zuzuviz_status;
 
 /* A constant English sentence for every status; never null. */
@@ -286,7 +293,8 @@ ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves)
 typedef enum {
     ZUZUVIZ_FORMAT_AUTO = 0, /* by the file name's ending (.json, .cube); on reading, by content */
     ZUZUVIZ_FORMAT_JSON = 1,
-    ZUZUVIZ_FORMAT_CUBE = 2
+    ZUZUVIZ_FORMAT_CUBE = 2,
+    ZUZUVIZ_FORMAT_MAX_ENUM = 0x7FFFFFFF
 } zuzuviz_curve_format;
 
 /* Where a curve file went wrong: line (1-based; 0 when the file could not
