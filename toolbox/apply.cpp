@@ -100,15 +100,13 @@ extern "C" {
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image,
                                                     const zuzuviz_options* options,
                                                     zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
                   zuzuviz_status result = ZUZUVIZ_OK;
-                  made = Analyse(*image, chosen, &result);
+                  *made = Analyse(*image, chosen, &result);
                   return result;
-              }));
-    return made;
+              });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuzuviz_curves* curves,

@@ -212,21 +212,18 @@ extern "C" {
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(
     const zuzuviz_histogram* histogram, const zuzuviz_options* options, zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
                   zuzuviz_status result = ZUZUVIZ_OK;
-                  made = CurvesFromHistogram(*histogram, chosen, &result);
+                  *made = CurvesFromHistogram(*histogram, chosen, &result);
                   return result;
-              }));
-    return made;
+              });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
                                                           zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (levels == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
                   for (int c = 0; c < 3; ++c) {
@@ -246,16 +243,14 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuvi
                   curves->black[kCombined] = 0;
                   curves->white[kCombined] = curves->levels - 1;
                   FinishCurves(*curves);
-                  made = curves.release();
+                  *made = curves.release();
                   return ZUZUVIZ_OK;
-              }));
-    return made;
+              });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
                                                            zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (percentages == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
                   for (int c = 0; c < 3; ++c) {
@@ -269,17 +264,15 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8
                   curves->black[kCombined] = 0;
                   curves->white[kCombined] = curves->levels - 1;
                   FinishCurves(*curves);
-                  made = curves.release();
+                  *made = curves.release();
                   return ZUZUVIZ_OK;
-              }));
-    return made;
+              });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram,
                                                                 double target,
                                                                 zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   if (!(std::isfinite(target) && target >= 0.0 && target <= 100.0)) {
                       return ZUZUVIZ_ERR_MIDTONE;
@@ -305,10 +298,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_hi
                   curves->black[kCombined] = 0;
                   curves->white[kCombined] = top;
                   FinishCurves(*curves);
-                  made = curves.release();
+                  *made = curves.release();
                   return ZUZUVIZ_OK;
-              }));
-    return made;
+              });
 }
 
 }  // extern "C"

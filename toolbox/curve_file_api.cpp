@@ -137,24 +137,21 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_read(const char* text, size_t
                                                         zuzuviz_curve_format format,
                                                         zuzuviz_file_error* error,
                                                         zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
     if (error != nullptr) *error = zuzuviz_file_error{};
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (text == nullptr && length != 0) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   zuzuviz_status result = ZUZUVIZ_OK;
-                  made = Parse(std::string_view(text == nullptr ? "" : text, length), format, error, &result);
+                  *made = Parse(std::string_view(text == nullptr ? "" : text, length), format, error, &result);
                   return result;
-              }));
-    return made;
+              });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path,
                                                         zuzuviz_curve_format format,
                                                         zuzuviz_file_error* error,
                                                         zuzuviz_status* status) {
-    zuzuviz_curves* made = nullptr;
     if (error != nullptr) *error = zuzuviz_file_error{};
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
                   if (path == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   const std::string name = path;
                   std::ifstream in(name, std::ios::binary);
@@ -178,10 +175,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path,
                   }
                   if (format == ZUZUVIZ_FORMAT_AUTO) format = FormatOfPath(name);
                   zuzuviz_status result = ZUZUVIZ_OK;
-                  made = Parse(text, format, error, &result);
+                  *made = Parse(text, format, error, &result);
                   return result;
-              }));
-    return made;
+              });
 }
 
 }  // extern "C"

@@ -50,65 +50,61 @@ tone::CountFilter StripeFilter(const zuzuviz_options& options, const zuzuviz_ima
     return filter;
 }
 
-// Each stripe counts into its own tables, summed in stripe order once all
-// are done, so the sums cannot depend on the number of threads.
-zuzuviz_status Count8(zuzuviz_histogram& histogram, const zuzuviz_image& image,
-                      const ImageFacts& facts, const zuzuviz_options& options,
-                      const zuzuviz_rect& window) {
-    const int threads = ResolveThreads(options.threads);
-    const int stripes = StripeCount(window.height, threads);
-    struct Table8 {
-        tone::Histogram8 counts;
-    };
-    std::vector<Table8> tables(static_cast<std::size_t>(stripes), Table8{});
-    std::vector<std::uint64_t> counted(static_cast<std::size_t>(stripes), 0);
-    const zuzuviz_status status =
-        RunStripes(window.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
-            tone::PassScratch scratch;
-            const auto i = static_cast<std::size_t>(index);
-            counted[i] = tone::CountSamples(
-                StripeRows<std::uint8_t>(image, facts, window, first, end), facts.layout,
-                StripeFilter(options, image, facts, window, first), tables[i].counts, scratch);
-            return ZUZUVIZ_OK;
-        });
-    if (status != ZUZUVIZ_OK) return status;
-    for (std::size_t s = 0; s < tables.size(); ++s) {
-        for (int c = 0; c < kColours; ++c) {
-            for (int level = 0; level < 256; ++level) histogram.counts[c][level] += tables[s].counts[c][level];
-        }
-        histogram.pixels += counted[s];
-    }
-    return ZUZUVIZ_OK;
-}
+// One stripe's counters: a fixed table at 8 bits, three arrays at 16.
+template <typename Sample>
+struct StripeCounts;
 
-zuzuviz_status Count16(zuzuviz_histogram& histogram, const zuzuviz_image& image,
-                       const ImageFacts& facts, const zuzuviz_options& options,
-                       const zuzuviz_rect& window) {
+template <>
+struct StripeCounts<std::uint8_t> {
+    tone::Histogram8 counts{};
+    explicit StripeCounts(std::size_t) {}
+    std::uint64_t Count(const tone::SampleRows<const std::uint8_t>& rows, const tone::SampleLayout& layout,
+                        const tone::CountFilter& filter, tone::PassScratch& scratch) {
+        return tone::CountSamples(rows, layout, filter, counts, scratch);
+    }
+    std::uint64_t At(int channel, std::size_t level) const { return counts[channel][level]; }
+};
+
+template <>
+struct StripeCounts<std::uint16_t> {
+    std::vector<std::uint64_t> channels[3];
+    explicit StripeCounts(std::size_t levels) {
+        for (std::vector<std::uint64_t>& channel : channels) channel.assign(levels, 0);
+    }
+    std::uint64_t Count(const tone::SampleRows<const std::uint16_t>& rows, const tone::SampleLayout& layout,
+                        const tone::CountFilter& filter, tone::PassScratch& scratch) {
+        const tone::Histogram16 counts{{channels[0].data(), channels[1].data(), channels[2].data()}};
+        return tone::CountSamples(rows, layout, filter, counts, scratch);
+    }
+    std::uint64_t At(int channel, std::size_t level) const { return channels[channel][level]; }
+};
+
+// Each stripe counts into its own tables, summed in stripe order once all
+// are done, so the sums cannot depend on the number of threads.  The
+// tables are made on the stripes' own threads.
+template <typename Sample>
+zuzuviz_status CountStriped(zuzuviz_histogram& histogram, const zuzuviz_image& image,
+                            const ImageFacts& facts, const zuzuviz_options& options,
+                            const zuzuviz_rect& window) {
     const int threads = ResolveThreads(options.threads);
-    const int stripes = StripeCount(window.height, threads);
-    const std::size_t levels = static_cast<std::size_t>(histogram.levels);
-    std::vector<std::vector<std::uint64_t>> tables(static_cast<std::size_t>(stripes) * kColours);
-    std::vector<std::uint64_t> counted(static_cast<std::size_t>(stripes), 0);
+    const auto stripes = static_cast<std::size_t>(StripeCount(window.height, threads));
+    const auto levels = static_cast<std::size_t>(histogram.levels);
+    std::vector<std::unique_ptr<StripeCounts<Sample>>> tables(stripes);
+    std::vector<std::uint64_t> counted(stripes, 0);
     const zuzuviz_status status =
         RunStripes(window.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
             const auto i = static_cast<std::size_t>(index);
-            tone::Histogram16 counts;
-            for (int c = 0; c < kColours; ++c) {
-                std::vector<std::uint64_t>& table = tables[i * kColours + c];
-                table.assign(levels, 0);
-                counts.channel[c] = table.data();
-            }
+            tables[i] = std::make_unique<StripeCounts<Sample>>(levels);
             tone::PassScratch scratch;
-            counted[i] = tone::CountSamples(
-                StripeRows<std::uint16_t>(image, facts, window, first, end), facts.layout,
-                StripeFilter(options, image, facts, window, first), counts, scratch);
+            counted[i] = tables[i]->Count(StripeRows<Sample>(image, facts, window, first, end), facts.layout,
+                                          StripeFilter(options, image, facts, window, first), scratch);
             return ZUZUVIZ_OK;
         });
     if (status != ZUZUVIZ_OK) return status;
-    for (std::size_t s = 0; s < counted.size(); ++s) {
+    for (std::size_t s = 0; s < stripes; ++s) {
         for (int c = 0; c < kColours; ++c) {
-            const std::vector<std::uint64_t>& table = tables[s * kColours + c];
-            for (std::size_t level = 0; level < levels; ++level) histogram.counts[c][level] += table[level];
+            std::vector<std::uint64_t>& sum = histogram.counts[static_cast<std::size_t>(c)];
+            for (std::size_t level = 0; level < levels; ++level) sum[level] += tables[s]->At(c, level);
         }
         histogram.pixels += counted[s];
     }
@@ -137,8 +133,8 @@ zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& imag
     if (status != ZUZUVIZ_OK) return status;
     // Counted into a copy, so that a failure leaves the histogram as it was.
     zuzuviz_histogram sum = histogram;
-    status = facts.bits == 8 ? Count8(sum, image, facts, options, window)
-                             : Count16(sum, image, facts, options, window);
+    status = facts.bits == 8 ? CountStriped<std::uint8_t>(sum, image, facts, options, window)
+                             : CountStriped<std::uint16_t>(sum, image, facts, options, window);
     if (status != ZUZUVIZ_OK) return status;
     SumCombined(sum);
     histogram = std::move(sum);
@@ -152,13 +148,11 @@ using namespace zuzuviz::toolbox;
 extern "C" {
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_new(int bits, zuzuviz_status* status) {
-    zuzuviz_histogram* histogram = nullptr;
-    SetStatus(status, Guarded([&] {
-                  if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
-                  histogram = NewHistogram(bits);
-                  return ZUZUVIZ_OK;
-              }));
-    return histogram;
+    return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
+        if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
+        *made = NewHistogram(bits);
+        return ZUZUVIZ_OK;
+    });
 }
 
 ZUZUVIZ_TOOLBOX_API void zuzuviz_histogram_free(zuzuviz_histogram* histogram) { delete histogram; }
@@ -189,8 +183,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* hist
 ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(
     const uint64_t* red, const uint64_t* green, const uint64_t* blue, size_t levels,
     zuzuviz_status* status) {
-    zuzuviz_histogram* made = nullptr;
-    SetStatus(status, Guarded([&] {
+    return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
                   if (red == nullptr || green == nullptr || blue == nullptr) {
                       return ZUZUVIZ_ERR_NULL_ARGUMENT;
                   }
@@ -213,10 +206,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(
                   }
                   histogram->pixels = totals[0];
                   SumCombined(*histogram);
-                  made = histogram.release();
+                  *made = histogram.release();
                   return ZUZUVIZ_OK;
-              }));
-    return made;
+              });
 }
 
 ZUZUVIZ_TOOLBOX_API int zuzuviz_histogram_bits(const zuzuviz_histogram* histogram) {

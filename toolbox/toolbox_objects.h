@@ -111,6 +111,19 @@ inline void SetStatus(zuzuviz_status* out, zuzuviz_status status) {
     if (out != nullptr) *out = status;
 }
 
+// The road of every entry point that makes an object: `body(&made)` runs
+// guarded and answers a status; the caller gets the object, or null with
+// the status (and nothing half-made left behind).
+template <typename Made, typename Body>
+Made* GuardedMake(zuzuviz_status* status, Body&& body) noexcept {
+    Made* made = nullptr;
+    const zuzuviz_status result = Guarded([&] { return body(&made); });
+    SetStatus(status, result);
+    if (result == ZUZUVIZ_OK) return made;
+    delete made;
+    return nullptr;
+}
+
 // An empty curve set of `bits` with `tables` tables of TableLevels entries.
 zuzuviz_curves* NewCurves(int bits, int tables, zuzuviz_mode mode = ZUZUVIZ_PER_CHANNEL);
 // Fills the byte tables from the values at 8 bits (a 65,536-entry table
