@@ -84,33 +84,33 @@ typedef enum {
 
 typedef enum {
     ZUZUVIZ_OK = 0,
-    ZUZUVIZ_ERR_NULL_ARGUMENT,   /* a required pointer is null */
-    ZUZUVIZ_ERR_SIZE,            /* width or height not positive */
-    ZUZUVIZ_ERR_STRIDE,          /* a row's bytes do not fit in the stride */
-    ZUZUVIZ_ERR_LAYOUT,          /* not one of zuzuviz_layout */
-    ZUZUVIZ_ERR_ALIGNMENT,       /* 16-bit samples or stride not 2-byte aligned */
-    ZUZUVIZ_ERR_TOO_LARGE,       /* the picture's extent does not fit in memory addresses */
-    ZUZUVIZ_ERR_MODE,            /* not one of zuzuviz_mode */
-    ZUZUVIZ_ERR_CLIP,            /* a clip outside 0..50 or not a multiple of 0.001 */
-    ZUZUVIZ_ERR_OUTPUT_LEVELS,   /* output levels outside 0..255 */
-    ZUZUVIZ_ERR_GAMMA,           /* gamma neither 0 (unset) nor within 0.01..100 */
-    ZUZUVIZ_ERR_MIDTONE,         /* a midtone or target percentage outside 0..100 */
-    ZUZUVIZ_ERR_SHAPE_CONFLICT,  /* gamma and a midtone other than 50 both set */
-    ZUZUVIZ_ERR_STRENGTH,        /* strength outside 0..100 */
-    ZUZUVIZ_ERR_REGION,          /* the region is empty or leaves the picture */
-    ZUZUVIZ_ERR_MASK,            /* the mask stride is shorter than the picture's width */
-    ZUZUVIZ_ERR_THREADS,         /* threads negative or above ZUZUVIZ_MAX_THREADS */
-    ZUZUVIZ_ERR_LEVELS,          /* explicit input levels out of range or black >= white */
-    ZUZUVIZ_ERR_CHANNEL,         /* a channel index outside 0..3 */
-    ZUZUVIZ_ERR_DEPTH_MISMATCH,  /* 8-bit curves or histogram with 16-bit samples, or back */
-    ZUZUVIZ_ERR_BITS,            /* bits neither 8 nor 16 */
-    ZUZUVIZ_ERR_HISTOGRAM,       /* histogram arrays of different totals, or the wrong length */
-    ZUZUVIZ_ERR_BUFFER_TOO_SMALL, /* the buffer given cannot hold the answer; see the length */
-    ZUZUVIZ_ERR_FORMAT,          /* unknown curve file format, or one that cannot hold these curves */
-    ZUZUVIZ_ERR_IO,              /* a curve file could not be opened, read or written */
-    ZUZUVIZ_ERR_CURVE_FILE,      /* a damaged curve file; zuzuviz_file_error says where */
-    ZUZUVIZ_ERR_OUT_OF_MEMORY,
-    ZUZUVIZ_ERR_INTERNAL,        /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_NULL_ARGUMENT = 1, /* a required pointer is null */
+    ZUZUVIZ_ERR_SIZE = 2, /* width or height not positive */
+    ZUZUVIZ_ERR_STRIDE = 3, /* a row's bytes do not fit in the stride */
+    ZUZUVIZ_ERR_LAYOUT = 4, /* not one of zuzuviz_layout */
+    ZUZUVIZ_ERR_ALIGNMENT = 5, /* 16-bit samples or stride not 2-byte aligned */
+    ZUZUVIZ_ERR_TOO_LARGE = 6, /* the picture's extent does not fit in memory addresses */
+    ZUZUVIZ_ERR_MODE = 7, /* not one of zuzuviz_mode */
+    ZUZUVIZ_ERR_CLIP = 8, /* a clip outside 0..50 or not a multiple of 0.001 */
+    ZUZUVIZ_ERR_OUTPUT_LEVELS = 9, /* output levels outside 0..255 */
+    ZUZUVIZ_ERR_GAMMA = 10, /* gamma neither 0 (unset) nor within 0.01..100 */
+    ZUZUVIZ_ERR_MIDTONE = 11, /* a midtone or target percentage outside 0..100 */
+    ZUZUVIZ_ERR_SHAPE_CONFLICT = 12, /* gamma and a midtone other than 50 both set */
+    ZUZUVIZ_ERR_STRENGTH = 13, /* strength outside 0..100 */
+    ZUZUVIZ_ERR_REGION = 14, /* the region is empty or leaves the picture */
+    ZUZUVIZ_ERR_MASK = 15, /* the mask stride is shorter than the picture's width */
+    ZUZUVIZ_ERR_THREADS = 16, /* threads negative or above ZUZUVIZ_MAX_THREADS */
+    ZUZUVIZ_ERR_LEVELS = 17, /* explicit levels out of order or range; statistics level outside 1..20 */
+    ZUZUVIZ_ERR_CHANNEL = 18, /* a channel index outside 0..3 */
+    ZUZUVIZ_ERR_DEPTH_MISMATCH = 19, /* 8-bit curves or histogram with 16-bit samples, or back */
+    ZUZUVIZ_ERR_BITS = 20, /* bits neither 8 nor 16 */
+    ZUZUVIZ_ERR_HISTOGRAM = 21, /* histogram arrays of different totals, or the wrong length */
+    ZUZUVIZ_ERR_BUFFER_TOO_SMALL = 22, /* the buffer given cannot hold the answer; see the length */
+    ZUZUVIZ_ERR_FORMAT = 23, /* unknown curve file format, or one that cannot hold these curves */
+    ZUZUVIZ_ERR_IO = 24, /* a curve file could not be opened, read or written */
+    ZUZUVIZ_ERR_CURVE_FILE = 25, /* a damaged curve file; zuzuviz_file_error says where */
+    ZUZUVIZ_ERR_OUT_OF_MEMORY = 26,
+    ZUZUVIZ_ERR_INTERNAL = 27, /* a failure the library did not foresee (a bug) */
     ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
 } zuzuviz_status;
 
