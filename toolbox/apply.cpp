@@ -6,7 +6,7 @@
 #include "toolbox/stripes.h"
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 template <typename Sample>
@@ -91,9 +91,9 @@ bool IsIdentity(const zuzuviz_curves& curves) {
 }
 
 }  // namespace
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
-using namespace zuzuviz::toolbox;
+using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 

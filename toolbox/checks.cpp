@@ -6,7 +6,7 @@
 
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 constexpr double kMaxClip = 50.0;
@@ -167,9 +167,9 @@ void FinishCurves(zuzuviz_curves& curves) {
     }
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
-using namespace zuzuviz::toolbox;
+using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 using Table = std::vector<std::uint16_t>;
@@ -204,9 +204,9 @@ zuzuviz_curves* CurvesFromHistogram(const zuzuviz_histogram& histogram, const zu
     return Stretch(histogram, options);
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
-using namespace zuzuviz::toolbox;
+using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 

@@ -10,7 +10,7 @@
 #include "toolbox/curve_files.h"
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 std::string_view Trimmed(std::string_view text) {
@@ -221,4 +221,4 @@ std::unique_ptr<zuzuviz_curves> CurvesFromCube(std::string_view text, FileFault*
     return CubeReader(fault).Read(text);
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl

@@ -8,7 +8,7 @@
 #include "toolbox/curve_files.h"
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 // Larger than any curve file this library writes (a 16-bit JSON file is
@@ -81,9 +81,9 @@ zuzuviz_curves* Parse(std::string_view text, zuzuviz_curve_format format, zuzuvi
 }
 
 }  // namespace
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
-using namespace zuzuviz::toolbox;
+using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 

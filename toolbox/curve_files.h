@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 
 // What went wrong where, on the way to a zuzuviz_file_error.
 struct FileFault {
@@ -32,6 +32,6 @@ void PointsFromTable(const zuzuviz_curves& curves, int table, std::int32_t* blac
 // Text for numbers that reads back to the same double, whatever the locale.
 std::string NumberText(double value);
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
 #endif

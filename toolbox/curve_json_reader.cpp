@@ -11,7 +11,7 @@
 #include "toolbox/curve_files.h"
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 constexpr int kMaxDepth = 32;
@@ -519,4 +519,4 @@ std::unique_ptr<zuzuviz_curves> CurvesFromJson(std::string_view text, FileFault*
     return CurvesReader(fault).Read(builder.root);
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl

@@ -6,7 +6,7 @@
 #include "toolbox/curve_files.h"
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 constexpr const char* kChannelNames[4] = {"red", "green", "blue", "combined"};
@@ -112,4 +112,4 @@ std::string CurvesToJson(const zuzuviz_curves& curves) {
     return text;
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl

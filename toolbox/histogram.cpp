@@ -5,7 +5,7 @@
 #include "toolbox/stripes.h"
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 constexpr int kColours = 3;
@@ -141,9 +141,9 @@ zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& imag
     return ZUZUVIZ_OK;
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
-using namespace zuzuviz::toolbox;
+using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 constexpr std::uint64_t kRedWeight = 299;
@@ -68,4 +68,4 @@ void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::Sampl
     MapPlain(rows, layout, curves);
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl

@@ -8,7 +8,7 @@
 
 #include "tone/sample_passes.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 
 // Tables of 65,536 entries; 8-bit samples are widened x 257 on the way in
 // and rounded back (x + 128) / 257 on the way out.
@@ -23,6 +23,6 @@ void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::Sample
 void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves);
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
 #endif

@@ -6,7 +6,7 @@
 
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 namespace {
 
 constexpr std::int32_t kStatLevels = 256;
@@ -35,9 +35,9 @@ std::int32_t High(const std::vector<std::uint64_t>& counts, std::uint64_t entrie
 }
 
 }  // namespace
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
-using namespace zuzuviz::toolbox;
+using namespace zuzuviz::toolbox_impl;
 
 extern "C" ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram,
                                                                       int level,

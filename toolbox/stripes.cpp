@@ -6,7 +6,7 @@
 
 #include "toolbox/toolbox_objects.h"
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 
 int StripeCount(std::int32_t rows, int threads) {
     if (rows <= 0) return 0;
@@ -44,4 +44,4 @@ zuzuviz_status RunStripes(std::int32_t rows, int threads, const StripeWork& work
     return ZUZUVIZ_OK;
 }
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl

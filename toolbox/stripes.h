@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 
 // Rows [first, end) of stripe `index`.
 using StripeWork = std::function<zuzuviz_status(std::int32_t first, std::int32_t end, int index)>;
@@ -21,6 +21,6 @@ int StripeCount(std::int32_t rows, int threads);
 // first failing status, by stripe order, is the answer.
 zuzuviz_status RunStripes(std::int32_t rows, int threads, const StripeWork& work);
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
 #endif

@@ -22,17 +22,17 @@ struct zuzuviz_histogram {
     std::uint64_t pixels = 0;
 };
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 
 enum class CurveOrigin { Enhance, Levels, Midtones, AutoMidtones, File };
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
 struct zuzuviz_curves {
     int bits = 8;
     std::int32_t levels = 256;
     zuzuviz_mode mode = ZUZUVIZ_PER_CHANNEL;
-    zuzuviz::toolbox::CurveOrigin origin = zuzuviz::toolbox::CurveOrigin::Enhance;
+    zuzuviz::toolbox_impl::CurveOrigin origin = zuzuviz::toolbox_impl::CurveOrigin::Enhance;
     // Tables of red, green, blue and, in luminance mode, the combined curve;
     // values always, bytes as well at 8 bits (what the 8-bit passes read).
     // Luminance tables have 65,536 entries at both depths: an 8-bit
@@ -49,7 +49,7 @@ struct zuzuviz_curves {
     std::uint64_t pixels = 0;
 };
 
-namespace zuzuviz::toolbox {
+namespace zuzuviz::toolbox_impl {
 
 constexpr int kTableCount = 4;
 constexpr int kCombined = 3;
@@ -130,6 +130,6 @@ zuzuviz_curves* NewCurves(int bits, int tables, zuzuviz_mode mode = ZUZUVIZ_PER_
 // read at v x 257 and rounded back).
 void FinishCurves(zuzuviz_curves& curves);
 
-}  // namespace zuzuviz::toolbox
+}  // namespace zuzuviz::toolbox_impl
 
 #endif
