@@ -143,12 +143,14 @@ TEST(ToolboxFiles, SavedFilesLoadByTheirEndingAndMissingOnesSayWhy) {
     for (const char* name : {"curves.json", "curves.CUBE"}) {
         const std::string path = (dir / name).string();
         ASSERT_EQ(zuzuviz_curves_save(curves.get(), path.c_str(), ZUZUVIZ_FORMAT_AUTO), ZUZUVIZ_OK);
-        EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+
         zuzuviz_file_error error;
         CurvesPtr back(zuzuviz_curves_load(path.c_str(), ZUZUVIZ_FORMAT_AUTO, &error, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK) << name << ": " << error.message;
         EXPECT_EQ(Table(back.get(), 2), Table(curves.get(), 2)) << name;
     }
+    // Nothing but the two files is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
     EXPECT_EQ(zuzuviz_curves_save(curves.get(), (dir / "curves.txt").string().c_str(), ZUZUVIZ_FORMAT_AUTO),
               ZUZUVIZ_ERR_FORMAT);
     EXPECT_EQ(zuzuviz_curves_save(curves.get(), (dir / "no" / "such.json").string().c_str(), ZUZUVIZ_FORMAT_AUTO),

@@ -1,8 +1,10 @@
 // The curve-file entry points: choosing the form, and whole-file reads and
 // writes.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "toolbox/curve_files.h"
@@ -53,6 +55,14 @@ zuzuviz_status Render(const zuzuviz_curves& curves, zuzuviz_curve_format format,
         return ZUZUVIZ_OK;
     }
     return ZUZUVIZ_ERR_FORMAT;
+}
+
+// A name beside the target that no other writer, in this process or
+// another, is using at the same moment.
+std::string PartialName(const std::string& target) {
+    static std::atomic<unsigned> serial{0};
+    std::random_device entropy;
+    return target + ".partial-" + std::to_string(entropy()) + "-" + std::to_string(serial++);
 }
 
 void Report(const FileFault& fault, zuzuviz_file_error* error) {
@@ -115,7 +125,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* cur
         if (status != ZUZUVIZ_OK) return status;
         // Written beside the target and renamed over it, so that a reader
         // never sees half a file.
-        const std::string partial = target + ".partial";
+        const std::string partial = PartialName(target);
         {
             std::ofstream out(partial, std::ios::binary | std::ios::trunc);
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
