@@ -33,16 +33,6 @@ CurvesPtr AnalyseOrFail(const zuzuviz_image& image, const zuzuviz_options& optio
     return curves;
 }
 
-std::vector<std::uint16_t> Table(const zuzuviz_curves* curves, int channel) {
-    const std::size_t levels = zuzuviz_curves_levels(curves);
-    if (zuzuviz_curves_bits(curves) == 8) {
-        const std::uint8_t* t = zuzuviz_curves_table8(curves, channel);
-        return t == nullptr ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>(t, t + levels);
-    }
-    const std::uint16_t* t = zuzuviz_curves_table16(curves, channel);
-    return t == nullptr ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>(t, t + levels);
-}
-
 TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) {
     Picture8 picture = RandomPicture8(8, 6, ZUZUVIZ_BGR8, 3, 40, 200);
     const std::vector<std::uint8_t> before = picture.samples;
@@ -354,7 +344,7 @@ TEST(ToolboxCurves, EachStepOfTheCurveDoesWhatItSays) {
     zuzuviz_image image = picture.View();
     zuzuviz_options options = zuzuviz_default_options();
     options.clip_black = options.clip_white = 0;
-    const std::vector<std::uint16_t> plain = Table(AnalyseOrFail(image, options).get(), 0);
+    const std::vector<std::uint16_t> plain = CurveTable(AnalyseOrFail(image, options).get(), 0);
     ASSERT_EQ(plain.size(), 256u);
     EXPECT_EQ(plain[40], 0);
     EXPECT_EQ(plain[120], 128);  // the midpoint
@@ -362,7 +352,7 @@ TEST(ToolboxCurves, EachStepOfTheCurveDoesWhatItSays) {
 
     zuzuviz_options gamma = options;
     gamma.gamma = 2;
-    const std::vector<std::uint16_t> power = Table(AnalyseOrFail(image, gamma).get(), 0);
+    const std::vector<std::uint16_t> power = CurveTable(AnalyseOrFail(image, gamma).get(), 0);
     EXPECT_EQ(power[120], std::lround(255 * std::sqrt(0.5)));
     EXPECT_EQ(power[40], 0);
     EXPECT_EQ(power[200], 255);
@@ -370,14 +360,14 @@ TEST(ToolboxCurves, EachStepOfTheCurveDoesWhatItSays) {
     zuzuviz_options output = options;
     output.output_black = 16;
     output.output_white = 235;
-    const std::vector<std::uint16_t> squeezed = Table(AnalyseOrFail(image, output).get(), 0);
+    const std::vector<std::uint16_t> squeezed = CurveTable(AnalyseOrFail(image, output).get(), 0);
     EXPECT_EQ(squeezed[0], 16);
     EXPECT_EQ(squeezed[255], 235);
     EXPECT_EQ(squeezed[120], std::lround(16 + 128 * 219 / 255.0));
 
     zuzuviz_options half = options;
     half.strength = 50;
-    const std::vector<std::uint16_t> blended = Table(AnalyseOrFail(image, half).get(), 0);
+    const std::vector<std::uint16_t> blended = CurveTable(AnalyseOrFail(image, half).get(), 0);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(blended[i], std::floor((i + plain[i]) / 2.0 + 0.5)) << i;
 
     zuzuviz_options none = options;
@@ -399,7 +389,7 @@ TEST(ToolboxCurves, LuminanceModeKeepsBrightnessOnTheCombinedCurve) {
     zuzuviz_options options = zuzuviz_default_options();
     options.mode = ZUZUVIZ_LUMINANCE;
     CurvesPtr curves = AnalyseOrFail(image, options);
-    const std::vector<std::uint16_t> combined = Table(curves.get(), 3);
+    const std::vector<std::uint16_t> combined = CurveTable(curves.get(), 3);
     ASSERT_EQ(combined.size(), 65536u);
     ASSERT_EQ(zuzuviz_apply(&image, curves.get(), 1), ZUZUVIZ_OK);
     auto luma = [](double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; };
@@ -430,12 +420,12 @@ TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {
         CurvesPtr curves(zuzuviz_levels_curves(bits, levels, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK);
         const int scale = bits == 16 ? 257 : 1;
-        const std::vector<std::uint16_t> red = Table(curves.get(), 0);
+        const std::vector<std::uint16_t> red = CurveTable(curves.get(), 0);
         EXPECT_EQ(red[49 * scale], 0);
         EXPECT_EQ(red[125 * scale], 128 * scale - (bits == 16 ? 128 : 0));  // 75/150 of the top, rounded half up
         EXPECT_EQ(red[201 * scale], 255 * scale);
-        EXPECT_EQ(Table(curves.get(), 1)[64 * scale], std::lround(255 * scale * std::sqrt(64.0 / 255)));
-        EXPECT_EQ(Table(curves.get(), 2)[0], 255 * scale);
+        EXPECT_EQ(CurveTable(curves.get(), 1)[64 * scale], std::lround(255 * scale * std::sqrt(64.0 / 255)));
+        EXPECT_EQ(CurveTable(curves.get(), 2)[0], 255 * scale);
         std::int32_t black, white;
         zuzuviz_curves_points(curves.get(), 0, &black, &white);
         EXPECT_EQ(black, 50 * scale);
@@ -454,9 +444,9 @@ TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {
         CurvesPtr curves(zuzuviz_auto_midtone_curves(histogram.get(), target, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK);
         const long expected = std::lround(target * 2.55 + 1e-9);
-        EXPECT_EQ(Table(curves.get(), 0)[60], expected);
-        EXPECT_EQ(Table(curves.get(), 1)[128], expected);
-        EXPECT_EQ(Table(curves.get(), 2)[200], expected);
+        EXPECT_EQ(CurveTable(curves.get(), 0)[60], expected);
+        EXPECT_EQ(CurveTable(curves.get(), 1)[128], expected);
+        EXPECT_EQ(CurveTable(curves.get(), 2)[200], expected);
     }
 }
 
@@ -490,7 +480,7 @@ TEST(ToolboxHistogram, CountedOverSeveralPicturesSummedAndRebuiltFromArrays) {
     const zuzuviz_options options = zuzuviz_default_options();
     CurvesPtr fromLinked(zuzuviz_curves_from_histogram(linked.get(), &options, &status));
     CurvesPtr fromWhole = AnalyseOrFail(bothImage, options);
-    EXPECT_EQ(Table(fromLinked.get(), 0), Table(fromWhole.get(), 0));
+    EXPECT_EQ(CurveTable(fromLinked.get(), 0), CurveTable(fromWhole.get(), 0));
 }
 
 TEST(ToolboxStatistics, FiguresAreToneLevelsOwnAtEightBitsAndOnTheFoldAtSixteen) {

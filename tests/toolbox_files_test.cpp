@@ -32,16 +32,6 @@ CurvesPtr Read(const std::string& text, zuzuviz_curve_format format, zuzuviz_fil
     return CurvesPtr(zuzuviz_curves_read(text.data(), text.size(), format, error, status));
 }
 
-std::vector<std::uint16_t> Table(const zuzuviz_curves* curves, int channel) {
-    const std::size_t levels = zuzuviz_curves_levels(curves);
-    if (zuzuviz_curves_bits(curves) == 8) {
-        const std::uint8_t* t = zuzuviz_curves_table8(curves, channel);
-        return t ? std::vector<std::uint16_t>(t, t + levels) : std::vector<std::uint16_t>{};
-    }
-    const std::uint16_t* t = zuzuviz_curves_table16(curves, channel);
-    return t ? std::vector<std::uint16_t>(t, t + levels) : std::vector<std::uint16_t>{};
-}
-
 // Curves of every origin worth saving, at 8 and 16 bits.
 std::vector<std::pair<std::string, CurvesPtr>> SampleCurves() {
     std::vector<std::pair<std::string, CurvesPtr>> all;
@@ -92,7 +82,7 @@ TEST(ToolboxFiles, JsonAndCubeRoundTripAtBothDepths) {
             ASSERT_EQ(status, ZUZUVIZ_OK) << "line " << error.line << ": " << error.message;
             EXPECT_EQ(zuzuviz_curves_bits(back.get()), zuzuviz_curves_bits(curves.get()));
             for (int c = 0; c < (luminance ? 4 : 3); ++c) {
-                EXPECT_EQ(Table(back.get(), c), Table(curves.get(), c)) << "channel " << c;
+                EXPECT_EQ(CurveTable(back.get(), c), CurveTable(curves.get(), c)) << "channel " << c;
             }
             if (format == ZUZUVIZ_FORMAT_CUBE) continue;
             EXPECT_EQ(zuzuviz_curves_mode(back.get()), zuzuviz_curves_mode(curves.get()));
@@ -147,7 +137,7 @@ TEST(ToolboxFiles, SavedFilesLoadByTheirEndingAndMissingOnesSayWhy) {
         zuzuviz_file_error error;
         CurvesPtr back(zuzuviz_curves_load(path.c_str(), ZUZUVIZ_FORMAT_AUTO, &error, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK) << name << ": " << error.message;
-        EXPECT_EQ(Table(back.get(), 2), Table(curves.get(), 2)) << name;
+        EXPECT_EQ(CurveTable(back.get(), 2), CurveTable(curves.get(), 2)) << name;
     }
     // Nothing but the two files is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
@@ -286,8 +276,8 @@ TEST(ToolboxFiles, HandEditedFilesWithCommentsAndCrLfAreRead) {
     zuzuviz_status status;
     CurvesPtr curves = Read(cube, ZUZUVIZ_FORMAT_CUBE, &error, &status);
     ASSERT_EQ(status, ZUZUVIZ_OK) << error.line << ": " << error.message;
-    EXPECT_EQ(Table(curves.get(), 1)[0], 255);
-    EXPECT_EQ(Table(curves.get(), 2)[77], 77);
+    EXPECT_EQ(CurveTable(curves.get(), 1)[0], 255);
+    EXPECT_EQ(CurveTable(curves.get(), 2)[77], 77);
     std::int32_t black, white;
     zuzuviz_curves_points(curves.get(), 0, &black, &white);
     EXPECT_EQ(black, 0);

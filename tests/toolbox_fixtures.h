@@ -73,6 +73,17 @@ inline Picture16 Widened(const Picture8& narrow, zuzuviz_layout layout16) {
     return wide;
 }
 
+// A channel's table widened to 16 bits (empty where there is none).
+inline std::vector<std::uint16_t> CurveTable(const zuzuviz_curves* curves, int channel) {
+    const std::size_t levels = zuzuviz_curves_levels(curves);
+    if (zuzuviz_curves_bits(curves) == 8) {
+        const std::uint8_t* t = zuzuviz_curves_table8(curves, channel);
+        return t == nullptr ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>(t, t + levels);
+    }
+    const std::uint16_t* t = zuzuviz_curves_table16(curves, channel);
+    return t == nullptr ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>(t, t + levels);
+}
+
 struct CurvesFree {
     void operator()(zuzuviz_curves* curves) const { zuzuviz_curves_free(curves); }
 };
