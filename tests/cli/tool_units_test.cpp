@@ -6,6 +6,9 @@
 #include <zuzuviz/zuzuviz.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -13,6 +16,7 @@
 #include "cli/batch_runner.h"
 #include "cli/operations.h"
 #include "cli/safe_output.h"
+#include "cli/system.h"
 #include "cli/tool_messages.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/support/dib_fixtures.h"
@@ -166,60 +170,152 @@ TEST(Arguments, SizesRegionsFramesAndColours) {
     EXPECT_FALSE(ParseFrame("1001"));
 }
 
-TEST(SafeOutput, WritesWholeFilesAndLeavesNothingBehindOnFailure) {
-    const fs::path folder = FreshFolder("safe");
-    const std::string target = (folder / "out.bin").string();
-    const auto writeBytes = [](const std::string& text) {
-        return [text](const std::string& temporary) -> std::optional<ToolError> {
-            // The temporary file sits beside the target.
-            EXPECT_EQ(fs::path(temporary).parent_path().filename(), "zuzuviz_units_safe");
+// Both roads of the safe writer: through an unnamed file, and through a
+// named hidden one where the file system refuses unnamed files.
+class SafeOutput : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        RefuseUnnamedFilesForTesting(GetParam());
+        // Each test a folder of its own: the suite's tests run at once.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = FreshFolder("safe_" + test.substr(0, test.find('/')) + (GetParam() ? "_named" : "_unnamed"));
+        target_ = (folder_ / "out.bin").string();
+    }
+    void TearDown() override {
+        RefuseUnnamedFilesForTesting(false);
+        ClearInterruptForTesting();
+    }
+    bool Named() const { return GetParam(); }
+
+    // A writer of `text` that checks what the folder holds meanwhile: the
+    // hidden file on the named road, nothing new on the other.
+    FileWriter WriteBytes(const std::string& text) {
+        return [this, text](const std::string& temporary) -> std::optional<ToolError> {
             WriteFile(temporary, std::vector<std::uint8_t>(text.begin(), text.end()));
+            std::size_t hidden = 0;
+            for (const auto& entry : fs::directory_iterator(folder_)) {
+                hidden += entry.path().filename().string().rfind(".out.bin.", 0) == 0 ? 1 : 0;
+            }
+            EXPECT_EQ(hidden, Named() ? 1u : 0u);
+            if (Named()) {
+                EXPECT_EQ(fs::path(temporary).parent_path(), folder_);
+            }
             return std::nullopt;
         };
-    };
-    EXPECT_FALSE(WriteSafely(target, false, writeBytes("first")));
-    EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
+    }
+
+    fs::path folder_;
+    std::string target_;
+};
+
+TEST_P(SafeOutput, WritesWholeFilesAndLeavesNothingBehindOnFailure) {
+    EXPECT_FALSE(WriteSafely(target_, false, WriteBytes("first")));
+    EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
 
     // An existing target stays as it was unless replacing is allowed.
-    const std::optional<ToolError> refused = WriteSafely(target, false, writeBytes("second"));
+    const std::optional<ToolError> refused = WriteSafely(target_, false, WriteBytes("second"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message, Message::OutputExists);
-    EXPECT_EQ(ReadFile(target).size(), 5u);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_FALSE(WriteSafely(target, true, writeBytes("second")));
-    EXPECT_EQ(ReadFile(target).size(), 6u);
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+    EXPECT_EQ(ReadFile(target_).size(), 5u);
+    fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(WriteSafely(target_, true, WriteBytes("second")));
+    EXPECT_EQ(ReadFile(target_).size(), 6u);
+    EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(EntriesIn(folder_), 1u);  // no hidden name left by the replacement
 
     // A writer that fails half way leaves the target and no temporary file.
     const std::optional<ToolError> failed =
-        WriteSafely(target, true, [](const std::string& temporary) -> std::optional<ToolError> {
+        WriteSafely(target_, true, [](const std::string& temporary) -> std::optional<ToolError> {
             WriteFile(temporary, {1, 2, 3});
             return MakeError(Message::OutOfMemory);
         });
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->message, Message::OutOfMemory);
-    EXPECT_EQ(ReadFile(target).size(), 6u);
-    EXPECT_EQ(EntriesIn(folder), 1u);
+    EXPECT_EQ(ReadFile(target_).size(), 6u);
+    EXPECT_EQ(EntriesIn(folder_), 1u);
 
-    const std::optional<ToolError> noFolder = WriteSafely((folder / "missing" / "x").string(), true, writeBytes("x"));
+    const std::optional<ToolError> noFolder = WriteSafely((folder_ / "missing" / "x").string(), true, WriteBytes("x"));
     ASSERT_TRUE(noFolder);
     EXPECT_EQ(noFolder->message, Message::NoFolder);
 }
 
-TEST(SafeOutput, AFileThatAppearsWhileWritingIsNotReplaced) {
-    const fs::path folder = FreshFolder("race");
-    const std::string target = (folder / "out.bin").string();
+TEST_P(SafeOutput, AFileThatAppearsWhileWritingIsNotReplaced) {
     const std::optional<ToolError> result =
-        WriteSafely(target, false, [&](const std::string& temporary) -> std::optional<ToolError> {
+        WriteSafely(target_, false, [&](const std::string& temporary) -> std::optional<ToolError> {
             WriteFile(temporary, {1});
-            WriteFile(target, {9, 9});  // someone else got there first
+            WriteFile(target_, {9, 9});  // someone else got there first
             return std::nullopt;
         });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->message, Message::OutputExists);
-    EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{9, 9}));
-    EXPECT_EQ(EntriesIn(folder), 1u);
+    EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(EntriesIn(folder_), 1u);
+}
+
+// A real signal half way through a file: the handler only notes it, the
+// writer goes on, and the file is abandoned before it takes the name.
+TEST_P(SafeOutput, AnInterruptAbandonsTheFileBeingWritten) {
+    std::signal(SIGINT, SIG_DFL);  // in case the suite was started with it ignored
+    CatchInterrupts();
+    for (const bool replace : {false, true}) {
+        if (replace) WriteFile(target_, {7});
+        const std::optional<ToolError> result =
+            WriteSafely(target_, replace, [](const std::string& temporary) -> std::optional<ToolError> {
+                WriteFile(temporary, {1, 2});
+                std::raise(SIGINT);
+                WriteFile(temporary, {1, 2, 3, 4});
+                return std::nullopt;
+            });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->message, Message::Interrupted);
+        EXPECT_TRUE(InterruptRequested());
+        if (replace) {
+            EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{7}));
+        }
+        EXPECT_EQ(EntriesIn(folder_), replace ? 1u : 0u);
+        // Once interrupted, nothing new is started.
+        EXPECT_EQ(WriteSafely((folder_ / "later.bin").string(), false, WriteBytes("x"))->message, Message::Interrupted);
+        ClearInterruptForTesting();
+        CatchInterrupts();  // the first signal gave SIGINT back its default action
+    }
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// A writer only says that writing failed; the system's error it leaves
+// says why.  /dev/full fails every write with ENOSPC.
+TEST_P(SafeOutput, AFullDiskIsNamedAsSuch) {
+    const std::optional<ToolError> result = WriteSafely(target_, false, [&](const std::string&) -> std::optional<ToolError> {
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        if (full == nullptr) return MakeError(Message::OutOfMemory);
+        std::fputs("bytes", full);
+        const bool closed = std::fclose(full) == 0;
+        EXPECT_FALSE(closed);
+        return MakeError(Message::WriteFailed, {target_, "the file cannot be created or written"});
+    });
+    ASSERT_TRUE(result);
+    if (result->message == Message::OutOfMemory) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(result->message, Message::DiskFull);
+    EXPECT_EQ(result->reason, "cannot write " + target_ + ": the disk is full");
+    EXPECT_EQ(EntriesIn(folder_), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SafeOutput, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NamedFallback" : "UnnamedFile");
+                         });
+
+TEST(SafeOutputFolders, AFolderThatCannotBeMadeGivesTheSystemsReason) {
+    const fs::path folder = FreshFolder("folders");
+    WriteFile((folder / "plain.txt").string(), {1});
+    EXPECT_FALSE(CreateFolder((folder / "a" / "b").string()));
+    EXPECT_TRUE(fs::is_directory(folder / "a" / "b"));
+    EXPECT_FALSE(CreateFolder((folder / "a").string()));  // there already
+    for (const char* name : {"plain.txt", "plain.txt/sub"}) {
+        const std::optional<ToolError> failed = CreateFolder((folder / name).string());
+        ASSERT_TRUE(failed) << name;
+        EXPECT_EQ(failed->reason, "cannot create the folder: " + std::generic_category().message(ENOTDIR)) << name;
+    }
 }
 
 TEST(BatchRunner, RunsEveryJobReportsInOrderAndCountsFailures) {
@@ -256,6 +352,44 @@ TEST(BatchRunner, RunsEveryJobReportsInOrderAndCountsFailures) {
     EXPECT_NE(err.str().find("zuzuviz: file13: no such file\n"), std::string::npos);
     EXPECT_EQ(err.str().find('\r'), std::string::npos);  // no bar unless asked for
     EXPECT_EQ(SummaryLine(summary, "written"), "zuzuviz: 20 files: 15 written, 1 left untouched, 4 failed");
+}
+
+// An interrupt stops the batch taking files: those under way finish or
+// are abandoned, and the batch ends with its own line and status 130.
+TEST(BatchRunner, AnInterruptStopsTakingFilesAndSaysHowFarItGot) {
+    const auto job = [](std::size_t index) {
+        JobOutcome outcome;
+        if (index == 2) {
+            outcome.status = JobOutcome::Status::Failed;
+            outcome.errorLine = "zuzuviz: file2: no such file";
+        }
+        if (index == 4) {
+            RequestInterruptForTesting();
+            outcome.status = JobOutcome::Status::Interrupted;  // abandoned its file
+        }
+        return outcome;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    const BatchSummary summary = RunBatch(20, job, BatchSettings(), out, err);
+    ClearInterruptForTesting();
+    EXPECT_TRUE(summary.interrupted);
+    EXPECT_EQ(summary.finished(), 4u);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(FinishBatch(summary, "written", err), kExitInterrupted);
+    EXPECT_EQ(err.str(), "zuzuviz: file2: no such file\nzuzuviz: interrupted after 4 of 20 files\n");
+
+    // A batch that ran to its end reports as before.
+    std::ostringstream quiet;
+    BatchSummary whole;
+    whole.done = 1;
+    whole.total = 1;
+    EXPECT_EQ(FinishBatch(whole, "written", quiet), kExitSuccess);
+    EXPECT_EQ(quiet.str(), "");
+    whole.interrupted = true;
+    whole.done = 0;
+    FinishBatch(whole, "written", quiet);
+    EXPECT_EQ(quiet.str(), "zuzuviz: interrupted after 0 of 1 file\n");
 }
 
 }  // namespace
