@@ -107,13 +107,26 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                "then correct the whole picture")
         ->check(FormValidator(ParseRegion, "X,Y,W,H"));
     enhanceCommand->add_flag("--only-low-contrast", enhance.onlyLowContrast,
-                             "leave pictures that are not low in contrast untouched");
+                             "enhance only pictures that the library's test calls low in contrast: "
+                             "in red, green or blue, fewer than 10 levels each hold more than "
+                             "1/2550 of the pixels, or the levels that cut off 0.7 % of the pixels "
+                             "at each end lie less than 10 apart; leave the others untouched. Kept "
+                             "for old scripts: it finds a washed-out photo fine and a clean "
+                             "black-and-white page low in contrast, so sort photographs with "
+                             "--only-range-below");
+    enhanceCommand->add_option("--only-range-below", enhance.onlyRangeBelow,
+                               "enhance only pictures whose black-to-white range is under N levels "
+                               "(the white point minus the black point at --level, the three "
+                               "channels counted together; with --per-channel the smallest of the "
+                               "three channels' ranges); leave the others untouched. N from 1 to 256")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256));
     AddFileOptions(enhanceCommand, enhanceFiles);
     enhanceCommand->footer(Footer(
         "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
         "  zuzuviz enhance --level 10 --per-channel scan.png -o scan-fixed.png\n"
         "  zuzuviz enhance --roi 40,40,800,600 framed.bmp -o framed-fixed.bmp\n"
-        "  zuzuviz enhance --only-low-contrast --out-dir fixed scans/*.png"));
+        "  zuzuviz enhance --only-range-below 200 --out-dir fixed photos/*.jpg"));
     enhanceCommand->callback([&] {
         if (!region.empty()) enhance.region = ParseRegion(region);
         run = [&] {

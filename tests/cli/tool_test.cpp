@@ -217,7 +217,8 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
                                   "enhance a.png", "enhance a.png b.png -o c.png", "enhance --roi 1,2,3 a.png -o b.png",
                                   "thumbnail 10x10 --frame 2:nocolour a.png -o b.png",
                                   "thumbnail 10x10 --frame 5 a.png -o b.png", "thumbnail 10x10 --fill --stretch a.png -o b.png",
-                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "frobnicate"}) {
+                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "enhance --only-range-below 0 a.png -o b.png", "enhance --only-range-below 257 a.png -o b.png",
+                                  "frobnicate"}) {
         run = Zuzuviz(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.err.rfind("zuzuviz: ", 0), 0u) << arguments;
@@ -390,20 +391,51 @@ TEST_F(ToolTest, StatsPrintsTextJsonAndATerminalHistogram) {
     }
 }
 
-TEST_F(ToolTest, OnlyLowContrastLeavesOtherPicturesUntouched) {
+// The two triage rules on the two pictures that tell them apart: a
+// washed-out photo (every level from 70 to 180 in use, nothing darker or
+// brighter) needs the stretch; a clean black-and-white page (only 0 and
+// 255) does not.  The low-contrast test gets both wrong.
+TEST_F(ToolTest, OnlyRangeBelowSortsPhotographsWhereOnlyLowContrastFails) {
     REQUIRE(StatisticsWork(), "ToneLevels::IsLowContrast");
-    WritePng("wide.png");
-    codecs::Picture narrow;  // five levels only
-    FillPicture(narrow, 30, 30, [](int x, int) { const auto v = static_cast<std::uint8_t>(120 + x % 5); return Rgb{v, v, v}; });
-    WriteFile(Path("narrow.png").string(), EncodePngBytes(narrow));
-    const ToolRun run = Zuzuviz("enhance --only-low-contrast --out-dir out wide.png narrow.png");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("wide.png: not low in contrast: left untouched"), std::string::npos) << run.out;
-    EXPECT_FALSE(fs::exists(Path("out/wide.png")));
-    EXPECT_TRUE(fs::exists(Path("out/narrow.png")));
-    EXPECT_NE(run.err.find("2 files: 1 written, 1 left untouched, 0 failed"), std::string::npos);
-}
+    codecs::Picture washed;
+    FillPicture(washed, 120, 90, [](int x, int y) {
+        const auto v = static_cast<std::uint8_t>(70 + (x + y) * 110 / 208);
+        return Rgb{v, static_cast<std::uint8_t>(v + (x % 3)), static_cast<std::uint8_t>(v - (y % 4))};
+    });
+    WriteFile(Path("washed.png").string(), EncodePngBytes(washed));
+    codecs::Picture page;  // black lines of text on white
+    FillPicture(page, 120, 90, [](int x, int y) {
+        const std::uint8_t v = (y % 12 < 3 && (x / 7) % 3 != 2) ? 0 : 255;
+        return Rgb{v, v, v};
+    });
+    WriteFile(Path("page.png").string(), EncodePngBytes(page));
 
+    struct Case {
+        const char* option;
+        bool washedEnhanced;
+        bool pageEnhanced;
+        const char* note;  // what is printed for the picture left untouched
+    };
+    const Case cases[] = {
+        {"--only-low-contrast", false, true, "washed.png: not low in contrast: left untouched"},
+        {"--only-range-below 200", true, false, "page.png: black-to-white range 255 at level 5 is not below 200: left untouched"},
+        {"--only-range-below 200 --per-channel --level 12", true, false,
+         "page.png: smallest channel range 255 at level 12 is not below 200: left untouched"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Path("out"));
+        const ToolRun run = Zuzuviz(std::string("enhance ") + c.option + " --out-dir out washed.png page.png");
+        EXPECT_EQ(run.status, 0) << c.option << ": " << run.err;
+        EXPECT_EQ(fs::exists(Path("out/washed.png")), c.washedEnhanced) << c.option;
+        EXPECT_EQ(fs::exists(Path("out/page.png")), c.pageEnhanced) << c.option;
+        EXPECT_EQ(run.out, std::string(c.note) + "\n") << c.option;
+        EXPECT_NE(run.err.find("2 files: 1 written, 1 left untouched, 0 failed"), std::string::npos) << run.err;
+    }
+    // The washed-out photo comes out spread over the whole range.
+    auto stretched = Decode("out/washed.png");
+    EXPECT_LT(PictureAt(*stretched, 0, 0).red, 5);
+    EXPECT_GT(PictureAt(*stretched, 119, 89).red, 250);
+}
 
 TEST_F(ToolTest, GeometryCommandsMoveAlphaWithThePixels) {
     WritePng("in.png", PixelLayout::Rgba, 5, 3);

@@ -14,7 +14,9 @@
 
 #include "cli/arguments.h"
 #include "cli/batch_runner.h"
+#include "cli/contrast_triage.h"
 #include "cli/operations.h"
+#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/system.h"
 #include "cli/tool_messages.h"
@@ -390,6 +392,46 @@ TEST(BatchRunner, AnInterruptStopsTakingFilesAndSaysHowFarItGot) {
     whole.done = 0;
     FinishBatch(whole, "written", quiet);
     EXPECT_EQ(quiet.str(), "zuzuviz: interrupted after 0 of 1 file\n");
+}
+
+// The black-to-white range is the stretch's own: its points at the level,
+// on the three channels together or, per channel, the narrowest one.
+TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
+    codecs::Picture picture;  // red and blue run 0..255, green only 100..150
+    FillPicture(picture, 256, 4, [](int x, int) {
+        return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(100 + x * 50 / 255), static_cast<std::uint8_t>(255 - x)};
+    });
+    PicturePixelImage pixels(picture);
+    ToneLevels levels;
+    ASSERT_TRUE(levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1));
+    // 1024 pixels: level 5 clips 5 at each end (15 entries of the three
+    // together), level 20 clips 20 (60).  Red and blue put 8 entries on each
+    // level outside green's; green's 24 darkest pixels share level 100, and
+    // its 4 brightest level 150.
+    EXPECT_EQ(BlackToWhiteRange(levels, 5, false), 254 - 1);
+    EXPECT_EQ(BlackToWhiteRange(levels, 20, false), 248 - 7);
+    EXPECT_EQ(BlackToWhiteRange(levels, 5, true), 149 - 100);  // green, the narrowest
+    EXPECT_EQ(BlackToWhiteRange(levels, 20, true), 149 - 100);
+
+    struct Case {
+        bool perChannel;
+        std::uint16_t below;
+        const char* note;  // empty: enhanced
+    };
+    const Case cases[] = {
+        {false, 254, ""},
+        {false, 253, "black-to-white range 253 at level 5 is not below 253: left untouched"},
+        {true, 50, ""},
+        {true, 49, "smallest channel range 49 at level 5 is not below 49: left untouched"},
+    };
+    for (const Case& c : cases) {
+        EnhanceSettings settings;
+        settings.perChannel = c.perChannel;
+        settings.onlyRangeBelow = c.below;
+        const std::optional<std::string> note = TriageNote(levels, settings);
+        EXPECT_EQ(note.value_or(""), c.note) << c.below;
+    }
+    EXPECT_FALSE(TriageNote(levels, EnhanceSettings()));  // no rule asked for
 }
 
 }  // namespace
