@@ -278,14 +278,18 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         ->check(FormValidator(ParseFrame, "WIDTH[:COLOR]"));
     thumbnailCommand->add_option("--background", background,
                                  "the colour around the fitted picture and under its transparent parts: "
-                                 "a name or #RRGGBB")
-        ->check(FormValidator(ParseColour, "a colour name or #RRGGBB"))
+                                 "a CSS colour name, #rgb or #rrggbb")
+        ->check(FormValidator(ParseColour, "a CSS colour name, #rgb or #rrggbb"))
         ->capture_default_str();
     AddFileOptions(thumbnailCommand, thumbnailFiles);
     thumbnailCommand->footer(Footer(
         "  zuzuviz thumbnail 160x160 photo.jpg -o thumb.png\n"
         "  zuzuviz thumbnail 200x200 --fill --frame 3:#404040 --out-dir thumbs *.jpg\n"
-        "  zuzuviz thumbnail 64x64 --stretch --background black icon.png -o icon64.png"));
+        "  zuzuviz thumbnail 64x64 --stretch --background black icon.png -o icon64.png\n"
+        "\n"
+        "Colours (COLOR): #rgb, #rrggbb, or one of the 148 CSS colour names in any case\n"
+        "(rebeccapurple, SlateGray...), as listed in the named-colour table of the CSS\n"
+        "Color Module: https://www.w3.org/TR/css-color-4/#named-colors"));
     thumbnailCommand->callback([&] {
         const Size size = *ParseSize(thumbnailSize);
         thumbnail.width = static_cast<std::uint32_t>(size.width);

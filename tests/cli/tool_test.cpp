@@ -217,7 +217,8 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
                                   "enhance a.png", "enhance a.png b.png -o c.png", "enhance --roi 1,2,3 a.png -o b.png",
                                   "thumbnail 10x10 --frame 2:nocolour a.png -o b.png",
                                   "thumbnail 10x10 --frame 5 a.png -o b.png", "thumbnail 10x10 --fill --stretch a.png -o b.png",
-                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "enhance --only-range-below 0 a.png -o b.png", "enhance --only-range-below 257 a.png -o b.png",
+                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "thumbnail 10x10 --background '#12' a.png -o b.png",
+                                  "enhance --only-range-below 0 a.png -o b.png", "enhance --only-range-below 257 a.png -o b.png",
                                   "frobnicate"}) {
         run = Zuzuviz(arguments);
         EXPECT_EQ(run.status, 2) << arguments;

@@ -15,6 +15,7 @@
 #include "cli/arguments.h"
 #include "cli/batch_runner.h"
 #include "cli/contrast_triage.h"
+#include "cli/css_colours.h"
 #include "cli/operations.h"
 #include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
@@ -148,7 +149,7 @@ TEST(ToneOperations, SixteenBitPicturesAndRegionsOutsideAreRefused) {
     EXPECT_EQ(Enhance(picture, topRow).error->message, Message::ChannelUniform);
 }
 
-TEST(Arguments, SizesRegionsFramesAndColours) {
+TEST(Arguments, SizesRegionsAndFrames) {
     EXPECT_EQ(ParseSize("640x480")->width, 640);
     EXPECT_EQ(ParseSize("1X65535")->height, 65535);
     for (const char* bad : {"", "x", "0x5", "5x0", "65536x1", "-4x4", "4x4x4", "4 x4", "+4x4"}) {
@@ -161,15 +162,62 @@ TEST(Arguments, SizesRegionsFramesAndColours) {
     for (const char* bad : {"1,2,3", "1,2,3,4,5", "1,2,0,4", "-1,2,3,4", "1,2,3,99999999999"}) {
         EXPECT_FALSE(ParseRegion(bad)) << bad;
     }
-    EXPECT_EQ(ParseColour("#FF8000"), RGB(255, 128, 0));
-    EXPECT_EQ(ParseColour("white"), RGB(255, 255, 255));
-    EXPECT_FALSE(ParseColour("#FF80"));
-    EXPECT_FALSE(ParseColour("#GG0000"));
     EXPECT_EQ(ParseFrame("3")->width, 3);
     EXPECT_EQ(ParseFrame("3:red")->colour, RGB(255, 0, 0));
     EXPECT_FALSE(ParseFrame("0"));
     EXPECT_FALSE(ParseFrame("3:"));
     EXPECT_FALSE(ParseFrame("1001"));
+}
+
+// CSS colours: the 148 names in any case, #rgb and #rrggbb.
+TEST(Arguments, ColoursAreTheCssOnes) {
+    const struct {
+        const char* text;
+        COLORREF colour;
+    } good[] = {
+        {"#FF8000", RGB(255, 128, 0)}, {"#ff8000", RGB(255, 128, 0)}, {"#f80", RGB(255, 136, 0)},
+        {"#ABC", RGB(0xAA, 0xBB, 0xCC)}, {"white", RGB(255, 255, 255)}, {"Green", RGB(0, 128, 0)},
+        {"LIME", RGB(0, 255, 0)}, {"grey", RGB(128, 128, 128)}, {"gray", RGB(128, 128, 128)},
+        {"RebeccaPurple", RGB(0x66, 0x33, 0x99)}, {"aliceblue", RGB(0xF0, 0xF8, 0xFF)},
+        {"yellowgreen", RGB(0x9A, 0xCD, 0x32)},
+    };
+    for (const auto& c : good) EXPECT_EQ(ParseColour(c.text), c.colour) << c.text;
+    for (const char* bad : {"", "#", "#FF80", "#FF800", "#FF80000", "#GG0000", "#ggg", "FF8000", "nocolour",
+                            "light blue", "transparent", "white "}) {
+        EXPECT_FALSE(ParseColour(bad)) << bad;
+    }
+    // The search needs the table sorted: every name must find itself.
+    EXPECT_EQ(kCssNamedColourCount, 148u);
+    for (std::size_t i = 0; i < kCssNamedColourCount; ++i) {
+        EXPECT_EQ(FindCssNamedColour(kCssNamedColours[i].name), &kCssNamedColours[i]) << kCssNamedColours[i].name;
+    }
+}
+
+// Pillow knows the same 148 names: every one must give Pillow's colour.
+// Skipped without a Python that has Pillow (Debian's python3-pil).
+TEST(Arguments, CssColoursAgreeWithPillow) {
+    const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON");
+    const std::string python = chosen != nullptr ? chosen : "/usr/bin/python3";
+    const std::string command =
+        "'" + python + "' -c 'from PIL import ImageColor\nfor n in ImageColor.colormap: "
+        "print(n, *ImageColor.getrgb(n)[:3])' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string listing;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, got);
+    if (pclose(pipe) != 0) GTEST_SKIP() << "no Python with Pillow (" << python << "); scripts/install-deps peers";
+    std::istringstream lines(listing);
+    std::string name;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    std::size_t names = 0;
+    while (lines >> name >> red >> green >> blue) {
+        ++names;
+        EXPECT_EQ(ParseColour(name), RGB(red, green, blue)) << name;
+    }
+    EXPECT_EQ(names, kCssNamedColourCount);
 }
 
 // Both roads of the safe writer: through an unnamed file, and through a
