@@ -233,6 +233,29 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
     EXPECT_NE(Zuzuviz("thumbnail --help").out.find("--fill"), std::string::npos);
 }
 
+// Every command's help as a user reads it: labels without the parser's
+// type names or doubled forms, within 80 columns, with the rules stated.
+TEST_F(ToolTest, HelpReadsCleanly) {
+    std::string all;
+    for (const char* command : {"", "enhance", "midtones", "stats", "rotate", "flip", "flop", "invert", "resample",
+                                "thumbnail", "demo"}) {
+        const ToolRun run = Zuzuviz(std::string(command) + " --help");
+        ASSERT_EQ(run.status, 0) << command;
+        for (const char* noise : {"UINT", "INT:", "TEXT", "REQUIRED", ":WIDTH", "... ...", "=", "Excludes:"}) {
+            EXPECT_EQ(run.out.find(noise), std::string::npos) << command << " shows " << noise << ":\n" << run.out;
+        }
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
+        all += run.out;
+    }
+    for (const char* said : {"--level N ", "--roi X,Y,W,H ", "--frame WIDTH[:COLOR] ", "--background COLOR ",
+                             "inputs FILE...", "red PERCENT", "(default: 5)", "(default: white)",
+                             "(default: the\n", "1/2550 of the pixels", "0.7 % of the pixels", "--only-range-below N",
+                             "css-color-4/#named-colors", "130  interrupted"}) {
+        EXPECT_NE(all.find(said), std::string::npos) << said;
+    }
+}
+
 // Each failure about a file: one line "zuzuviz: FILE: reason", exit status 1.
 TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     WritePng("good.png");
@@ -436,6 +459,24 @@ TEST_F(ToolTest, OnlyRangeBelowSortsPhotographsWhereOnlyLowContrastFails) {
     auto stretched = Decode("out/washed.png");
     EXPECT_LT(PictureAt(*stretched, 0, 0).red, 5);
     EXPECT_GT(PictureAt(*stretched, 119, 89).red, 250);
+}
+
+// The examples in midtones' help: below 50 brightens, above darkens.
+TEST_F(ToolTest, TheMidtonesExamplesDoWhatTheySay) {
+    WriteUniformPng("mid.png", Rgb{100, 100, 100});
+    const struct {
+        const char* percentages;
+        int red, green, blue;  // -1 darker, 0 the same, 1 brighter
+    } cases[] = {{"40 40 40", 1, 1, 1}, {"55 50 45", -1, 0, 1}, {"60 60 60", -1, -1, -1}};
+    for (const auto& c : cases) {
+        const ToolRun run = Zuzuviz(std::string("midtones ") + c.percentages + " mid.png -o out.png --force");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Rgb after = PictureAt(*Decode("out.png"), 3, 3);
+        const auto sign = [](int value) { return (value > 100) - (value < 100); };
+        EXPECT_EQ(sign(after.red), c.red) << c.percentages;
+        EXPECT_EQ(sign(after.green), c.green) << c.percentages;
+        EXPECT_EQ(sign(after.blue), c.blue) << c.percentages;
+    }
 }
 
 TEST_F(ToolTest, GeometryCommandsMoveAlphaWithThePixels) {
