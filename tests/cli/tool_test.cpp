@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,11 @@ protected:
     }
 
     // Runs the tool in the test's folder.
-    ToolRun Zuzuviz(const std::string& arguments) {
-        const std::string command = "cd '" + folder_.string() + "' && '" ZUZUVIZ_TOOL_PATH "' " + arguments +
-                                    " > stdout.txt 2> stderr.txt";
+    ToolRun Zuzuviz(const std::string& arguments) { return Shell("'" ZUZUVIZ_TOOL_PATH "' " + arguments); }
+
+    // Runs a shell command in the test's folder.
+    ToolRun Shell(const std::string& line) {
+        const std::string command = "cd '" + folder_.string() + "' && " + line + " > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
         ToolRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -241,9 +244,12 @@ TEST_F(ToolTest, HelpReadsCleanly) {
                                 "thumbnail", "demo"}) {
         const ToolRun run = Zuzuviz(std::string(command) + " --help");
         ASSERT_EQ(run.status, 0) << command;
-        for (const char* noise : {"UINT", "INT:", "TEXT", "REQUIRED", ":WIDTH", "... ...", "=", "Excludes:"}) {
+        for (const char* noise : {"UINT", "INT:", "INT in", "TEXT:", " TEXT ", "REQUIRED", ":WIDTH[:COLOR]:", "... ...",
+                                  "Excludes:"}) {
             EXPECT_EQ(run.out.find(noise), std::string::npos) << command << " shows " << noise << ":\n" << run.out;
         }
+        // CLI11's defaults glued to a label: "N=5", "COLOR=white".
+        EXPECT_FALSE(std::regex_search(run.out, std::regex("[A-Z\\]]="))) << command << ":\n" << run.out;
         std::istringstream lines(run.out);
         for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
         all += run.out;
@@ -611,11 +617,16 @@ TEST_F(ToolTest, AFolderThatCannotBeCreatedSaysWhy) {
 // (unshare -rm); skipped where the system refuses one.
 TEST_F(ToolTest, AFullDiskIsNamedAndLeftEmpty) {
     fs::create_directories(Path("full"));
-    if (Zuzuviz("--version").status != 0 ||
-        std::system(("unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs \"" + Path("full").string() +
-                     "\"' >/dev/null 2>&1").c_str()) != 0) {
+    if (Shell("unshare -rm mount -t tmpfs -o size=64k tmpfs full").status != 0) {
         GTEST_SKIP() << "no mount namespace for a small tmpfs here (unshare -rm)";
     }
+    // In the namespace: mount, write, list what is left.
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs full || exit 99\n"
+                               "\"$1\" invert --quality 100 noise.png -o \"$2\"\n"
+                               "status=$?\n"
+                               "ls -A full\n"
+                               "exit $status\n";
+    WriteFile(Path("fill.sh").string(), std::vector<std::uint8_t>(script.begin(), script.end()));
     codecs::Picture noise;  // 270 KB of pixels that compress badly
     std::mt19937 random(3);
     FillPicture(noise, 300, 300, [&](int, int) {
@@ -623,10 +634,7 @@ TEST_F(ToolTest, AFullDiskIsNamedAndLeftEmpty) {
     });
     WriteFile(Path("noise.png").string(), EncodePngBytes(noise));
     for (const char* output : {"full/out.png", "full/out.bmp", "full/out.jpg"}) {
-        const std::string script = "mount -t tmpfs -o size=64k tmpfs full || exit 99; '" ZUZUVIZ_TOOL_PATH
-                                   "' invert --quality 100 noise.png -o " + std::string(output) +
-                                   "; status=\\$?; ls -A full; exit \\$status";
-        const ToolRun run = Zuzuviz("--version >/dev/null; unshare -rm sh -c \"" + script + "\"");
+        const ToolRun run = Shell("unshare -rm sh fill.sh '" ZUZUVIZ_TOOL_PATH "' " + std::string(output));
         EXPECT_EQ(run.status, 1) << output << ": " << run.err;
         EXPECT_EQ(run.err, "zuzuviz: noise.png: cannot write " + std::string(output) + ": the disk is full\n");
         EXPECT_EQ(run.out, "") << "left on the disk";
