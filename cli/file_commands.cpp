@@ -13,6 +13,7 @@
 #include "cli/sample_picture.h"
 #include "cli/system.h"
 #include "cli/tone_report.h"
+#include "codecs/picture_depth.h"
 #include "exports/enhancement_driver.h"
 #include "tone/tone_levels.h"
 
@@ -39,15 +40,6 @@ JobOutcome Failure(const std::string& file, const ToolError& error) {
     return outcome;
 }
 
-std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
-                                            bool mayReplace, const EncoderSettings& encoder) {
-    const std::optional<FileFormat> format = FormatOfName(path);
-    if (!format) return MakeError(Message::UnknownFormat, {path});
-    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        return WritePicture(picture, *format, temporary, path, encoder);
-    });
-}
-
 // The curves the stretch at `level` builds for the picture.
 bool EnhancementCurves(Picture& picture, std::uint16_t level, bool perChannel, CurveTable& curves) {
     PicturePixelImage pixels(picture);
@@ -67,8 +59,14 @@ std::string EnhanceTitle(std::uint16_t level, bool perChannel) {
 }
 
 // Before, after and curves of the enhancement, written as a PNG sheet.
-std::optional<ToolError> WriteEnhancementSheet(Picture& before, std::uint16_t level, bool perChannel,
+// The sheet shows 8-bit curves: a 16-bit picture is drawn reduced.
+std::optional<ToolError> WriteEnhancementSheet(Picture& picture, std::uint16_t level, bool perChannel,
                                                const std::string& path, bool mayReplace) {
+    Picture reduced;
+    if (picture.BitsPerSample() == 16 && !codecs::ReducedCopy(picture, reduced).ok()) {
+        return MakeError(Message::OutOfMemory);
+    }
+    Picture& before = picture.BitsPerSample() == 16 ? reduced : picture;
     Picture after;
     if (!codecs::CopyPicture(before, after).ok()) return MakeError(Message::OutOfMemory);
     EnhanceSettings settings;
@@ -87,15 +85,26 @@ std::optional<ToolError> WriteEnhancementSheet(Picture& before, std::uint16_t le
     return WritePictureSafely(sheet, path, mayReplace, EncoderSettings());
 }
 
-BatchSettings Batch(unsigned jobs, std::size_t inputs, const char* doneWord) {
+}  // namespace
+
+std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
+                                            bool mayReplace, const EncoderSettings& encoder,
+                                            std::vector<std::uint8_t>* encoded) {
+    const std::optional<FileFormat> format = FormatOfName(path);
+    if (!format) return MakeError(Message::UnknownFormat, {path});
+    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
+        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder);
+        return WritePicture(picture, *format, temporary, path, encoder, *encoded);
+    });
+}
+
+BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord) {
     BatchSettings batch;
     batch.jobs = jobs;
     batch.progressBar = inputs > 1 && StandardErrorIsTerminal();
     batch.doneWord = doneWord;
     return batch;
 }
-
-}  // namespace
 
 std::optional<std::string> PlanOutputs(const FileSettings& settings,
                                        std::vector<OutputTarget>& targets) {
@@ -151,41 +160,62 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
 
 int RunFileCommand(const FileSettings& settings, const PictureOperation& operation,
                    std::ostream& out, std::ostream& err) {
-    std::vector<OutputTarget> targets;
-    if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
-        err << "zuzuviz: " << *usage << "\n";
-        return kExitUsage;
-    }
-    if (!settings.outDir.empty()) {
-        if (auto failed = CreateFolder(settings.outDir)) {
-            err << ErrorLine(settings.outDir, *failed) << "\n";
-            return kExitFileFailed;
+    return RunFileCommand(settings, ContextOperation([&](Picture& picture, const JobContext&) {
+                              return operation(picture);
+                          }),
+                          out, err);
+}
+
+int RunFileCommand(const FileSettings& settings, const ContextOperation& operation,
+                   std::ostream& out, std::ostream& err, const BatchSummary& earlier) {
+    std::vector<OutputTarget> targets(settings.inputs.size());
+    if (!settings.dryRun) {
+        if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
+            err << "zuzuviz: " << *usage << "\n";
+            return kExitUsage;
+        }
+        if (!settings.outDir.empty()) {
+            if (auto failed = CreateFolder(settings.outDir)) {
+                err << ErrorLine(settings.outDir, *failed) << "\n";
+                return kExitFileFailed;
+            }
         }
     }
-    const auto job = [&](std::size_t index) {
+    const char* const doneWord = settings.dryRun ? "would be written" : "written";
+    const BatchSettings batch = FileBatch(settings.jobs, settings.inputs.size(), doneWord);
+    // Each worker decodes into its own area, kept from file to file, and
+    // gives each picture's passes the cores the other workers leave.
+    std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
+    const int threads = ThreadsPerPicture(areas.size());
+    const auto job = [&](std::size_t index, std::size_t worker) {
         const std::string& input = settings.inputs[index];
         const OutputTarget& target = targets[index];
         if (target.error) return Failure(input, *target.error);
-        Picture picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
-        const OperationResult result = operation(picture);
+        WorkingArea& area = areas[worker];
+        Picture& picture = area.picture;
+        if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+            return Failure(input, *failed);
+        }
+        const OperationResult result = operation(picture, JobContext{threads, &area});
         if (result.error) return Failure(input, *result.error);
         JobOutcome outcome;
+        if (!result.note.empty()) outcome.report = input + ": " + result.note + "\n";
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
-            outcome.report = input + ": " + result.note + "\n";
             return outcome;
         }
+        if (settings.dryRun) return outcome;
         if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                             settings.encoder)) {
+                                             settings.encoder, &area.fileBytes)) {
             return Failure(input, *failed);
         }
         return outcome;
     };
-    const BatchSummary summary =
-        RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "written"),
-                 out, err);
-    return FinishBatch(summary, "written", err);
+    BatchSummary summary = RunBatch(settings.inputs.size(), job, batch, out, err);
+    summary.failed += earlier.failed;
+    summary.total += earlier.failed;
+    summary.interrupted = summary.interrupted || earlier.interrupted;
+    return FinishBatch(summary, doneWord, err);
 }
 
 int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostream& err) {
@@ -197,28 +227,32 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         err << "zuzuviz: --plot writes a PNG file: name it FILE.png\n";
         return kExitUsage;
     }
-    const auto job = [&](std::size_t index) {
+    const BatchSettings batch = FileBatch(settings.jobs, settings.inputs.size(), "measured");
+    std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
+    const int threads = ThreadsPerPicture(areas.size());
+    const auto job = [&](std::size_t index, std::size_t worker) {
         const std::string& input = settings.inputs[index];
-        Picture picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        WorkingArea& area = areas[worker];
+        Picture& picture = area.picture;
+        if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+            return Failure(input, *failed);
+        }
         ToneReport report;
-        if (auto failed = MeasureTones(picture, settings.level, report)) return Failure(input, *failed);
+        if (auto failed = MeasureTones(picture, settings.tone, threads, report)) return Failure(input, *failed);
         JobOutcome outcome;
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
                                        : ReportText(input, report) +
                                              TerminalHistogram(report, kHistogramColumns) +
                                              (settings.inputs.size() > 1 ? "\n" : "");
         if (!settings.plot.empty()) {
-            if (auto failed = WriteEnhancementSheet(picture, settings.level, settings.perChannel,
+            if (auto failed = WriteEnhancementSheet(picture, settings.tone.level, settings.tone.perChannel,
                                                     settings.plot, settings.force)) {
                 return Failure(input, *failed);
             }
         }
         return outcome;
     };
-    const BatchSummary summary =
-        RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "measured"),
-                 out, err);
+    const BatchSummary summary = RunBatch(settings.inputs.size(), job, batch, out, err);
     return FinishBatch(summary, "measured", err);
 }
 
@@ -248,7 +282,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     };
     const auto report = [&](Picture& picture, const std::string& name) {
         ToneReport tones;
-        if (!MeasureTones(picture, 5, tones)) {
+        if (!MeasureTones(picture, ToneSettings(), 1, tones)) {
             out << ReportText(name, tones) << TerminalHistogram(tones, kHistogramColumns);
         }
     };

@@ -158,6 +158,12 @@ const char* FormatExtension(FileFormat format) {
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture) {
+    std::vector<std::uint8_t> bytes;
+    return ReadPicture(path, options, picture, bytes);
+}
+
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture, std::vector<std::uint8_t>& bytes) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (!fs::exists(status)) return MakeError(Message::MissingFile);
@@ -169,7 +175,6 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (!format) return MakeError(Message::NotAnImage);
     if (*format == FileFormat::Bmp) return ReadBmp(path, head, options, picture);
 
-    std::vector<std::uint8_t> bytes;
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
     const DecodeResult result = *format == FileFormat::Png
                                     ? codecs::DecodePng(bytes.data(), bytes.size(), options, picture)
@@ -181,6 +186,13 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings) {
+    std::vector<std::uint8_t> bytes;
+    return WritePicture(picture, format, path, shownName, settings, bytes);
+}
+
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
+                                      const std::string& path, const std::string& shownName,
+                                      const EncoderSettings& settings, std::vector<std::uint8_t>& bytes) {
     if (format == FileFormat::Bmp) {
         DIBImage bmp;
         if (!codecs::BmpFromPicture(picture, bmp)) {
@@ -191,7 +203,6 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         }
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes;
     std::string detail;
     codecs::EncodeStatus status;
     if (format == FileFormat::Png) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/tool_messages.h"
 #include "codecs/codec_status.h"
@@ -29,12 +30,20 @@ struct EncoderSettings {
 // that is large enough).
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
+// The same, reading the file's bytes into `fileBytes`, whose capacity a
+// worker keeps from file to file.
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture, std::vector<std::uint8_t>& fileBytes);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
 // `shownName` (the target of a temporary path).
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings);
+// The same, encoding into `encoded`, whose capacity a worker keeps.
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
+                                      const std::string& path, const std::string& shownName,
+                                      const EncoderSettings& settings, std::vector<std::uint8_t>& encoded);
 
 }  // namespace zuzuviz::cli
 

@@ -25,6 +25,16 @@ namespace zuzuviz::cli {
     X(ChannelUniform,                                                                        \
       "a colour channel has one value in every pixel: nothing to stretch (CurveFailed)")     \
     X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                    \
+    X(NoRange, "the black point ({}) is not below the white point ({}) at these clips: "     \
+               "nothing to stretch (CurveFailed)")                                           \
+    X(NothingCounted,                                                                        \
+      "no pixel counts (all transparent, masked off or outside the region): nothing to stretch") \
+    X(MaskSize, "the mask {} is {} pixels and the picture {}: they must be the same size")   \
+    X(CurveDepth, "the curve {} is for {}-bit pictures and this one has {} bits a sample")   \
+    X(CurveDamaged, "damaged curve file, line {}: {}")                                       \
+    X(LinkedDepths, "{} bits a sample where {} has {}: --linked needs one depth "            \
+                    "(add --reduce-16-bit to link them at 8 bits)")                          \
+    X(ToolboxRefused, "the tone toolbox refused it: {}")                                     \
     X(RegionOutside, "region {} does not lie inside the {} picture")                         \
     X(OperationFailed, "{} failed")                                                          \
     X(OutputExists, "{} exists: add --force to replace it")                                  \
