@@ -159,11 +159,17 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
     JpegMetadata metadata;
     metadata.exif = picture.info.exif;
     if (IccProfileFits(picture.info.iccProfile, grey)) metadata.iccProfile = picture.info.iccProfile;
-    std::size_t outputBytes = 0;
-    std::unique_ptr<std::uint8_t, HeapDeleter> output(
-        WriteJpegWithMetadata(compressed, compressedBytes, metadata, &outputBytes));
-    if (!output) return EncodeStatus::OutOfMemory;
     try {
+        // Nothing to splice in: the stream as TurboJPEG wrote it, without
+        // a third buffer of its size.
+        if (metadata.exif.empty() && metadata.iccProfile.empty()) {
+            jpeg.assign(compressed, compressed + compressedBytes);
+            return EncodeStatus::Ok;
+        }
+        std::size_t outputBytes = 0;
+        std::unique_ptr<std::uint8_t, HeapDeleter> output(
+            WriteJpegWithMetadata(compressed, compressedBytes, metadata, &outputBytes));
+        if (!output) return EncodeStatus::OutOfMemory;
         jpeg.assign(output.get(), output.get() + outputBytes);
     } catch (const std::bad_alloc&) {
         return EncodeStatus::OutOfMemory;
