@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tone/pixel_passes.h"
 #include "tone/tone_levels.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codecs/output_plan.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::codecs {
 namespace {

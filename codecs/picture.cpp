@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::codecs {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "platform/win32.h"
 
 namespace zuzuviz {

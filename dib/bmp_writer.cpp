@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dib/bmp_file.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dib/capture_layout.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz {
 namespace {

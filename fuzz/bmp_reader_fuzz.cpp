@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dib/bmp_file.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "platform/test_controls.h"
 
 namespace {

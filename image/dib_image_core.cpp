@@ -1,8 +1,8 @@
 // DIBImage: construction, ownership of the held block, and the accessors.
 #include <cstring>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 
 namespace zuzuviz {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 
 namespace zuzuviz {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "dib/bmp_file.h"
 #include "dib/bmp_header.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/dib_fixtures.h"
 

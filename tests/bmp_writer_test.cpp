@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dib/bmp_file.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/dib_fixtures.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/counting_image.h"
 #include "tests/support/dib_fixtures.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 #include "tests/support/dib_fixtures.h"
 
 namespace zuzuviz::testing {
