@@ -311,6 +311,19 @@ TEST(Invert, AnswersForEmptyEightBitAndRowlessImages) {
     EXPECT_EQ(rowless.Invert(), 1);
 }
 
+// A side of 0 leaves nothing to walk, however long the other side: these
+// answer at once instead of visiting two billion empty rows.
+TEST(Transforms, ASideOfZeroLeavesNothingToDoHoweverLongTheOther) {
+    DIBImage image;
+    image.Create(0, 0x7FFFFFFF, 24);
+    ASSERT_EQ(image.IsValid(), 1);
+    const std::vector<std::uint8_t> before = BlockBytes(image.GetHandle());
+    EXPECT_EQ(image.Invert(), 1);
+    EXPECT_EQ(image.FlipVertical(), 1);
+    EXPECT_EQ(image.Rotate(180), 1);
+    EXPECT_EQ(BlockBytes(image.GetHandle()), before);
+}
+
 // Rows of an 8 x `rows` 8-bit block: every byte of stored row r, padding
 // included, is r + 1, after a colour table of two entries.
 HGLOBAL NewNumberedRows(int rows, int width = 5) {
