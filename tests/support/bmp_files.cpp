@@ -68,6 +68,53 @@ std::vector<RGBQUAD> Quads(const Bytes& table) {
     return quads;
 }
 
+Bytes MaskBytes(std::initializer_list<std::uint32_t> masks) {
+    Bytes bytes;
+    for (std::uint32_t mask : masks) {
+        const Bytes one = AsBytes(mask);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    return bytes;
+}
+
+BITMAPINFOHEADER MaskedPicture::Header() const {
+    BITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = sizeof header;
+    header.biWidth = 3;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = bitCount;
+    header.biCompression = compression;
+    header.biSizeImage = (bitCount * 3 + 31) / 32 * 4 * 2;
+    header.biClrUsed = entries;
+    return header;
+}
+
+Bytes MaskedPicture::Bits() const { return Pattern(Header().biSizeImage, 29); }
+
+Bytes MaskedPicture::File(std::size_t gap) const {
+    const Bytes table = QuadTable(entries);
+    const Bytes bits = Bits();
+    const std::size_t offBits = 14 + 40 + masks.size() + table.size() + gap;
+    return Join({FileHeaderBytes(static_cast<std::uint32_t>(offBits),
+                                 static_cast<std::uint32_t>(offBits + bits.size())),
+                 AsBytes(Header()), masks, table, Bytes(gap, 0xEE), bits});
+}
+
+const std::vector<MaskedPicture>& MaskedPictures() {
+    constexpr DWORD kAlphaBitFields = 6;
+    static const std::vector<MaskedPicture> pictures = {
+        {"5-6-5", 16, BI_BITFIELDS, MaskBytes({0xF800, 0x07E0, 0x001F}), 0},
+        {"5-5-5 with masks", 16, BI_BITFIELDS, MaskBytes({0x7C00, 0x03E0, 0x001F}), 0},
+        {"32 bits with masks", 32, BI_BITFIELDS, MaskBytes({0xFF0000, 0xFF00, 0xFF}), 0},
+        {"an alpha mask", 32, kAlphaBitFields,
+         MaskBytes({0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 0},
+        {"masks and a palette", 16, BI_BITFIELDS, MaskBytes({0x7C00, 0x03E0, 0x001F}), 4},
+    };
+    return pictures;
+}
+
 TempFolder::TempFolder() {
     static std::atomic<unsigned> serial{0};
     std::random_device entropy;
