@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,30 +133,11 @@ std::string TempFolder::Path(const std::string& name) const {
     return (fs::path(folder_) / name).string();
 }
 
-namespace {
-
-void WritePlainFile(const std::string& path, const Bytes& bytes) {
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-void KeepAsSeed(const Bytes& bytes) {
-    const char* folder = std::getenv("ZUZUVIZ_SEED_DIR");
-    if (folder == nullptr || *folder == '\0') return;
-    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-    for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.bmp", static_cast<unsigned long long>(hash));
-    WritePlainFile((fs::path(folder) / name).string(), bytes);
-}
-
-}  // namespace
-
-void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-    WritePlainFile(path, bytes);
-    KeepAsSeed(bytes);
 }
 
 Bytes ReadFileBytes(const std::string& path) {

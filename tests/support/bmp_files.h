@@ -80,8 +80,7 @@ private:
     std::string folder_;
 };
 
-// Writes the file.  With ZUZUVIZ_SEED_DIR set, also keeps a copy there,
-// named by its contents: the files the tests build seed the fuzz target.
+// Writes the file, replacing any file of that name.
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
