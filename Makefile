@@ -11,11 +11,13 @@ FUZZ_WORKERS ?= 1
 FUZZ_CORPUS ?= $(HOME)/.cache/zuzuviz-fuzz
 FUZZ_TARGETS ?= $(notdir $(wildcard fuzz/corpus/*))
 WINDOWS_BUILD ?= build-windows
+TSAN_BUILD ?= build-tsan
+VALGRIND_BUILD ?= build-valgrind
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test sanitize reference-test fuzz windows-test bench clean
-.PHONY: fuzz-build fuzz-long
+.PHONY: fuzz-build fuzz-long tsan valgrind
 
 all: build
 
@@ -43,6 +45,22 @@ sanitize:
 reference-test:
 	$(MAKE) test BUILD=build-reference \
 	    CMAKE_FLAGS="-DZUZUVIZ_REFERENCE_PIXEL_PASSES=ON -DZUZUVIZ_BUILD_BENCH=OFF"
+
+# The suite under ThreadSanitizer, in a tree of its own: the stress test
+# runs sixteen threads through the exports, the image and the GDI stand-in
+# at once.  Any report fails the test that made it.
+tsan:
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" \
+	    $(MAKE) test BUILD=$(TSAN_BUILD) \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUZUVIZ_TSAN=ON -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF"
+
+# Every test program under valgrind's memcheck, in a Debug tree of its own;
+# fails on any error or leak (see tests/memcheck-suites for what is left out).
+valgrind:
+	@scripts/install-deps memcheck
+	$(MAKE) build BUILD=$(VALGRIND_BUILD) \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DZUZUVIZ_BUILD_BENCH=OFF"
+	tests/memcheck-suites $(VALGRIND_BUILD) $(JOBS)
 
 # The fuzz targets of fuzz/ (one per seed folder in fuzz/corpus/), built
 # with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in
@@ -81,3 +99,4 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)
+	rm -rf $(TSAN_BUILD) $(VALGRIND_BUILD)
