@@ -57,9 +57,11 @@ BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBy
         if (header.biClrUsed == 0) header.biClrUsed = result.colorCount;
         result.extraHeaderBytes = declaredSize - kBitmapHeaderReadBytes;
         result.maskCount = MasksAfterHeader(declaredSize, header.biCompression);
-        if (!CheckedAdd(header.biClrUsed, result.maskCount, &header.biClrUsed)) {
+        std::uint32_t withMasks = 0;
+        if (!CheckedAdd(header.biClrUsed, result.maskCount, &withMasks)) {
             return BitmapHeaderFault::TooLarge;
         }
+        header.biClrUsed = withMasks;
     }
     // Uncompressed bits need no more than the geometry, whatever
     // biSizeImage says.

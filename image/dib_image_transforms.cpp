@@ -121,6 +121,18 @@ void TurnHalf(const TurnPlan& plan) {
     }
 }
 
+// Zeroes the bytes between the last pixel and the stride of each of `rows`
+// rows: a fresh block is not zero-filled on every platform, and its stale
+// bytes must reach no picture or file.
+void ClearRowPadding(std::uint8_t* rows, std::size_t stride, std::size_t pixelBytes,
+                     std::uint32_t rowCount) {
+    if (pixelBytes >= stride) return;
+    const std::size_t padding = stride - pixelBytes;
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        std::memset(rows + row * stride + pixelBytes, 0, padding);
+    }
+}
+
 }  // namespace
 
 int DIBImage::Invert() {
@@ -212,6 +224,9 @@ int DIBImage::Rotate(std::int32_t angle) {
     } else {
         TurnHalf(plan);
     }
+    const std::uint32_t newWidth = static_cast<std::uint32_t>(quarterTurn ? height : width);
+    ClearRowPadding(turned + old.pixelOffset, newStride, std::size_t{kBytesPerPixel} * newWidth,
+                    newRows);
 
     // Only now is the old block let go; the new one keeps the lock above.
     Free();

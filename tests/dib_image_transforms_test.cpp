@@ -128,6 +128,33 @@ TEST(Rotate, QuarterTurnOfOneRowMakesNarrowRows) {
     EXPECT_EQ(ShownRows(image.GetHandle()), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
 }
 
+// The new block comes from GlobalAlloc without zero fill: on Windows it may
+// hold what a freed block held.  None of that may stay in the row padding.
+TEST(Rotate, NewRowsArePaddedWithZeroBytes) {
+    for (std::int32_t angle : {90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        DIBImage image;
+        ASSERT_TRUE(image.AttachHandle(NewLetterDib({"ABCDE", "FGHIJ", "KLMNO"})));
+        const SIZE_T turnedBytes = angle == 180 ? 40 + 16 * 3 : 40 + 12 * 5;
+        for (int i = 0; i < 8; ++i) {
+            HGLOBAL stale = GlobalAlloc(GMEM_MOVEABLE, turnedBytes);
+            ASSERT_NE(stale, nullptr);
+            std::memset(GlobalLock(stale), 0xAA, turnedBytes);
+            GlobalUnlock(stale);
+            GlobalFree(stale);
+        }
+        ASSERT_EQ(image.Rotate(angle), 1);
+        const std::uint32_t stride = image.GetRowStride();
+        const std::size_t pixelBytes = 3 * static_cast<std::size_t>(image.GetWidth());
+        for (std::int32_t row = 0; row < image.GetHeight(); ++row) {
+            const std::uint8_t* p = image.GetRow(row);
+            EXPECT_EQ(std::vector<std::uint8_t>(p + pixelBytes, p + stride),
+                      std::vector<std::uint8_t>(stride - pixelBytes, 0))
+                << "row " << row;
+        }
+    }
+}
+
 TEST(Rotate, TurnsThatAddUpToWholeTurnsGiveThePictureBack) {
     // 5 x 3 has rows of 16 bytes one way and 12 the other: padding on both.
     const std::vector<std::string> picture = {"ABCDE", "FGHIJ", "KLMNO"};
