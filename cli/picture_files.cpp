@@ -14,7 +14,7 @@
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::cli {
 namespace {
