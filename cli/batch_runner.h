@@ -17,6 +17,7 @@ struct JobOutcome {
     enum class Status { Done, Untouched, Failed } status = Status::Done;
     std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
     std::string report;     // printed on stdout after all jobs, in input order
+    std::vector<std::string> noteLines;  // "zuzuviz: FILE: note", on stderr as the job ends
 };
 
 struct BatchSummary {
