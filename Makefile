@@ -59,6 +59,22 @@ fuzz: build
 	    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ \
 	    $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
+.PHONY: fuzz-codecs
+# The TIFF and WebP decoders under libFuzzer in the same way, seeded with the
+# files the TIFF and WebP suites build.
+fuzz-codecs: build
+	@scripts/install-deps fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUZUVIZ_BUILD_FUZZ=ON \
+	    -DZUZUVIZ_BUILD_TESTS=OFF -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tiff_webp_fuzz
+	rm -rf $(FUZZ_BUILD)/codec-seeds && mkdir -p $(FUZZ_BUILD)/codec-seeds $(FUZZ_BUILD)/codec-corpus
+	ZUZUVIZ_SEED_DIR=$(abspath $(FUZZ_BUILD)/codec-seeds) ctest --test-dir $(BUILD) \
+	    -R '^(TiffRead|Layouts/TiffReadTest|WebpCodec)\.' -j $(JOBS) > $(FUZZ_BUILD)/codec-seeds.log
+	$(FUZZ_BUILD)/fuzz/tiff_webp_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ \
+	    $(FUZZ_BUILD)/codec-corpus $(FUZZ_BUILD)/codec-seeds
+
 # The library as the 32-bit Windows DLL, cross-built with mingw-w64 in a tree
 # of its own, and the whole suite run under Wine; the golden test compares
 # the DLL's output with that of the Linux build in $(BUILD).

@@ -47,6 +47,12 @@ std::vector<std::uint8_t> TiffBytes(const std::vector<TiffPage>& pages, bool big
 bool SetTiffTagValue(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint32_t value);
 bool RenumberTiffTag(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint16_t newTag);
 
+// With ZUZUVIZ_SEED_DIR set, keeps the file there, after the byte that
+// tells tiff_webp_fuzz how to read it (0 TIFF, 2 WebP), named by its
+// contents: the files the tests build seed the fuzz target.  TiffBytes
+// keeps every file it writes.
+void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, std::uint8_t how);
+
 }  // namespace zuzuviz::testing
 
 #endif

@@ -11,6 +11,7 @@
 
 #include "codecs/webp_codec.h"
 #include "tests/cli/picture_fixtures.h"
+#include "tests/cli/tiff_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -26,6 +27,7 @@ std::vector<std::uint8_t> Encode(const codecs::Picture& picture, WebpKind kind, 
     std::vector<std::uint8_t> bytes;
     std::string error;
     EXPECT_EQ(codecs::EncodeWebp(picture, settings, bytes, error, notes), codecs::EncodeStatus::Ok) << error;
+    KeepAsFuzzSeed(bytes, 2);
     return bytes;
 }
 
