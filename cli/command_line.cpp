@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -50,7 +51,7 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     command->add_option("--page", decode.page,
                         "read this page of multi-page TIFF files, counting from 1 (without it the first "
                         "page is read, with a note when there are more)")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""))
         ->type_name("N");
 }
 
@@ -61,9 +62,15 @@ void AddTiffWebpOptions(CLI::App* command, EncoderSettings& encoder) {
         {"lzw", codecs::TiffCompression::Lzw},
         {"deflate", codecs::TiffCompression::Deflate},
         {"packbits", codecs::TiffCompression::PackBits}};
-    command->add_option("--compression", encoder.tiffCompression,
-                        "TIFF output compression (default: the input TIFF's, else deflate)")
-        ->transform(CLI::CheckedTransformer(kCompressions, CLI::ignore_case))
+    command->add_option_function<std::string>(
+               "--compression",
+               [&encoder](std::string name) {
+                   // The check has let through only the names, in any case.
+                   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                   encoder.tiffCompression = kCompressions.find(name)->second;
+               },
+               "TIFF output compression (default: the input TIFF's, else deflate)")
+        ->check(CLI::IsMember({"none", "lzw", "deflate", "packbits"}, CLI::ignore_case).description(""))
         ->type_name("none|lzw|deflate|packbits");
     command->add_flag("--lossless", encoder.webpLossless,
                       "write WebP outputs losslessly (without it a lossless WebP input stays lossless "

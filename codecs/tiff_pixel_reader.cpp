@@ -18,8 +18,8 @@ DecodeResult Damaged(const TiffMessages& messages, const std::string& fallback) 
     return DecodeFailure(DecodeStatus::Damaged, messages.FirstProblem(fallback));
 }
 
-// One piece's worth of decoded bytes: malloc'd, so that 16-bit samples are
-// aligned for the rows that copy them.
+// One piece's worth of decoded bytes, not cleared first: libtiff writes
+// every byte of a piece it decodes, and a piece it cannot decode is not read.
 DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
     if (bytes <= 0) return DecodeFailure(DecodeStatus::Damaged, "pieces of no size");
     if (static_cast<std::uint64_t>(bytes) > SIZE_MAX) return DecodeFailure(DecodeStatus::TooLarge, "a strip or tile too large");
@@ -28,52 +28,37 @@ DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
     return DecodeResult();
 }
 
-DecodeResult ReadStrips(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages) {
-    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
-    const tmsize_t stripBytes = TIFFVStripSize(tiff, layout.rowsPerStrip);
-    if (rowBytes <= 0 || stripBytes / layout.rowsPerStrip != rowBytes) {
-        return Damaged(messages, "strip rows of no consistent size");
-    }
-    Scratch scratch;
-    DecodeResult result = TakeScratch(stripBytes, scratch);
-    if (!result.ok()) return result;
-    const std::uint16_t planes = layout.separatePlanes ? layout.samplesPerPixel : 1;
-    for (std::uint16_t plane = 0; plane < planes; ++plane) {
-        for (std::uint32_t top = 0; top < layout.height; top += layout.rowsPerStrip) {
-            const std::uint32_t count = std::min(layout.rowsPerStrip, layout.height - top);
-            const tmsize_t expected = rowBytes * static_cast<tmsize_t>(count);
-            const std::uint32_t strip = TIFFComputeStrip(tiff, top, plane);
-            const tmsize_t decoded = TIFFReadEncodedStrip(tiff, strip, scratch.get(), expected);
-            if (decoded != expected || messages.Damaged()) {
-                return Damaged(messages, "strip " + std::to_string(strip) + " does not hold its rows");
-            }
-            for (std::uint32_t r = 0; r < count; ++r) {
-                rows.Store(scratch.get() + static_cast<std::size_t>(rowBytes) * r, 0, layout.width, top + r, plane);
-            }
-        }
-    }
-    return DecodeResult();
-}
+}  // namespace
 
-DecodeResult ReadTiles(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages) {
-    const tmsize_t rowBytes = TIFFTileRowSize(tiff);
-    const tmsize_t tileBytes = TIFFTileSize(tiff);
-    if (rowBytes <= 0 || tileBytes / layout.tileHeight != rowBytes) {
-        return Damaged(messages, "tile rows of no consistent size");
+// A strip is read as a tile as wide as the picture, whose last one may
+// hold fewer rows.
+DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows,
+                            const TiffMessages& messages) {
+    const bool tiled = layout.tiled;
+    const std::uint32_t pieceWidth = tiled ? layout.tileWidth : layout.width;
+    const std::uint32_t pieceHeight = tiled ? layout.tileHeight : layout.rowsPerStrip;
+    const tmsize_t rowBytes = tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+    const tmsize_t pieceBytes = tiled ? TIFFTileSize(tiff) : TIFFVStripSize(tiff, pieceHeight);
+    if (rowBytes <= 0 || pieceBytes / pieceHeight != rowBytes) {
+        return Damaged(messages, "pieces whose rows have no consistent size");
     }
     Scratch scratch;
-    DecodeResult result = TakeScratch(tileBytes, scratch);
+    DecodeResult result = TakeScratch(pieceBytes, scratch);
     if (!result.ok()) return result;
     const std::uint16_t planes = layout.separatePlanes ? layout.samplesPerPixel : 1;
     for (std::uint16_t plane = 0; plane < planes; ++plane) {
-        for (std::uint32_t top = 0; top < layout.height; top += std::min(layout.tileHeight, layout.height - top)) {
-            const std::uint32_t height = std::min(layout.tileHeight, layout.height - top);
-            for (std::uint32_t left = 0; left < layout.width; left += std::min(layout.tileWidth, layout.width - left)) {
-                const std::uint32_t width = std::min(layout.tileWidth, layout.width - left);
-                const std::uint32_t tile = TIFFComputeTile(tiff, left, top, 0, plane);
-                const tmsize_t decoded = TIFFReadEncodedTile(tiff, tile, scratch.get(), tileBytes);
-                if (decoded != tileBytes || messages.Damaged()) {
-                    return Damaged(messages, "tile " + std::to_string(tile) + " does not hold its pixels");
+        for (std::uint32_t top = 0; top < layout.height; top += std::min(pieceHeight, layout.height - top)) {
+            const std::uint32_t height = std::min(pieceHeight, layout.height - top);
+            for (std::uint32_t left = 0; left < layout.width; left += std::min(pieceWidth, layout.width - left)) {
+                const std::uint32_t width = std::min(pieceWidth, layout.width - left);
+                const std::uint32_t piece = tiled ? TIFFComputeTile(tiff, left, top, 0, plane)
+                                                  : TIFFComputeStrip(tiff, top, plane);
+                const tmsize_t expected = tiled ? pieceBytes : rowBytes * static_cast<tmsize_t>(height);
+                const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff, piece, scratch.get(), expected)
+                                               : TIFFReadEncodedStrip(tiff, piece, scratch.get(), expected);
+                if (decoded != expected || messages.Damaged()) {
+                    return Damaged(messages, std::string(tiled ? "tile " : "strip ") + std::to_string(piece) +
+                                                 " does not hold its pixels");
                 }
                 for (std::uint32_t r = 0; r < height; ++r) {
                     rows.Store(scratch.get() + static_cast<std::size_t>(rowBytes) * r, left, width, top + r, plane);
@@ -82,13 +67,6 @@ DecodeResult ReadTiles(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& row
         }
     }
     return DecodeResult();
-}
-
-}  // namespace
-
-DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows,
-                            const TiffMessages& messages) {
-    return layout.tiled ? ReadTiles(tiff, layout, rows, messages) : ReadStrips(tiff, layout, rows, messages);
 }
 
 DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture,

@@ -16,6 +16,7 @@
 
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
+#include "tests/cli/peer_python.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
 struct ShellRun {
     int status = -1;
@@ -59,21 +60,7 @@ public:
     }
 
 private:
-    Peer() {
-        std::vector<std::string> candidates;
-        if (const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON")) candidates.push_back(chosen);
-        candidates.push_back("/usr/bin/python3");  // Debian's, where python3-pil and python3-tifffile install
-        candidates.push_back("python3");
-        for (const std::string& candidate : candidates) {
-            if (candidate.find('/') != std::string::npos && !fs::exists(candidate)) continue;
-            const std::string probe =
-                Quoted(candidate) + " " + Quoted(ZUZUVIZ_TIFF_WEBP_SCRIPT) + " probe > /dev/null 2>&1";
-            if (std::system(probe.c_str()) == 0) {
-                python_ = candidate;
-                return;
-            }
-        }
-    }
+    Peer() : python_(FindPeerPython(ZUZUVIZ_TIFF_WEBP_SCRIPT)) {}
     std::string python_;
 };
 

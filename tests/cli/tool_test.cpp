@@ -443,7 +443,7 @@ TEST_F(ToolTest, TiffAndWebpFilesGoThroughTheCommands) {
     ASSERT_EQ(inverted->BitsPerSample(), 16u);
     EXPECT_EQ(inverted->info.tiffCompression, COMPRESSION_LZW);  // as the input
     EXPECT_EQ(SampleAt(*inverted, 4, 2, 1), 0xFFFFu - SampleAt(deep, 4, 2, 1));
-    ASSERT_EQ(Zuzuviz("rotate 90 --compression none deep.tif -o turned.tiff").status, 0);
+    ASSERT_EQ(Zuzuviz("rotate 90 --compression NONE deep.tif -o turned.tiff").status, 0);
     auto turned = Decode("turned.tiff");
     EXPECT_EQ(turned->info.tiffCompression, COMPRESSION_NONE);
     EXPECT_EQ(turned->Width(), 3u);
