@@ -5,16 +5,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/tool_messages.h"
 #include "codecs/codec_status.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
 
 namespace zuzuviz::cli {
 
 // The format named by a file's extension (.bmp .dib, .png, .jpg .jpeg .jpe,
-// in any case); none for another extension.
+// .tif .tiff, .webp, in any case); none for another extension.
 std::optional<codecs::FileFormat> FormatOfName(const std::string& path);
 const char* FormatName(codecs::FileFormat format);
 const char* FormatExtension(codecs::FileFormat format);
@@ -23,6 +26,9 @@ struct EncoderSettings {
     int jpegQuality = 0;       // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
     int pngLevel = -1;         // -1: libspng's default
+    // jpegQuality is WebP's quality too.
+    codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
+    bool webpLossless = false;
 };
 
 // Replaces what `picture` held by the file's picture (in its buffer, when
@@ -31,10 +37,12 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
                                      codecs::Picture& picture);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
-// `shownName` (the target of a temporary path).
+// `shownName` (the target of a temporary path).  What the encoder notes
+// (a depth it reduced) is added to `notes` when given.
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings);
+                                      const EncoderSettings& settings,
+                                      std::vector<std::string>* notes = nullptr);
 
 }  // namespace zuzuviz::cli
 
