@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/file_commands.h"
 #include "cli/help_format.h"
+#include "cli/report_command.h"
 #include "cli/tool_messages.h"
 
 namespace zuzuviz::cli {
@@ -129,6 +130,11 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                "three channels' ranges); leave the others untouched. N from 1 to 256")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
+    std::string enhanceReport;
+    enhanceCommand->add_option("--report", enhanceReport,
+                               "also write an HTML page of the batch: each file before and after, its "
+                               "histogram, points, range and verdict, and any error")
+        ->type_name("FILE.html");
     AddFileOptions(enhanceCommand, enhanceFiles);
     enhanceCommand->footer(Footer(
         "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
@@ -138,8 +144,12 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     enhanceCommand->callback([&] {
         if (!region.empty()) enhance.region = ParseRegion(region);
         run = [&] {
-            return RunFileCommand(enhanceFiles, [&](codecs::Picture& p) { return Enhance(p, enhance); },
-                                  out, err);
+            const PictureOperation operation = [&](codecs::Picture& p) { return Enhance(p, enhance); };
+            if (!enhanceReport.empty()) {
+                return RunFileCommandWithReport(enhanceFiles, operation, TriageOf(enhance), enhanceReport,
+                                                enhanceFiles.force, out, err);
+            }
+            return RunFileCommand(enhanceFiles, operation, out, err);
         };
     });
 
@@ -202,6 +212,44 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                 "  zuzuviz stats --json photos/*.jpg > tones.jsonl\n"
                                 "  zuzuviz stats --level 8 --plot sheet.png scan.png"));
     statsCommand->callback([&] { run = [&] { return RunStatsCommand(stats, out, err); }; });
+
+    // report
+    ReportSettings report;
+    report.jobs = DefaultJobs();
+    std::uint16_t reportRangeBelow = 0;
+    CLI::App* reportCommand = app.add_subcommand(
+        "report", "write one HTML page of a batch: each picture before and after the stretch, its "
+                  "histogram, black and white points, range and verdict");
+    AddInputs(reportCommand, report.inputs);
+    reportCommand->add_option("--out-dir", report.outDir, "write the page as DIR/report.html (made if missing)")
+        ->type_name("DIR");
+    reportCommand->add_option("-o,--output", report.output, "write the page to this file instead")
+        ->type_name("FILE.html");
+    reportCommand->add_option("--level", report.triage.level,
+                              "find the points clipping N x 0.1 % of the pixels at each end, N from 1 to 20")
+        ->type_name("N")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    reportCommand->add_flag("--per-channel", report.triage.perChannel,
+                            "find the points for red, green and blue separately");
+    reportCommand->add_option("--only-range-below", reportRangeBelow,
+                              "call a picture \"low range\" when its black-to-white range is under N "
+                              "levels, as enhance --only-range-below N sorts it; N from 1 to 256")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256))
+        ->default_str(std::to_string(kDefaultLowRange));
+    reportCommand->add_flag("--only-low-contrast", report.triage.lowContrast,
+                            "call a picture \"low contrast\" by the library's test instead, as enhance "
+                            "--only-low-contrast sorts it");
+    reportCommand->add_flag("-f,--force", report.force, "replace the page if it exists");
+    AddJobs(reportCommand, report.jobs);
+    AddDecodeOptions(reportCommand, report.decode);
+    reportCommand->footer(Footer("  zuzuviz report --out-dir scans-report scans/*.png\n"
+                                 "  zuzuviz report --only-range-below 160 -o roll.html roll/*.jpg"));
+    reportCommand->callback([&] {
+        if (reportRangeBelow > 0) report.triage.lowRange = reportRangeBelow;
+        run = [&] { return RunReportCommand(report, out, err); };
+    });
 
     // rotate, flip, flop, invert
     FileSettings rotateFiles;

@@ -120,14 +120,16 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
             return kExitFileFailed;
         }
     }
-    const auto job = [&](std::size_t index) {
+    const auto work = [&](std::size_t index) {
         const std::string& input = settings.inputs[index];
         const OutputTarget& target = targets[index];
         if (target.error) return Failure(input, *target.error);
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        if (settings.observer) settings.observer->Read(index, picture);
         const OperationResult result = operation(picture);
         if (result.error) return Failure(input, *result.error);
+        if (settings.observer && !result.untouched) settings.observer->Operated(index, picture);
         JobOutcome outcome;
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
@@ -138,6 +140,11 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
                                              settings.encoder)) {
             return Failure(input, *failed);
         }
+        return outcome;
+    };
+    const auto job = [&](std::size_t index) {
+        JobOutcome outcome = work(index);
+        if (settings.observer) settings.observer->Finished(index, outcome);
         return outcome;
     };
     const BatchSummary summary =
