@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/file_commands.h"
 #include "cli/help_format.h"
+#include "cli/levels_server.h"
 #include "cli/report_command.h"
 #include "cli/tool_messages.h"
 
@@ -250,6 +251,29 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         if (reportRangeBelow > 0) report.triage.lowRange = reportRangeBelow;
         run = [&] { return RunReportCommand(report, out, err); };
     });
+
+    // serve
+    ServeSettings serve;
+    serve.jobs = DefaultJobs();
+    CLI::App* serveCommand = app.add_subcommand(
+        "serve", "open pictures in an interactive levels page, served on this machine only");
+    AddInputs(serveCommand, serve.inputs);
+    serveCommand->add_option("--port", serve.port, "listen on this port of 127.0.0.1; 0 picks a free one")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    AddJobs(serveCommand, serve.jobs);
+    AddDecodeOptions(serveCommand, serve.decode);
+    serveCommand->footer(Footer(
+        "  zuzuviz serve scan.png\n"
+        "  zuzuviz serve --port 8642 roll/*.jpg\n"
+        "\n"
+        "It prints the page's address, http://127.0.0.1:PORT/?token=..., and serves\n"
+        "until Ctrl-C. Only that address opens the page: it carries a random token,\n"
+        "and the server listens on 127.0.0.1 alone. Save writes NAME-levels.EXT beside\n"
+        "each picture (NAME-levels-2.EXT... when taken), Save curve NAME-levels.json\n"
+        "and .cube; nothing is ever written over a file."));
+    serveCommand->callback([&] { run = [&] { return RunServeCommand(serve, out, err); }; });
 
     // rotate, flip, flop, invert
     FileSettings rotateFiles;
