@@ -56,8 +56,9 @@ void Judge(const ReportTriage& triage, const zuzuviz_histogram& histogram, Repor
 
 std::string DescribeReportTriage(const ReportTriage& triage) {
     return DescribeToneOptions(LevelOptions(triage.level, triage.perChannel)) +
-           (triage.lowContrast ? "; \"low contrast\" by the library's low-contrast test"
-                               : "; \"low range\" below " + std::to_string(triage.lowRange) + " levels");
+           (triage.lowContrast ? "; low contrast by the library's low-contrast test"
+                               : "; low range: a black-to-white range under " + std::to_string(triage.lowRange) +
+                                     " levels");
 }
 
 std::optional<ToolError> ThumbnailPng(const Picture& picture, std::uint32_t side, std::vector<std::uint8_t>& png) {
