@@ -1,6 +1,5 @@
 #include "cli/levels_server.h"
 
-#include <glib.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +31,7 @@ constexpr char kTokenHeader[] = "X-Zuzuviz-Token";
 constexpr char kTokenCookie[] = "zuzuviz_token";
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr char kLoopback[] = "127.0.0.1";
+constexpr char kPreviewHeader[] = "X-Zuzuviz-Preview";
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     static const char kDigits[] = "0123456789abcdef";
@@ -96,11 +96,6 @@ json PointsJson(const StretchPoints& points) {
 
 json CurvesJson(const Curves& curves) {
     return json{{"red", curves[kRed]}, {"green", curves[kGreen]}, {"blue", curves[kBlue]}};
-}
-
-std::string DataUri(const std::vector<std::uint8_t>& jpeg) {
-    std::unique_ptr<gchar, decltype(&g_free)> encoded(g_base64_encode(jpeg.data(), jpeg.size()), &g_free);
-    return std::string("data:image/jpeg;base64,") + encoded.get();
 }
 
 // The rules every request meets before any route sees it.
@@ -226,10 +221,16 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
         if (action == "preview") {
             LevelsPreview preview;
             if (auto problem = session.Preview(*index, recipe, preview)) return SendProblem(response, *problem);
-            SendJson(response, 200,
-                     json{{"image", DataUri(preview.jpeg)}, {"histogram", HistogramJson(preview.histogram)},
-                          {"points", PointsJson(preview.points)}, {"curves", CurvesJson(preview.curves)},
-                          {"milliseconds", preview.milliseconds}});
+            // The picture as it is, and its figures in a header beside it: a
+            // JPEG is sent as is, where a JSON body holding it would be
+            // compressed again for every preview, at many times the cost of
+            // making it.
+            response.set_header(kPreviewHeader,
+                                json{{"histogram", HistogramJson(preview.histogram)},
+                                     {"points", PointsJson(preview.points)}, {"curves", CurvesJson(preview.curves)},
+                                     {"milliseconds", preview.milliseconds}}
+                                    .dump());
+            response.set_content(reinterpret_cast<const char*>(preview.jpeg.data()), preview.jpeg.size(), "image/jpeg");
         } else if (action == "save") {
             std::string saved;
             if (auto problem = session.Save(*index, recipe, saved)) return SendProblem(response, *problem);
@@ -252,7 +253,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
 httplib::Headers SecurityHeaders() {
     return {
         {"Content-Security-Policy",
-         "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+         "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; connect-src 'self'; "
          "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},
@@ -281,6 +282,9 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
     httplib::Server server;
     server.set_payload_max_length(kMaxRequestBody);
     server.set_read_timeout(10, 0);
+    // Each preview is one small request and one answer: no waiting for more
+    // bytes to fill a packet.
+    server.set_tcp_nodelay(true);
     server.set_default_headers(SecurityHeaders());
     server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
         SendError(response, 500, "the server failed on this request");

@@ -158,8 +158,14 @@
       var top = Math.max.apply(null, shownChannels.map(function (c) { return scaleOf(state.before[c]); }));
       shownChannels.forEach(function (c) { plot(state.before[c], top, rgba(c, 0.3), rgba(c, 0.8)); });
       if (state.after) {
+        // The after histogram counts the preview's pixels, fewer than the
+        // picture's: drawn to the same total.
         var after = counts(state.after, channel);
-        plot(after, channel === 'all' ? 3 * top : top, null, 'rgba(34,34,38,0.85)');
+        var before = counts(state.before, channel);
+        var sum = function (values) { return values.reduce(function (a, b) { return a + b; }, 0); };
+        var share = sum(after) > 0 ? sum(before) / sum(after) : 1;
+        plot(after.map(function (v) { return v * share; }), channel === 'all' ? 3 * top : top, null,
+             'rgba(34,34,38,0.85)');
       }
     }
     context.strokeStyle = '#c4c4c0';
@@ -208,6 +214,26 @@
     showFields();
     schedulePreview();
   }
+  // A preview is the picture itself, with its figures (the histogram after
+  // the curves, the points and the curves) in a header.
+  function fetchPreview(index) {
+    return fetch('/api/files/' + index + '/preview', {
+      method: 'POST', credentials: 'same-origin', cache: 'no-store',
+      headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(recipe())
+    }).then(function (response) {
+      if (!response.ok) {
+        return response.json().catch(function () { return {}; }).then(function (json) {
+          throw new Error(json.error || ('the server answered ' + response.status));
+        });
+      }
+      var figures = JSON.parse(response.headers.get('X-Zuzuviz-Preview'));
+      return response.blob().then(function (picture) {
+        figures.image = URL.createObjectURL(picture);
+        return figures;
+      });
+    });
+  }
+
   function schedulePreview() {
     $('timing').dataset.pending = 'true';
     if (request.inFlight) { request.pending = true; return; }
@@ -216,12 +242,14 @@
     var index = current;
     var sequence = ++request.sequence;
     var started = performance.now();
-    api('/api/files/' + index + '/preview', recipe()).then(function (answer) {
-      if (index !== current || sequence !== request.sequence) return;
+    fetchPreview(index).then(function (answer) {
+      if (index !== current || sequence !== request.sequence) return URL.revokeObjectURL(answer.image);
       var elapsed = Math.round(performance.now() - started);
       state.after = answer.histogram;
       state.points = answer.points;
+      var shown = $('after').src;
       $('after').src = answer.image;
+      if (shown.indexOf('blob:') === 0) URL.revokeObjectURL(shown);
       $('timing').textContent = 'preview in ' + elapsed + ' ms (the server ' + Math.round(answer.milliseconds) + ' ms)';
       draw();
       showFields();

@@ -210,10 +210,12 @@ TEST_F(ServeTest, AutoPointsAreTheToolboxsAndTheyPreview) {
     std::int32_t white = 0;
     zuzuviz_curves_points(curves, 1, &black, &white);
     zuzuviz_curves_free(curves);
-    EXPECT_NE(preview->body.find("\"green\":[" + std::to_string(black) + "," + std::to_string(white) + "]"),
+    const std::string figures = preview->get_header_value("X-Zuzuviz-Preview");
+    EXPECT_NE(figures.find("\"green\":[" + std::to_string(black) + "," + std::to_string(white) + "]"),
               std::string::npos)
-        << preview->body.substr(0, 400);
-    EXPECT_NE(preview->body.find("\"image\":\"data:image/jpeg;base64,"), std::string::npos);
+        << figures.substr(0, 400);
+    EXPECT_EQ(preview->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(preview->body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
 TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {

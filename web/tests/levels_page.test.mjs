@@ -9,7 +9,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, rmSync, copyFileSync, accessSync, constants } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, accessSync, constants } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
@@ -54,7 +54,9 @@ mkdirSync(work, { recursive: true });
 const made = spawnSync(tool, ['demo', path.join(work, 'demo')], { encoding: 'utf8' });
 assert.equal(made.status, 0, made.stderr);
 const picture = path.join(work, 'faded.png');
-copyFileSync(path.join(work, 'demo', 'sample.png'), picture);
+const enlarged = spawnSync(tool, ['resample', '960x640', path.join(work, 'demo', 'sample.png'), '-o', picture],
+                           { encoding: 'utf8' });
+assert.equal(enlarged.status, 0, enlarged.stderr);
 const original = readFileSync(picture);
 
 // Starts the server and resolves with its address once it is printed.
@@ -133,12 +135,15 @@ test('the white point dragged: the preview and the histogram follow, and Save wr
   await page.waitForFunction(() => document.getElementById('timing').dataset.pending !== 'true');
   const afterDrag = await page.evaluate(() => document.getElementById('histogram').toDataURL());
   assert.notEqual(afterDrag, before.plot, 'the histogram was redrawn');
-  await page.screenshot({ path: path.join(work, 'levels-page.png') });
 
   await page.click('#save');
   await page.waitForFunction(() => /Saved|Not saved/.test(document.getElementById('status').textContent));
   const status = await page.textContent('#status');
   assert.match(status, /^Saved faded-levels\.png beside the original/);
+  // Before and after side by side, as the README shows the page.
+  await page.click('[data-view=split]');
+  assert.equal(await page.getAttribute('#stage', 'class'), 'split');
+  await page.screenshot({ path: path.join(work, 'levels-page.png') });
   assert.deepEqual(problems, []);
 
   const saved = path.join(work, 'faded-levels.png');
