@@ -1,6 +1,6 @@
 // Draws example sheets into a folder, to look at them:
 //   sheet_gallery FOLDER
-// The README's example sheet is FOLDER/comparison-sheet-cairo.png.
+// FOLDER/comparison-sheet-cairo.png is the sheet the demo draws, from test data.
 #include <cstdio>
 #include <fstream>
 #include <string>
