@@ -99,6 +99,8 @@ BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettin
     auto worker = [&](std::size_t number) {
         for (std::size_t index = next++; index < count && !InterruptRequested(); index = next++) {
             outcomes[index] = job(index, number);
+            // Notes go the way failures do, clear of the bar.
+            for (const std::string& line : outcomes[index].noteLines) console.Failure(line);
             if (outcomes[index].status == JobOutcome::Status::Failed) {
                 console.Failure(outcomes[index].errorLine);
             }

@@ -19,6 +19,7 @@ struct JobOutcome {
     enum class Status { Done, Untouched, Failed, Interrupted } status = Status::Done;
     std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
     std::string report;     // printed on stdout after all jobs, in input order
+    std::vector<std::string> noteLines;  // "zuzuviz: FILE: note", on stderr as the job ends
 };
 
 struct BatchSummary {

@@ -2,13 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <thread>
 
 #include "cli/arguments.h"
 #include "cli/file_commands.h"
 #include "cli/help_format.h"
+#include "cli/levels_server.h"
+#include "cli/report_command.h"
 #include "cli/tone_commands.h"
 #include "cli/tool_messages.h"
 
@@ -38,7 +42,7 @@ std::string Footer(const std::string& examples) {
 }
 
 void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
-    command->add_option("inputs", inputs, "BMP, PNG or JPEG files (PNG at 8 or 16 bits)")
+    command->add_option("inputs", inputs, "BMP, PNG, JPEG, TIFF or WebP files (PNG and TIFF at 8 or 16 bits)")
         ->required()
         ->type_name("FILE");
 }
@@ -48,6 +52,33 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
                       "reduce 16-bit pictures to 8 bits on reading, rounding each sample to the "
                       "nearest 8-bit value (without it they stay at 16 bits where the output "
                       "format allows)");
+    command->add_option("--page", decode.page,
+                        "read this page of multi-page TIFF files, counting from 1 (without it the first "
+                        "page is read, with a note when there are more)")
+        ->check(CLI::Validator(CLI::PositiveNumber).description(""))
+        ->type_name("N");
+}
+
+// The settings of the TIFF and WebP encoders.
+void AddTiffWebpOptions(CLI::App* command, EncoderSettings& encoder) {
+    static const std::map<std::string, codecs::TiffCompression> kCompressions = {
+        {"none", codecs::TiffCompression::None},
+        {"lzw", codecs::TiffCompression::Lzw},
+        {"deflate", codecs::TiffCompression::Deflate},
+        {"packbits", codecs::TiffCompression::PackBits}};
+    command->add_option_function<std::string>(
+               "--compression",
+               [&encoder](std::string name) {
+                   // The check has let through only the names, in any case.
+                   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                   encoder.tiffCompression = kCompressions.find(name)->second;
+               },
+               "TIFF output compression (default: the input TIFF's, else deflate)")
+        ->check(CLI::IsMember({"none", "lzw", "deflate", "packbits"}, CLI::ignore_case).description(""))
+        ->type_name("none|lzw|deflate|packbits");
+    command->add_flag("--lossless", encoder.webpLossless,
+                      "write WebP outputs losslessly (without it a lossless WebP input stays lossless "
+                      "unless --quality is given, and everything else is written lossy)");
 }
 
 void AddJobs(CLI::App* command, unsigned& jobs) {
@@ -61,22 +92,25 @@ void AddJobs(CLI::App* command, unsigned& jobs) {
 void AddFileOptions(CLI::App* command, FileSettings& settings) {
     AddInputs(command, settings.inputs);
     command->add_option("-o,--output", settings.output,
-                        "output file; its extension (.bmp, .png, .jpg) chooses the format")
+                        "output file; its extension (.bmp, .png, .jpg, .tif, .webp) chooses the format")
         ->type_name("FILE");
     command->add_option("--out-dir", settings.outDir,
                         "write each output under its input's name into DIR (made if missing)")
         ->type_name("DIR");
     command->add_option("--format", settings.format,
-                        "with --out-dir: write FORMAT (bmp, png or jpg) instead of each input's own")
+                        "with --out-dir: write FORMAT (bmp, png, jpg, tif or webp) instead of each "
+                        "input's own")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg"}));
+        ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg", "tif", "tiff", "webp"}));
     command->add_flag("--in-place", settings.inPlace,
                       "replace each input by its output, atomically");
     command->add_flag("-f,--force", settings.force, "replace outputs that exist already");
-    command->add_option("--quality", settings.encoder.jpegQuality, "JPEG quality, 1 to 100")
+    command->add_option("--quality", settings.encoder.jpegQuality,
+                        "JPEG and lossy WebP quality, 1 to 100")
         ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->default_str("90");
+    AddTiffWebpOptions(command, settings.encoder);
     AddJobs(command, settings.jobs);
     AddDecodeOptions(command, settings.decode);
 }
@@ -123,6 +157,11 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             ->type_name("N")
             ->check(CLI::Range(1, 256));
     AddCurveOptions(enhanceCommand, enhance, enhanceFiles, enhanceArguments, {onlyLowContrast, onlyRangeBelow});
+    enhanceCommand->add_option("--report", enhanceArguments.report,
+                               "also write an HTML page of the batch: each file before and after, its "
+                               "histogram, points, range and verdict, and any error")
+        ->type_name("FILE.html")
+        ->excludes(enhanceArguments.linkedOption);
     AddFileOptions(enhanceCommand, enhanceFiles);
     enhanceCommand->footer(Footer(
         "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
@@ -256,6 +295,67 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             return RunStatsCommand(stats, out, err);
         };
     });
+
+    // report
+    ReportSettings report;
+    report.jobs = DefaultJobs();
+    std::uint16_t reportRangeBelow = 0;
+    CLI::App* reportCommand = app.add_subcommand(
+        "report", "write one HTML page of a batch: each picture before and after the stretch, its "
+                  "histogram, black and white points, range and verdict");
+    AddInputs(reportCommand, report.inputs);
+    reportCommand->add_option("--out-dir", report.outDir, "write the page as DIR/report.html (made if missing)")
+        ->type_name("DIR");
+    reportCommand->add_option("-o,--output", report.output, "write the page to this file instead")
+        ->type_name("FILE.html");
+    reportCommand->add_option("--level", report.triage.level,
+                              "find the points clipping N x 0.1 % of the pixels at each end, N from 1 to 20")
+        ->type_name("N")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    reportCommand->add_flag("--per-channel", report.triage.perChannel,
+                            "find the points for red, green and blue separately");
+    reportCommand->add_option("--only-range-below", reportRangeBelow,
+                              "call a picture \"low range\" when its black-to-white range is under N "
+                              "levels, as enhance --only-range-below N sorts it; N from 1 to 256")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256))
+        ->default_str(std::to_string(kDefaultLowRange));
+    reportCommand->add_flag("--only-low-contrast", report.triage.lowContrast,
+                            "call a picture \"low contrast\" by the library's test instead, as enhance "
+                            "--only-low-contrast sorts it");
+    reportCommand->add_flag("-f,--force", report.force, "replace the page if it exists");
+    AddJobs(reportCommand, report.jobs);
+    AddDecodeOptions(reportCommand, report.decode);
+    reportCommand->footer(Footer("  zuzuviz report --out-dir scans-report scans/*.png\n"
+                                 "  zuzuviz report --only-range-below 160 -o roll.html roll/*.jpg"));
+    reportCommand->callback([&] {
+        if (reportRangeBelow > 0) report.triage.lowRange = reportRangeBelow;
+        run = [&] { return RunReportCommand(report, out, err); };
+    });
+
+    // serve
+    ServeSettings serve;
+    serve.jobs = DefaultJobs();
+    CLI::App* serveCommand = app.add_subcommand(
+        "serve", "open pictures in an interactive levels page, served on this machine only");
+    AddInputs(serveCommand, serve.inputs);
+    serveCommand->add_option("--port", serve.port, "listen on this port of 127.0.0.1; 0 picks a free one")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    AddJobs(serveCommand, serve.jobs);
+    AddDecodeOptions(serveCommand, serve.decode);
+    serveCommand->footer(Footer(
+        "  zuzuviz serve scan.png\n"
+        "  zuzuviz serve --port 8642 roll/*.jpg\n"
+        "\n"
+        "It prints the page's address, http://127.0.0.1:PORT/?token=..., and serves\n"
+        "until Ctrl-C. Only that address opens the page: it carries a random token,\n"
+        "and the server listens on 127.0.0.1 alone. Save writes NAME-levels.EXT beside\n"
+        "each picture (NAME-levels-2.EXT... when taken), Save curve NAME-levels.json\n"
+        "and .cube; nothing is ever written over a file."));
+    serveCommand->callback([&] { run = [&] { return RunServeCommand(serve, out, err); }; });
 
     // rotate, flip, flop, invert
     FileSettings rotateFiles;

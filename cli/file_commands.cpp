@@ -5,15 +5,16 @@
 #include <map>
 #include <ostream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/batch_runner.h"
-#include "cli/comparison_sheet.h"
 #include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/sample_picture.h"
 #include "cli/system.h"
 #include "cli/tone_report.h"
-#include "codecs/picture_depth.h"
+#include "cli/tone_sheets.h"
 #include "exports/enhancement_driver.h"
 #include "tone/tone_levels.h"
 
@@ -24,13 +25,9 @@ namespace fs = std::filesystem;
 using codecs::FileFormat;
 using codecs::Picture;
 
-// The stretches put each curve's middle value halfway between its points,
-// as the exports do.
-constexpr double kStretchMidpointPercentage = 50.0;
 constexpr int kHistogramColumns = 64;
 
-JobOutcome Failure(const std::string& file, const ToolError& error) {
-    JobOutcome outcome;
+JobOutcome Failure(const std::string& file, const ToolError& error, JobOutcome outcome = JobOutcome()) {
     if (error.message == Message::Interrupted) {
         outcome.status = JobOutcome::Status::Interrupted;  // said once, for the whole batch
         return outcome;
@@ -40,61 +37,22 @@ JobOutcome Failure(const std::string& file, const ToolError& error) {
     return outcome;
 }
 
-// The curves the stretch at `level` builds for the picture.
-bool EnhancementCurves(Picture& picture, std::uint16_t level, bool perChannel, CurveTable& curves) {
-    PicturePixelImage pixels(picture);
-    ToneLevels levels;
-    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1)) return false;
-    const std::int32_t clip = ClipCount(levels.GetPixelCount(), level);
-    const int built = perChannel ? levels.StretchChannels(clip, kStretchMidpointPercentage)
-                                 : levels.StretchCombined(clip, kStretchMidpointPercentage);
-    if (!built) return false;
-    std::memcpy(curves, levels.curveTable, sizeof levels.curveTable);
-    return true;
-}
-
-std::string EnhanceTitle(std::uint16_t level, bool perChannel) {
-    return std::string(perChannel ? "ZUZuvizEnhanceDIB" : "ZREnhanceDIB") + " level " +
-           std::to_string(level) + (perChannel ? ": points per channel" : ": one curve for all");
-}
-
-// Before, after and curves of the enhancement, written as a PNG sheet.
-// The sheet shows 8-bit curves: a 16-bit picture is drawn reduced.
-std::optional<ToolError> WriteEnhancementSheet(Picture& picture, std::uint16_t level, bool perChannel,
-                                               const std::string& path, bool mayReplace) {
-    Picture reduced;
-    if (picture.BitsPerSample() == 16 && !codecs::ReducedCopy(picture, reduced).ok()) {
-        return MakeError(Message::OutOfMemory);
-    }
-    Picture& before = picture.BitsPerSample() == 16 ? reduced : picture;
-    Picture after;
-    if (!codecs::CopyPicture(before, after).ok()) return MakeError(Message::OutOfMemory);
-    EnhanceSettings settings;
-    settings.level = level;
-    settings.perChannel = perChannel;
-    OperationResult enhanced = Enhance(after, settings);
-    if (enhanced.error) return enhanced.error;
-    CurveTable curves;
-    if (!EnhancementCurves(before, level, perChannel, curves)) {
-        return MakeError(perChannel ? Message::ChannelUniform : Message::NothingToStretch);
-    }
-    Picture sheet;
-    if (auto failed = DrawComparisonSheet(before, after, curves, EnhanceTitle(level, perChannel), sheet)) {
-        return failed;
-    }
-    return WritePictureSafely(sheet, path, mayReplace, EncoderSettings());
+// What the decoder or the encoder noted about a file, one line each.
+void AddNoteLines(const std::string& file, const std::vector<std::string>& notes, JobOutcome& outcome) {
+    for (const std::string& note : notes) outcome.noteLines.push_back("zuzuviz: " + file + ": " + note);
 }
 
 }  // namespace
 
 std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
                                             bool mayReplace, const EncoderSettings& encoder,
+                                            std::vector<std::string>* notes,
                                             std::vector<std::uint8_t>* encoded) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
     return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder);
-        return WritePicture(picture, *format, temporary, path, encoder, *encoded);
+        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
+        return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);
     });
 }
 
@@ -121,7 +79,7 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
     std::string formatExtension;
     if (!settings.format.empty()) {
         const std::optional<FileFormat> format = FormatOfName("x." + settings.format);
-        if (!format) return "unknown format '" + settings.format + "': use bmp, png or jpg";
+        if (!format) return "unknown format '" + settings.format + "': use bmp, png, jpg, tif or webp";
         formatExtension = FormatExtension(*format);
     }
     targets.clear();
@@ -187,31 +145,40 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
     // gives each picture's passes the cores the other workers leave.
     std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
     const int threads = ThreadsPerPicture(areas.size());
-    const auto job = [&](std::size_t index, std::size_t worker) {
+    const auto work = [&](std::size_t index, WorkingArea& area) {
         const std::string& input = settings.inputs[index];
         const OutputTarget& target = targets[index];
         if (target.error) return Failure(input, *target.error);
-        WorkingArea& area = areas[worker];
         Picture& picture = area.picture;
         if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
             return Failure(input, *failed);
         }
-        const OperationResult result = operation(picture, JobContext{threads, &area});
-        if (result.error) return Failure(input, *result.error);
+        if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
+        AddNoteLines(input, picture.info.notes, outcome);
+        const OperationResult result = operation(picture, JobContext{threads, &area});
+        if (result.error) return Failure(input, *result.error, std::move(outcome));
+        if (settings.observer && !result.untouched) settings.observer->Operated(index, picture);
         if (!result.note.empty()) outcome.report = input + ": " + result.note + "\n";
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
             return outcome;
         }
         if (settings.dryRun) return outcome;
+        std::vector<std::string> written;
         if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                             settings.encoder, &area.fileBytes)) {
-            return Failure(input, *failed);
+                                             settings.encoder, &written, &area.fileBytes)) {
+            return Failure(input, *failed, std::move(outcome));
         }
+        AddNoteLines(input, written, outcome);
         return outcome;
     };
-    BatchSummary summary = RunBatch(settings.inputs.size(), job, batch, out, err);
+    const auto job = [&](std::size_t index, std::size_t worker) {
+        JobOutcome outcome = work(index, areas[worker]);
+        if (settings.observer) settings.observer->Finished(index, outcome);
+        return outcome;
+    };
+    BatchSummary summary = RunBatch(settings.inputs.size(), WorkerJob(job), batch, out, err);
     summary.failed += earlier.failed;
     summary.total += earlier.failed;
     summary.interrupted = summary.interrupted || earlier.interrupted;
@@ -237,22 +204,29 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
             return Failure(input, *failed);
         }
-        ToneReport report;
-        if (auto failed = MeasureTones(picture, settings.tone, threads, report)) return Failure(input, *failed);
         JobOutcome outcome;
+        AddNoteLines(input, picture.info.notes, outcome);
+        ToneReport report;
+        if (auto failed = MeasureTones(picture, settings.tone, threads, report)) {
+            return Failure(input, *failed, std::move(outcome));
+        }
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
                                        : ReportText(input, report) +
                                              TerminalHistogram(report, kHistogramColumns) +
                                              (settings.inputs.size() > 1 ? "\n" : "");
         if (!settings.plot.empty()) {
-            if (auto failed = WriteEnhancementSheet(picture, settings.tone.level, settings.tone.perChannel,
-                                                    settings.plot, settings.force)) {
+            zuzuviz_options options;
+            if (auto refused = PictureOptions(settings.tone, picture, threads, options)) {
+                return Failure(input, *refused);
+            }
+            if (auto failed = WriteToneSheet(picture, fs::path(input).filename().string(), options, settings.plot,
+                                             settings.force)) {
                 return Failure(input, *failed);
             }
         }
         return outcome;
     };
-    const BatchSummary summary = RunBatch(settings.inputs.size(), job, batch, out, err);
+    const BatchSummary summary = RunBatch(settings.inputs.size(), WorkerJob(job), batch, out, err);
     return FinishBatch(summary, "measured", err);
 }
 
@@ -351,7 +325,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
 
     if (interrupted()) return kExitInterrupted;
     const std::string sheetPath = (folder / "comparison-sheet.png").string();
-    if (auto problem = WriteEnhancementSheet(sample, 5, false, sheetPath, true)) {
+    if (auto problem = WriteToneSheet(sample, "sample.png", LevelOptions(5, false), sheetPath, true)) {
         err << ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
         failed = true;
     } else {

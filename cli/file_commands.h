@@ -18,6 +18,16 @@
 
 namespace zuzuviz::cli {
 
+// Sees each file of a batch as it goes (enhance --report), from the
+// batch's threads: each call is about one file, never two at once.
+class FileObserver {
+public:
+    virtual ~FileObserver() = default;
+    virtual void Read(std::size_t index, codecs::Picture& picture) = 0;
+    virtual void Operated(std::size_t index, const codecs::Picture& picture) = 0;
+    virtual void Finished(std::size_t index, const JobOutcome& outcome) = 0;
+};
+
 struct FileSettings {
     std::vector<std::string> inputs;
     std::string output;      // -o: the one input's output
@@ -28,6 +38,7 @@ struct FileSettings {
     unsigned jobs = 1;
     EncoderSettings encoder;
     codecs::DecodeOptions decode;
+    FileObserver* observer = nullptr;
     // Read and run the operation, which says what it would do; no output
     // is planned or written.
     bool dryRun = false;
@@ -55,9 +66,10 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
                    std::ostream& out, std::ostream& err, const BatchSummary& earlier = BatchSummary());
 
 // Writes the picture to `path` in the format its extension names, through
-// a temporary file; `encoded` (may be null) holds the encoded bytes.
+// the tool's safe output; `encoded` (may be null) holds the encoded bytes.
 std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path,
                                             bool mayReplace, const EncoderSettings& encoder,
+                                            std::vector<std::string>* notes = nullptr,
                                             std::vector<std::uint8_t>* encoded = nullptr);
 
 // How the tool runs a batch of `inputs` files at `jobs` at once.

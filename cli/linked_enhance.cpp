@@ -44,7 +44,7 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
     const std::size_t workers = BatchWorkers(batch, count);
     const int threads = ThreadsPerPicture(workers);
     std::vector<WorkingArea> areas(workers);
-    std::vector<std::array<Histogram, 2>> histograms(workers);  // [worker][8 bits, 16 bits]
+    std::vector<std::array<toolbox::Histogram, 2>> histograms(workers);  // [worker][8 bits, 16 bits]
     std::vector<Counted> counted(count);
     const auto countJob = [&](std::size_t index, std::size_t worker) {
         const std::string& input = files.inputs[index];
@@ -55,13 +55,13 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         }
         zuzuviz_options options;
         if (auto refused = PictureOptions(settings, picture, threads, options)) return Failed(input, *refused);
-        Histogram& histogram = histograms[worker][picture.BitsPerSample() == 16 ? 1 : 0];
+        toolbox::Histogram& histogram = histograms[worker][picture.BitsPerSample() == 16 ? 1 : 0];
         ToolError error;
         if (!histogram) histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
         if (!histogram) return Failed(input, error);
         const zuzuviz_image image = ToolboxImage(picture);
         const zuzuviz_status status = zuzuviz_histogram_count(histogram.get(), &image, &options);
-        if (status != ZUZUVIZ_OK) return Failed(input, ToolboxError(status));
+        if (status != ZUZUVIZ_OK) return Failed(input, ToolboxError(status, "the histogram"));
         counted[index] = Counted{true, picture.BitsPerSample(), picture.ColourChannels() == 1};
         return JobOutcome();
     };
@@ -90,7 +90,7 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
     const int depth = firstOf[1] < count ? 1 : 0;
 
     ToolError error;
-    Histogram sum = NewHistogram(depth == 1 ? 16 : 8, &error);
+    toolbox::Histogram sum = NewHistogram(depth == 1 ? 16 : 8, &error);
     if (!sum) {
         err << ErrorLine(kLinkedName, error) << "\n";
         return kExitFileFailed;
@@ -100,7 +100,7 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
     }
     zuzuviz_options options = BaseOptions(settings);
     options.threads = threads;
-    Curves made;
+    toolbox::Curves made;
     if (auto failed = CurvesOfHistogram(*sum, options, made)) {
         err << ErrorLine(kLinkedName, *failed) << "\n";
         return kExitFileFailed;

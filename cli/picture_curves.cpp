@@ -86,10 +86,10 @@ std::uint64_t ChangedSamples(const codecs::Picture& before, const codecs::Pictur
 }  // namespace
 
 std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram,
-                                           const zuzuviz_options& options, Curves& curves) {
+                                           const zuzuviz_options& options, toolbox::Curves& curves) {
     zuzuviz_status status = ZUZUVIZ_OK;
     curves.reset(zuzuviz_curves_from_histogram(&histogram, &options, &status));
-    if (!curves) return ToolboxError(status);
+    if (!curves) return ToolboxError(status, "the analysis");
     return std::nullopt;
 }
 
@@ -100,7 +100,7 @@ std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zu
     if (!analysis.histogram) return error;
     const zuzuviz_image image = ToolboxImage(picture);
     const zuzuviz_status status = zuzuviz_histogram_count(analysis.histogram.get(), &image, &options);
-    if (status != ZUZUVIZ_OK) return ToolboxError(status);
+    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the histogram");
     return CurvesOfHistogram(*analysis.histogram, options, analysis.curves);
 }
 
@@ -153,7 +153,7 @@ std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_cur
     }
     zuzuviz_image image = ToolboxImage(picture);
     const zuzuviz_status status = zuzuviz_apply(&image, &curves, context.threads);
-    if (status != ZUZUVIZ_OK) return ToolboxError(status);
+    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the curves");
     return std::nullopt;
 }
 
@@ -195,7 +195,7 @@ std::optional<ToolError> CountChanges(const codecs::Picture& picture, const zuzu
     if (!whole.histogram) return error;
     const zuzuviz_image image = ToolboxImage(picture);
     const zuzuviz_status status = zuzuviz_histogram_count(whole.histogram.get(), &image, &every);
-    if (status != ZUZUVIZ_OK) return ToolboxError(status);
+    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the histogram");
     // A grey picture keeps one sample a pixel unless its curves differ.
     const int channels = grey && !TablesDiffer(curves) ? 1 : 3;
     const std::size_t levels = zuzuviz_curves_levels(&curves);

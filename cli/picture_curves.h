@@ -10,15 +10,15 @@
 #include <string>
 
 #include "cli/tool_messages.h"
-#include "cli/toolbox_view.h"
+#include "cli/toolbox_picture.h"
 #include "cli/working_area.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::cli {
 
 struct Analysis {
-    Histogram histogram;  // the pixels the options let count
-    Curves curves;
+    toolbox::Histogram histogram;  // the pixels the options let count
+    toolbox::Curves curves;
 };
 
 // Counts the picture under `options` and builds the curves they give.
@@ -27,7 +27,7 @@ std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zu
 
 // Curves from a histogram under `options`.
 std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram,
-                                           const zuzuviz_options& options, Curves& curves);
+                                           const zuzuviz_options& options, toolbox::Curves& curves);
 
 // Why curves made from `histogram` would stretch nothing at all, if so:
 // no pixel counted, or no channel the mode stretches with a black point

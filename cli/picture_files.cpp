@@ -14,7 +14,9 @@
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
-#include "image/dib_layout.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -47,6 +49,8 @@ std::optional<FileFormat> SniffFormat(const std::vector<std::uint8_t>& head) {
     if (head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return FileFormat::Jpeg;
     }
+    if (codecs::LooksLikeTiff(head.data(), head.size())) return FileFormat::Tiff;
+    if (codecs::LooksLikeWebp(head.data(), head.size())) return FileFormat::Webp;
     if (LooksLikeBmp(head)) return FileFormat::Bmp;
     return std::nullopt;
 }
@@ -59,6 +63,7 @@ ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
         case DecodeStatus::UnsupportedLayout:
             return MakeError(Message::UnsupportedLayout, {result.detail});
         case DecodeStatus::TooLarge: return MakeError(Message::TooLarge, {result.detail});
+        case DecodeStatus::NoSuchPage: return MakeError(Message::NoSuchPage, {result.detail});
         case DecodeStatus::OutOfMemory:
         case DecodeStatus::Ok: break;
     }
@@ -135,6 +140,8 @@ std::optional<FileFormat> FormatOfName(const std::string& path) {
     if (extension == ".bmp" || extension == ".dib") return FileFormat::Bmp;
     if (extension == ".png") return FileFormat::Png;
     if (extension == ".jpg" || extension == ".jpeg" || extension == ".jpe") return FileFormat::Jpeg;
+    if (extension == ".tif" || extension == ".tiff") return FileFormat::Tiff;
+    if (extension == ".webp") return FileFormat::Webp;
     return std::nullopt;
 }
 
@@ -143,6 +150,8 @@ const char* FormatName(FileFormat format) {
         case FileFormat::Bmp: return "BMP";
         case FileFormat::Png: return "PNG";
         case FileFormat::Jpeg: return "JPEG";
+        case FileFormat::Tiff: return "TIFF";
+        case FileFormat::Webp: return "WebP";
     }
     return "image";
 }
@@ -152,6 +161,8 @@ const char* FormatExtension(FileFormat format) {
         case FileFormat::Bmp: return ".bmp";
         case FileFormat::Png: return ".png";
         case FileFormat::Jpeg: return ".jpg";
+        case FileFormat::Tiff: return ".tif";
+        case FileFormat::Webp: return ".webp";
     }
     return "";
 }
@@ -173,26 +184,37 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
     const std::optional<FileFormat> format = SniffFormat(head);
     if (!format) return MakeError(Message::NotAnImage);
+    // Only TIFF files have pages.
+    if (options.page > 1 && *format != FileFormat::Tiff) {
+        return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) +
+                                               ", a " + FormatName(*format) + " file has 1 page"});
+    }
     if (*format == FileFormat::Bmp) return ReadBmp(path, head, options, picture);
 
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
-    const DecodeResult result = *format == FileFormat::Png
-                                    ? codecs::DecodePng(bytes.data(), bytes.size(), options, picture)
-                                    : codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture);
+    DecodeResult result;
+    switch (*format) {
+        case FileFormat::Png: result = codecs::DecodePng(bytes.data(), bytes.size(), options, picture); break;
+        case FileFormat::Jpeg: result = codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture); break;
+        case FileFormat::Tiff: result = codecs::DecodeTiff(bytes.data(), bytes.size(), options, picture); break;
+        case FileFormat::Webp: result = codecs::DecodeWebp(bytes.data(), bytes.size(), options, picture); break;
+        case FileFormat::Bmp: break;
+    }
     if (!result.ok()) return FromDecodeResult(result, *format);
     return std::nullopt;
 }
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings) {
+                                      const EncoderSettings& settings, std::vector<std::string>* notes) {
     std::vector<std::uint8_t> bytes;
-    return WritePicture(picture, format, path, shownName, settings, bytes);
+    return WritePicture(picture, format, path, shownName, settings, bytes, notes);
 }
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings, std::vector<std::uint8_t>& bytes) {
+                                      const EncoderSettings& settings, std::vector<std::uint8_t>& bytes,
+                                      std::vector<std::string>* notes) {
     if (format == FileFormat::Bmp) {
         DIBImage bmp;
         if (!codecs::BmpFromPicture(picture, bmp)) {
@@ -209,6 +231,16 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         codecs::PngSettings png;
         png.compressionLevel = settings.pngLevel;
         status = codecs::EncodePng(picture, png, bytes, detail);
+    } else if (format == FileFormat::Tiff) {
+        codecs::TiffSettings tiff;
+        tiff.compression = settings.tiffCompression;
+        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
+    } else if (format == FileFormat::Webp) {
+        codecs::WebpSettings webp;
+        webp.quality = settings.jpegQuality;
+        webp.kind = settings.webpLossless ? codecs::WebpKind::Lossless
+                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy : codecs::WebpKind::Default;
+        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
     } else {
         codecs::JpegSettings jpeg;
         jpeg.quality = settings.jpegQuality;

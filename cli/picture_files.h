@@ -11,11 +11,13 @@
 #include "codecs/codec_status.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
 
 namespace zuzuviz::cli {
 
 // The format named by a file's extension (.bmp .dib, .png, .jpg .jpeg .jpe,
-// in any case); none for another extension.
+// .tif .tiff, .webp, in any case); none for another extension.
 std::optional<codecs::FileFormat> FormatOfName(const std::string& path);
 const char* FormatName(codecs::FileFormat format);
 const char* FormatExtension(codecs::FileFormat format);
@@ -24,6 +26,9 @@ struct EncoderSettings {
     int jpegQuality = 0;       // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
     int pngLevel = -1;         // -1: libspng's default
+    // jpegQuality is WebP's quality too.
+    codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
+    bool webpLossless = false;
 };
 
 // Replaces what `picture` held by the file's picture (in its buffer, when
@@ -36,14 +41,17 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
                                      codecs::Picture& picture, std::vector<std::uint8_t>& fileBytes);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
-// `shownName` (the target of a temporary path).
+// `shownName` (the target of a temporary path).  What the encoder notes
+// (a depth it reduced) is added to `notes` when given.
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings);
+                                      const EncoderSettings& settings,
+                                      std::vector<std::string>* notes = nullptr);
 // The same, encoding into `encoded`, whose capacity a worker keeps.
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings, std::vector<std::uint8_t>& encoded);
+                                      const EncoderSettings& settings, std::vector<std::uint8_t>& encoded,
+                                      std::vector<std::string>* notes = nullptr);
 
 }  // namespace zuzuviz::cli
 

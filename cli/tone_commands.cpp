@@ -6,7 +6,8 @@
 #include <ostream>
 
 #include "cli/linked_enhance.h"
-#include "cli/toolbox_view.h"
+#include "cli/report_command.h"
+#include "cli/toolbox_picture.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -37,7 +38,7 @@ std::string CurveFileLine(const std::string& path, zuzuviz_status status, const 
         return ErrorLine(path, MakeError(Message::Unreadable, {error.message[0] != '\0' ? error.message
                                                                                          : zuzuviz_status_text(status)}));
     }
-    return ErrorLine(path, ToolboxError(status));
+    return ErrorLine(path, ToolboxError(status, "reading the curves"));
 }
 
 }  // namespace
@@ -72,6 +73,7 @@ void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings&
 void FinishEnhance(const EnhanceArguments& arguments, const FileSettings& files, EnhanceSettings& settings) {
     FinishToneSettings(arguments.tone, settings);
     settings.dryRun = files.dryRun;
+    if (files.dryRun && !arguments.report.empty()) throw CLI::ValidationError("--report", "--dry-run writes nothing");
     settings.mayReplaceCurve = files.force;
     if (!settings.saveCurve.empty()) {
         const std::string extension = Extension(settings.saveCurve);
@@ -105,10 +107,13 @@ int RunEnhanceCommand(const FileSettings& files, EnhanceSettings& settings, cons
         settings.curvesName = arguments.curve;
     }
     if (arguments.linked) return RunLinkedEnhance(files, settings, out, err);
-    return RunFileCommand(files, ContextOperation([&](codecs::Picture& picture, const JobContext& context) {
-                              return Enhance(picture, settings, context);
-                          }),
-                          out, err);
+    const ContextOperation enhance = [&](codecs::Picture& picture, const JobContext& context) {
+        return Enhance(picture, settings, context);
+    };
+    if (!arguments.report.empty()) {
+        return RunFileCommandWithReport(files, enhance, TriageOf(settings), arguments.report, files.force, out, err);
+    }
+    return RunFileCommand(files, enhance, out, err);
 }
 
 void FinishMidtones(MidtoneArguments& arguments, FileSettings& files) {

@@ -19,7 +19,8 @@ namespace zuzuviz::cli {
 
 struct EnhanceArguments {
     ToneArguments tone;
-    std::string curve;  // --curve FILE
+    std::string curve;   // --curve FILE
+    std::string report;  // --report FILE.html
     bool linked = false;
     CLI::Option* curveOption = nullptr;
     CLI::Option* saveCurve = nullptr;

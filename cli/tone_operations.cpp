@@ -68,7 +68,7 @@ OperationResult Enhance(Picture& picture, const EnhanceSettings& settings, const
     if (WantsTriage(settings)) {
         zuzuviz_tone_stats stats{};
         const zuzuviz_status status = zuzuviz_histogram_stats(analysis.histogram.get(), settings.level, &stats);
-        if (status != ZUZUVIZ_OK) return Failed(ToolboxError(status));
+        if (status != ZUZUVIZ_OK) return Failed(ToolboxError(status, "the statistics"));
         if (std::optional<std::string> note = TriageNote(stats, settings)) return Untouched(*note);
     }
     const bool grey = picture.ColourChannels() == 1;
@@ -101,8 +101,8 @@ OperationResult AdjustMidtones(Picture& picture, std::uint8_t red, std::uint8_t 
                                const JobContext& context) {
     const std::uint8_t percentages[3] = {red, green, blue};
     zuzuviz_status status = ZUZUVIZ_OK;
-    const Curves curves(zuzuviz_midtone_curves(static_cast<int>(picture.BitsPerSample()), percentages, &status));
-    if (!curves) return Failed(status == ZUZUVIZ_ERR_MIDTONE ? MakeError(Message::MidtoneRange) : ToolboxError(status));
+    const toolbox::Curves curves(zuzuviz_midtone_curves(static_cast<int>(picture.BitsPerSample()), percentages, &status));
+    if (!curves) return Failed(status == ZUZUVIZ_ERR_MIDTONE ? MakeError(Message::MidtoneRange) : ToolboxError(status, "the midtone curves"));
     return Applied(picture, *curves, context);
 }
 
@@ -110,14 +110,14 @@ OperationResult AutoMidtones(Picture& picture, const AutoMidtoneSettings& settin
     zuzuviz_options options;
     if (auto refused = PictureOptions(settings, picture, context.threads, options)) return Failed(*refused);
     ToolError error;
-    Histogram histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
+    toolbox::Histogram histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
     if (!histogram) return Failed(error);
     const zuzuviz_image image = ToolboxImage(picture);
     zuzuviz_status status = zuzuviz_histogram_count(histogram.get(), &image, &options);
-    if (status != ZUZUVIZ_OK) return Failed(ToolboxError(status));
+    if (status != ZUZUVIZ_OK) return Failed(ToolboxError(status, "the histogram"));
     if (zuzuviz_histogram_pixels(histogram.get()) == 0) return Failed(MakeError(Message::NothingCounted));
-    const Curves curves(zuzuviz_auto_midtone_curves(histogram.get(), settings.target, &status));
-    if (!curves) return Failed(ToolboxError(status));
+    const toolbox::Curves curves(zuzuviz_auto_midtone_curves(histogram.get(), settings.target, &status));
+    if (!curves) return Failed(ToolboxError(status, "the midtone curves"));
     return Applied(picture, *curves, context);
 }
 
@@ -126,8 +126,8 @@ OperationResult ApplyLevels(Picture& picture, const LevelsSettings& settings, co
     zuzuviz_levels levels[3];
     for (int c = 0; c < 3; ++c) levels[c] = settings.channels[c] ? settings.levels : same;
     zuzuviz_status status = ZUZUVIZ_OK;
-    const Curves curves(zuzuviz_levels_curves(static_cast<int>(picture.BitsPerSample()), levels, &status));
-    if (!curves) return Failed(ToolboxError(status));
+    const toolbox::Curves curves(zuzuviz_levels_curves(static_cast<int>(picture.BitsPerSample()), levels, &status));
+    if (!curves) return Failed(ToolboxError(status, "the levels"));
     return Applied(picture, *curves, context);
 }
 

@@ -54,7 +54,7 @@ std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const Tone
     if (auto failed = AnalysePicture(picture, options, analysis)) return failed;
     zuzuviz_tone_stats stats{};
     const zuzuviz_status status = zuzuviz_histogram_stats(analysis.histogram.get(), settings.level, &stats);
-    if (status != ZUZUVIZ_OK) return ToolboxError(status);
+    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the statistics");
     report.width = static_cast<std::int32_t>(picture.Width());
     report.height = static_cast<std::int32_t>(picture.Height());
     report.bits = picture.BitsPerSample();

@@ -12,7 +12,7 @@
 
 #include "cli/tone_settings.h"
 #include "cli/tool_messages.h"
-#include "cli/toolbox_view.h"
+#include "cli/toolbox_picture.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::cli {
@@ -43,7 +43,7 @@ struct ToneReport {
     // folded to 256 levels (value >> 8).
     std::array<std::array<std::uint64_t, 256>, 3> counts{};
     // What enhance would use at the settings: its points and curves.
-    Curves curves;
+    toolbox::Curves curves;
     bool showCurves = false;  // the settings' points differ from the level's
 };
 

@@ -1,7 +1,7 @@
 #include "cli/tone_settings.h"
 
 #include "cli/picture_files.h"
-#include "cli/toolbox_view.h"
+#include "cli/toolbox_picture.h"
 #include "codecs/picture_samples.h"
 
 namespace zuzuviz::cli {

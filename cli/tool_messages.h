@@ -12,10 +12,10 @@ namespace zuzuviz::cli {
     X(MissingFile, "no such file")                                                           \
     X(NotAFile, "not a regular file")                                                        \
     X(Unreadable, "cannot be read: {}")                                                      \
-    X(NotAnImage, "not a BMP, PNG or JPEG image")                                            \
+    X(NotAnImage, "not a BMP, PNG, JPEG, TIFF or WebP image")                                \
     X(Damaged, "damaged {} file: {}")                                                        \
     X(SixteenBit, "16 bits per sample: add --reduce-16-bit to reduce it to 8")               \
-    X(UnsupportedLayout, "unsupported layout: {}")                                           \
+    X(UnsupportedLayout, "unsupported: {}")                                                  \
     X(TooLarge, "too large to process: {}")                                                  \
     X(OutOfMemory, "out of memory")                                                          \
     X(BadLevel, "level must be 1 to 20 (BadLevel)")                                          \
@@ -34,9 +34,9 @@ namespace zuzuviz::cli {
     X(CurveDamaged, "damaged curve file, line {}: {}")                                       \
     X(LinkedDepths, "{} bits a sample where {} has {}: --linked needs one depth "            \
                     "(add --reduce-16-bit to link them at 8 bits)")                          \
-    X(ToolboxRefused, "the tone toolbox refused it: {}")                                     \
     X(RegionOutside, "region {} does not lie inside the {} picture")                         \
     X(OperationFailed, "{} failed")                                                          \
+    X(SheetFailed, "cannot draw the sheet: {}")                                              \
     X(OutputExists, "{} exists: add --force to replace it")                                  \
     X(OutputIsInput, "{} is the input: add --in-place to replace it")                        \
     X(OutputClash, "{} is also the output of {}")                                            \
@@ -47,7 +47,8 @@ namespace zuzuviz::cli {
     X(FolderNotCreated, "cannot create the folder: {}")                                      \
     X(Interrupted, "interrupted")                                                            \
     X(EncodeFailed, "cannot encode {}: {}")                                                  \
-    X(UnknownFormat, "unknown output format of {}: use .bmp, .png or .jpg")
+    X(UnknownFormat, "unknown output format of {}: use .bmp, .png, .jpg, .tif or .webp")     \
+    X(NoSuchPage, "no such page: {}")
 
 enum class Message {
 #define ZUZUVIZ_MESSAGE_ENUM(name, text) name,

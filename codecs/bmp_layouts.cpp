@@ -5,7 +5,7 @@
 
 #include "codecs/output_plan.h"
 #include "codecs/picture_depth.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::codecs {
 namespace {

@@ -16,6 +16,7 @@ enum class DecodeStatus {
     UnsupportedLayout,  // a layout the tool cannot hold
     TooLarge,           // more pixels than the limit, or than memory's arithmetic allows
     OutOfMemory,
+    NoSuchPage,         // a page past the last one of a multi-page file
 };
 
 struct DecodeResult {
@@ -34,6 +35,9 @@ struct DecodeOptions {
     // The most pixels (width x height) a decoder accepts from a file's
     // header before it allocates anything; 0 for no limit of its own.
     std::uint64_t pixelLimit = 0;
+    // The page of a multi-page file to read, from 1; 0 reads the first and
+    // notes how many there are.
+    std::uint32_t page = 0;
 };
 
 // TooLarge when the declared size passes the options' pixel limit, else Ok.

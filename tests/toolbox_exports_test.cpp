@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/dib_fixtures.h"
 #include "tests/toolbox_fixtures.h"
 

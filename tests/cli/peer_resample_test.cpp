@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "codecs/picture_resample.h"
+#include "tests/cli/peer_python.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
 // A Python that can import Pillow.
 class Peer {
@@ -37,21 +38,11 @@ public:
     }
 
 private:
-    Peer() {
-        std::vector<std::string> candidates;
-        if (const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON")) candidates.push_back(chosen);
-        candidates.push_back("/usr/bin/python3");  // Debian's, where python3-pil installs
-        candidates.push_back("python3");
-        for (const std::string& candidate : candidates) {
-            if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate)) continue;
-            const std::string probe = Quoted(candidate) + " " + Quoted(ZUZUVIZ_RESIZE_SCRIPT) + " probe >/dev/null 2>&1";
-            if (std::system(probe.c_str()) == 0) {
-                python_ = candidate;
-                return;
-            }
+    Peer() : python_(FindPeerPython(ZUZUVIZ_RESIZE_SCRIPT)) {
+        if (python_.empty()) {
+            reason_ = "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
+                      "install Debian's python3-pil with: scripts/install-deps peers";
         }
-        reason_ = "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
-                  "install Debian's python3-pil with: scripts/install-deps peers";
     }
 
     std::string python_;
