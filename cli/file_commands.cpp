@@ -47,7 +47,7 @@ void AddNoteLines(const std::string& file, const std::vector<std::string>& notes
 std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
                                             bool mayReplace, const EncoderSettings& encoder,
                                             std::vector<std::string>* notes,
-                                            std::vector<std::uint8_t>* encoded) {
+                                            codecs::ByteBuffer* encoded) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
     return WriteSafely(path, mayReplace, [&](const std::string& temporary) {

@@ -70,7 +70,7 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
 std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path,
                                             bool mayReplace, const EncoderSettings& encoder,
                                             std::vector<std::string>* notes = nullptr,
-                                            std::vector<std::uint8_t>* encoded = nullptr);
+                                            codecs::ByteBuffer* encoded = nullptr);
 
 // How the tool runs a batch of `inputs` files at `jobs` at once.
 BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord);

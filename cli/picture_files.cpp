@@ -70,8 +70,9 @@ ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
     return MakeError(Message::OutOfMemory);
 }
 
-std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit,
-                                   std::vector<std::uint8_t>& bytes) {
+// Buffer: std::vector<std::uint8_t> or codecs::ByteBuffer.
+template <typename Buffer>
+std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit, Buffer& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return MakeError(Message::Unreadable, {std::generic_category().message(errno)});
     try {
@@ -116,10 +117,10 @@ std::optional<ToolError> ReadBmp(const std::string& path, const std::vector<std:
 }
 
 // Every byte to a new file at `path`.
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
 }
 
@@ -169,12 +170,12 @@ const char* FormatExtension(FileFormat format) {
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture) {
-    std::vector<std::uint8_t> bytes;
+    codecs::ByteBuffer bytes;
     return ReadPicture(path, options, picture, bytes);
 }
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
-                                     codecs::Picture& picture, std::vector<std::uint8_t>& bytes) {
+                                     codecs::Picture& picture, codecs::ByteBuffer& bytes) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (!fs::exists(status)) return MakeError(Message::MissingFile);
@@ -207,13 +208,13 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings, std::vector<std::string>* notes) {
-    std::vector<std::uint8_t> bytes;
-    return WritePicture(picture, format, path, shownName, settings, bytes, notes);
+    codecs::ByteBuffer stream;
+    return WritePicture(picture, format, path, shownName, settings, stream, notes);
 }
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings, std::vector<std::uint8_t>& bytes,
+                                      const EncoderSettings& settings, codecs::ByteBuffer& stream,
                                       std::vector<std::string>* notes) {
     if (format == FileFormat::Bmp) {
         DIBImage bmp;
@@ -225,6 +226,7 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         }
         return std::nullopt;
     }
+    std::vector<std::uint8_t> bytes;
     std::string detail;
     codecs::EncodeStatus status;
     if (format == FileFormat::Png) {
@@ -245,10 +247,11 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         codecs::JpegSettings jpeg;
         jpeg.quality = settings.jpegQuality;
         jpeg.subsampling = settings.jpegSubsampling;
-        status = codecs::EncodeJpeg(picture, jpeg, bytes, detail);
+        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
     }
     if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
-    if (!WriteBytes(path, bytes)) {
+    const bool jpegStream = format == FileFormat::Jpeg;
+    if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
         return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
     }
     return std::nullopt;

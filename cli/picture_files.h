@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/tool_messages.h"
+#include "codecs/byte_buffer.h"
 #include "codecs/codec_status.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
@@ -38,7 +39,7 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
 // The same, reading the file's bytes into `fileBytes`, whose capacity a
 // worker keeps from file to file.
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
-                                     codecs::Picture& picture, std::vector<std::uint8_t>& fileBytes);
+                                     codecs::Picture& picture, codecs::ByteBuffer& fileBytes);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
 // `shownName` (the target of a temporary path).  What the encoder notes
@@ -47,10 +48,11 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::Fi
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings,
                                       std::vector<std::string>* notes = nullptr);
-// The same, encoding into `encoded`, whose capacity a worker keeps.
+// The same, encoding JPEG files into `encoded`, whose capacity a worker
+// keeps (the other encoders have buffers of their own).
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings, std::vector<std::uint8_t>& encoded,
+                                      const EncoderSettings& settings, codecs::ByteBuffer& encoded,
                                       std::vector<std::string>* notes = nullptr);
 
 }  // namespace zuzuviz::cli

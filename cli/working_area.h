@@ -2,13 +2,14 @@
 // batch pays for its buffers once per worker instead of once per file:
 // the picture each input is decoded into (its buffer keeps its capacity),
 // a second one for the copies an operation needs, and the bytes of the
-// file read and of the file written.
+// file read and then of the JPEG file written (one block, with room for
+// the largest stream, backed only as far as the files reach).
 #ifndef ZUZUVIZ_CLI_WORKING_AREA_H
 #define ZUZUVIZ_CLI_WORKING_AREA_H
 
 #include <cstdint>
-#include <vector>
 
+#include "codecs/byte_buffer.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::cli {
@@ -16,7 +17,7 @@ namespace zuzuviz::cli {
 struct WorkingArea {
     codecs::Picture picture;
     codecs::Picture scratch;
-    std::vector<std::uint8_t> fileBytes;
+    codecs::ByteBuffer fileBytes;
 };
 
 // What an operation is given besides its picture.

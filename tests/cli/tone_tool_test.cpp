@@ -184,6 +184,13 @@ TEST_F(ToneToolTest, TheBytesDoNotDependOnThreadsOrBatches) {
         fs::remove_all(Path("one"));
         fs::remove_all(Path("eight"));
     }
+    // JPEG outputs come from one buffer a worker keeps: a stream after a
+    // longer one must carry none of it.
+    ASSERT_EQ(Zuzuviz("enhance -j 1 --format jpg --out-dir jpegs" + inputs).status, 0);
+    for (const char* name : {"in0", "in1", "in2", "deep"}) {
+        ASSERT_EQ(Zuzuviz(std::string("enhance ") + name + ".png -o alone.jpg --force").status, 0);
+        EXPECT_EQ(Slurp(Path(std::string("jpegs/") + name + ".jpg")), Slurp(Path("alone.jpg"))) << name;
+    }
 }
 
 // 16-bit pictures through enhance, read back by OpenCV or Pillow (PNG)
