@@ -59,12 +59,14 @@ def run_tool(arguments, inputs):
     command = [arguments.tool, "enhance", "--level", str(arguments.level), "--quality",
                str(arguments.quality), "-j", str(arguments.jobs), "--out-dir", out] + inputs
     start = time.perf_counter()
-    child = subprocess.Popen(command)
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit("batch_bench: the tool failed with status %d" % child.returncode)
+    with open(os.path.join(arguments.work, "tool-stderr.txt"), "w+b") as said:
+        child = subprocess.Popen(command, stderr=said)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            said.seek(0)
+            sys.stderr.write(said.read().decode(errors="replace"))
+            sys.exit("batch_bench: the tool failed with status %d" % os.waitstatus_to_exitcode(status))
     if len(os.listdir(out)) != len(inputs):
         sys.exit("batch_bench: the tool wrote %d of %d outputs" % (len(os.listdir(out)), len(inputs)))
     return seconds, usage.ru_maxrss * 1024

@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "cli/batch_runner.h"
-#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/sample_picture.h"
 #include "cli/system.h"
 #include "cli/tone_report.h"
 #include "cli/tone_sheets.h"
-#include "exports/enhancement_driver.h"
-#include "tone/tone_levels.h"
 
 namespace zuzuviz::cli {
 namespace {

@@ -18,12 +18,7 @@ namespace zuzuviz::cli {
     X(UnsupportedLayout, "unsupported: {}")                                                  \
     X(TooLarge, "too large to process: {}")                                                  \
     X(OutOfMemory, "out of memory")                                                          \
-    X(BadLevel, "level must be 1 to 20 (BadLevel)")                                          \
-    X(BadImage, "the picture's memory block cannot be locked (BadImage)")                    \
-    X(NoHistogram, "the picture has no pixels to count (NoHistogram)")                       \
     X(NothingToStretch, "all pixels have one value: nothing to stretch (CurveFailed)")       \
-    X(ChannelUniform,                                                                        \
-      "a colour channel has one value in every pixel: nothing to stretch (CurveFailed)")     \
     X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                    \
     X(NoRange, "the black point ({}) is not below the white point ({}) at these clips: "     \
                "nothing to stretch (CurveFailed)")                                           \

@@ -18,7 +18,6 @@
 #include "cli/css_colours.h"
 #include "cli/levels_recipe.h"
 #include "cli/operations.h"
-#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/system.h"
 #include "cli/tone_sheets.h"
