@@ -95,12 +95,7 @@ std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram,
 
 std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zuzuviz_options& options,
                                         Analysis& analysis) {
-    ToolError error;
-    analysis.histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
-    if (!analysis.histogram) return error;
-    const zuzuviz_image image = ToolboxImage(picture);
-    const zuzuviz_status status = zuzuviz_histogram_count(analysis.histogram.get(), &image, &options);
-    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the histogram");
+    if (auto failed = CountPicture(picture, options, analysis.histogram)) return failed;
     return CurvesOfHistogram(*analysis.histogram, options, analysis.curves);
 }
 
@@ -189,18 +184,13 @@ std::optional<ToolError> CountChanges(const codecs::Picture& picture, const zuzu
     zuzuviz_options every = zuzuviz_default_options();
     every.count_transparent = 1;
     every.threads = context.threads;
-    Analysis whole;
-    ToolError error;
-    whole.histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
-    if (!whole.histogram) return error;
-    const zuzuviz_image image = ToolboxImage(picture);
-    const zuzuviz_status status = zuzuviz_histogram_count(whole.histogram.get(), &image, &every);
-    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the histogram");
+    toolbox::Histogram whole;
+    if (auto failed = CountPicture(picture, every, whole)) return failed;
     // A grey picture keeps one sample a pixel unless its curves differ.
     const int channels = grey && !TablesDiffer(curves) ? 1 : 3;
     const std::size_t levels = zuzuviz_curves_levels(&curves);
     for (int c = 0; c < channels; ++c) {
-        const std::uint64_t* counts = zuzuviz_histogram_counts(whole.histogram.get(), c);
+        const std::uint64_t* counts = zuzuviz_histogram_counts(whole.get(), c);
         for (std::size_t level = 0; level < levels; ++level) {
             if (TableAt(curves, c, level) != level) changes.changed += counts[level];
         }

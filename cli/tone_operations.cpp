@@ -109,12 +109,9 @@ OperationResult AdjustMidtones(Picture& picture, std::uint8_t red, std::uint8_t 
 OperationResult AutoMidtones(Picture& picture, const AutoMidtoneSettings& settings, const JobContext& context) {
     zuzuviz_options options;
     if (auto refused = PictureOptions(settings, picture, context.threads, options)) return Failed(*refused);
-    ToolError error;
-    toolbox::Histogram histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
-    if (!histogram) return Failed(error);
-    const zuzuviz_image image = ToolboxImage(picture);
-    zuzuviz_status status = zuzuviz_histogram_count(histogram.get(), &image, &options);
-    if (status != ZUZUVIZ_OK) return Failed(ToolboxError(status, "the histogram"));
+    toolbox::Histogram histogram;
+    if (auto failed = CountPicture(picture, options, histogram)) return Failed(*failed);
+    zuzuviz_status status = ZUZUVIZ_OK;
     if (zuzuviz_histogram_pixels(histogram.get()) == 0) return Failed(MakeError(Message::NothingCounted));
     const toolbox::Curves curves(zuzuviz_auto_midtone_curves(histogram.get(), settings.target, &status));
     if (!curves) return Failed(ToolboxError(status, "the midtone curves"));

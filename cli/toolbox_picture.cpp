@@ -80,7 +80,7 @@ ToolError ToolboxError(zuzuviz_status status, const char* what) {
     return MakeError(Message::OperationFailed, {std::string(what) + " (" + zuzuviz_status_text(status) + ")"});
 }
 
-std::optional<ToolError> CountPicture(Picture& picture, const zuzuviz_options& options,
+std::optional<ToolError> CountPicture(const Picture& picture, const zuzuviz_options& options,
                                       toolbox::Histogram& histogram) {
     zuzuviz_status status = ZUZUVIZ_OK;
     histogram.reset(zuzuviz_histogram_new(static_cast<int>(picture.BitsPerSample()), &status));

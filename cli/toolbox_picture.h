@@ -41,7 +41,7 @@ ToolError ToolboxError(zuzuviz_status status, const char* what);
 
 // The picture counted by the toolbox with `options` (its region, mask and
 // alpha rule), at the picture's depth.
-std::optional<ToolError> CountPicture(codecs::Picture& picture, const zuzuviz_options& options,
+std::optional<ToolError> CountPicture(const codecs::Picture& picture, const zuzuviz_options& options,
                                       toolbox::Histogram& histogram);
 
 // A histogram's red, green and blue counters on 256 levels (a 16-bit one
