@@ -119,7 +119,9 @@ std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves,
 }
 
 std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram) {
-    if (zuzuviz_curves_mode(&curves) == ZUZUVIZ_COMBINED) return "";
+    // Luminance curves go on scaling such a channel with its pixel's
+    // brightness, so only per-channel curves leave it as it is.
+    if (zuzuviz_curves_mode(&curves) != ZUZUVIZ_PER_CHANNEL) return "";
     std::string note;
     for (int c = 0; c < 3; ++c) {
         const Points points = PointsOf(curves, c);

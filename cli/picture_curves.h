@@ -35,9 +35,9 @@ std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram,
 std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves,
                                           const zuzuviz_histogram& histogram, bool grey);
 
-// For per-channel and luminance curves of a colour picture: the channels
-// left as they are for want of range while others are stretched ("blue
-// has one value (0) in every pixel: left as it is"); empty when none.
+// For per-channel curves of a colour picture: the channels left as they
+// are for want of range while others are stretched ("blue has one value
+// (0) in every pixel: left as it is"); empty when none.
 std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram);
 
 // Rewrites the picture's colour samples through the curves on
