@@ -70,6 +70,7 @@ BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::siz
     auto worker = [&] {
         for (std::size_t index = next++; index < count; index = next++) {
             outcomes[index] = job(index);
+            for (const std::string& line : outcomes[index].warningLines) console.Failure(line);
             if (outcomes[index].status == JobOutcome::Status::Failed) {
                 console.Failure(outcomes[index].errorLine);
             }

@@ -16,6 +16,7 @@ namespace zuzuviz::cli {
 struct JobOutcome {
     enum class Status { Done, Untouched, Failed } status = Status::Done;
     std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
+    std::vector<std::string> warningLines;  // printed on stderr as they happen, whatever the status
     std::string report;     // printed on stdout after all jobs, in input order
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/arguments.h"
+#include "cli/decode_options.h"
 #include "cli/file_commands.h"
 #include "cli/tool_messages.h"
 
@@ -46,6 +47,7 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
                       "reduce 16-bit pictures to 8 bits on reading, rounding each sample to the "
                       "nearest 8-bit value (without it they stay at 16 bits where the command and "
                       "the output format allow, and enhance, midtones and stats refuse them)");
+    AddDamageAndSizeOptions(command, decode);
 }
 
 void AddJobs(CLI::App* command, unsigned& jobs) {

@@ -28,10 +28,12 @@ using codecs::Picture;
 constexpr double kStretchMidpointPercentage = 50.0;
 constexpr int kHistogramColumns = 64;
 
-JobOutcome Failure(const std::string& file, const ToolError& error) {
+JobOutcome Failure(const std::string& file, const ToolError& error,
+                   std::vector<std::string> warnings = {}) {
     JobOutcome outcome;
     outcome.status = JobOutcome::Status::Failed;
     outcome.errorLine = ErrorLine(file, error);
+    outcome.warningLines = std::move(warnings);
     return outcome;
 }
 
@@ -170,9 +172,11 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
         if (target.error) return Failure(input, *target.error);
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        std::vector<std::string> warnings = ReadingLines(input, picture.info);
         const OperationResult result = operation(picture);
-        if (result.error) return Failure(input, *result.error);
+        if (result.error) return Failure(input, *result.error, std::move(warnings));
         JobOutcome outcome;
+        outcome.warningLines = std::move(warnings);
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
             outcome.report = input + ": " + result.note + "\n";
@@ -180,7 +184,7 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
         }
         if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
                                              settings.encoder)) {
-            return Failure(input, *failed);
+            return Failure(input, *failed, std::move(outcome.warningLines));
         }
         return outcome;
     };
@@ -204,9 +208,13 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         const std::string& input = settings.inputs[index];
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        std::vector<std::string> warnings = ReadingLines(input, picture.info);
         ToneReport report;
-        if (auto failed = MeasureTones(picture, settings.level, report)) return Failure(input, *failed);
+        if (auto failed = MeasureTones(picture, settings.level, report)) {
+            return Failure(input, *failed, std::move(warnings));
+        }
         JobOutcome outcome;
+        outcome.warningLines = std::move(warnings);
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
                                        : ReportText(input, report) +
                                              TerminalHistogram(report, kHistogramColumns) +
@@ -214,7 +222,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         if (!settings.plot.empty()) {
             if (auto failed = WriteEnhancementSheet(picture, settings.level, settings.perChannel,
                                                     settings.plot, settings.force)) {
-                return Failure(input, *failed);
+                return Failure(input, *failed, std::move(outcome.warningLines));
             }
         }
         return outcome;

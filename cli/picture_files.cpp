@@ -11,10 +11,12 @@
 #include <system_error>
 #include <vector>
 
+#include "codecs/bmp_codec.h"
+#include "codecs/exif_metadata.h"
+#include "codecs/exif_orientation.h"
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
-#include "image/dib_layout.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -38,7 +40,7 @@ bool LooksLikeBmp(const std::vector<std::uint8_t>& head) {
     if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return true;
     if (head.size() < 4) return false;
     const std::uint32_t headerBytes = LittleEndian32(head.data());
-    return headerBytes == 12 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
+    return headerBytes == 12 || headerBytes == 16 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
            headerBytes == 64 || headerBytes == 108 || headerBytes == 124;
 }
 
@@ -59,6 +61,8 @@ ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
         case DecodeStatus::UnsupportedLayout:
             return MakeError(Message::UnsupportedLayout, {result.detail});
         case DecodeStatus::TooLarge: return MakeError(Message::TooLarge, {result.detail});
+        case DecodeStatus::OverPixelLimit: return MakeError(Message::OverPixelLimit, {result.detail});
+        case DecodeStatus::NoPixels: return MakeError(Message::NoPixels, {result.detail});
         case DecodeStatus::OutOfMemory:
         case DecodeStatus::Ok: break;
     }
@@ -81,32 +85,29 @@ std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit,
     return std::nullopt;
 }
 
-// The library's reader fills what a short file lacks; a file that ends
-// before its last row is damaged, not merely dark at the top.
-bool BmpRowsPresent(const std::vector<std::uint8_t>& head, std::uintmax_t fileBytes,
-                    DIBImage& loaded) {
-    if (head.size() < 14 || head[0] != 'B' || head[1] != 'M') return true;
-    const std::uint32_t pixelOffset = LittleEndian32(head.data() + 10);
-    PackedDibLayout layout;
-    if (pixelOffset == 0 || DescribePackedDib(*loaded.GetHeader(), &layout) != LayoutFault::None) {
-        return true;
+DecodeResult Decode(FileFormat format, const std::vector<std::uint8_t>& bytes,
+                    const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    switch (format) {
+        case FileFormat::Bmp: return codecs::DecodeBmp(bytes.data(), bytes.size(), options, picture);
+        case FileFormat::Png: return codecs::DecodePng(bytes.data(), bytes.size(), options, picture);
+        case FileFormat::Jpeg: return codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture);
     }
-    return static_cast<std::uintmax_t>(pixelOffset) + layout.pixelBytes <= fileBytes;
+    return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
 
-std::optional<ToolError> ReadBmp(const std::string& path, const std::vector<std::uint8_t>& head,
-                                 const codecs::DecodeOptions& options, codecs::Picture& picture) {
-    DIBImage loaded;
-    if (!loaded.LoadFromFile(path.c_str())) {
-        return MakeError(Message::Damaged, {"BMP", "the reader refused it"});
+// Turns the picture upright (unless the options keep it as stored) and
+// makes its EXIF say so.  The embedded EXIF thumbnail is dropped: every
+// command changes the pixels it showed.
+std::optional<ToolError> StandUpright(const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    if (picture.info.exif.empty()) return std::nullopt;
+    bool turned = false;
+    if (!options.keepOrientation && !codecs::TurnUpright(picture, &turned).ok()) {
+        return MakeError(Message::OutOfMemory);
     }
-    std::error_code error;
-    const std::uintmax_t fileBytes = fs::file_size(path, error);
-    if (!error && !BmpRowsPresent(head, fileBytes, loaded)) {
-        return MakeError(Message::Damaged, {"BMP", "the file ends before its last row"});
-    }
-    const DecodeResult result = codecs::PictureFromBmp(loaded, options, picture);
-    if (!result.ok()) return FromDecodeResult(result, FileFormat::Bmp);
+    codecs::ExifEdits edits;
+    edits.upright = turned;
+    edits.dropThumbnail = true;
+    codecs::EditExif(picture.info.exif, edits);
     return std::nullopt;
 }
 
@@ -167,15 +168,23 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
     const std::optional<FileFormat> format = SniffFormat(head);
     if (!format) return MakeError(Message::NotAnImage);
-    if (*format == FileFormat::Bmp) return ReadBmp(path, head, options, picture);
 
     std::vector<std::uint8_t> bytes;
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
-    const DecodeResult result = *format == FileFormat::Png
-                                    ? codecs::DecodePng(bytes.data(), bytes.size(), options, picture)
-                                    : codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture);
+    const DecodeResult result = Decode(*format, bytes, options, picture);
     if (!result.ok()) return FromDecodeResult(result, *format);
-    return std::nullopt;
+    return StandUpright(options, picture);
+}
+
+std::vector<std::string> ReadingLines(const std::string& file, const codecs::PictureInfo& info) {
+    std::vector<std::string> lines;
+    for (const std::string& damage : info.damage) {
+        lines.push_back(ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), damage})));
+    }
+    for (const std::string& note : info.notes) {
+        lines.push_back(ErrorLine(file, MakeError(Message::DecodeNote, {note})));
+    }
+    return lines;
 }
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,

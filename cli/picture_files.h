@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/tool_messages.h"
 #include "codecs/codec_status.h"
@@ -26,9 +27,15 @@ struct EncoderSettings {
 };
 
 // Replaces what `picture` held by the file's picture (in its buffer, when
-// that is large enough).
+// that is large enough), turned upright by its EXIF orientation unless the
+// options keep it as stored.
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
+
+// The lines to print on stderr about a picture read from `file`: one
+// warning for each fault of a damaged file that was decoded all the same,
+// one line for each decoder note ("zuzuviz: FILE: ...").
+std::vector<std::string> ReadingLines(const std::string& file, const codecs::PictureInfo& info);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
 // `shownName` (the target of a temporary path).

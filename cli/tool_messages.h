@@ -15,7 +15,7 @@ namespace zuzuviz::cli {
     X(NotAnImage, "not a BMP, PNG or JPEG image")                                            \
     X(Damaged, "damaged {} file: {}")                                                        \
     X(SixteenBit, "16 bits per sample: add --reduce-16-bit to reduce it to 8")               \
-    X(UnsupportedLayout, "unsupported layout: {}")                                           \
+    X(UnsupportedLayout, "unsupported: {}")                                                  \
     X(TooLarge, "too large to process: {}")                                                  \
     X(OutOfMemory, "out of memory")                                                          \
     X(BadLevel, "level must be 1 to 20 (BadLevel)")                                          \
@@ -33,7 +33,11 @@ namespace zuzuviz::cli {
     X(NoFolder, "folder {} does not exist")                                                  \
     X(WriteFailed, "cannot write {}: {}")                                                    \
     X(EncodeFailed, "cannot encode {}: {}")                                                  \
-    X(UnknownFormat, "unknown output format of {}: use .bmp, .png or .jpg")
+    X(UnknownFormat, "unknown output format of {}: use .bmp, .png or .jpg")                 \
+    X(OverPixelLimit, "too large: {} (--max-pixels N raises the limit)")                     \
+    X(NoPixels, "the picture has no pixels: {}")                                             \
+    X(DamageAccepted, "warning: damaged {} file: {}; decoded what it holds")                 \
+    X(DecodeNote, "{}")
 
 enum class Message {
 #define ZUZUVIZ_MESSAGE_ENUM(name, text) name,

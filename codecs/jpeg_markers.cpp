@@ -45,6 +45,32 @@ void AppendSegment(std::vector<std::uint8_t>& out, std::uint8_t marker,
     out.insert(out.end(), body, body + bodyBytes);
 }
 
+constexpr double kMetresPerInch = 0.0254;
+constexpr std::size_t kJfifUnitsAt = 13;  // from the start of the stream: SOI, APP0 marker, length, "JFIF\0", version
+constexpr std::size_t kJfifBytes = 18;
+
+// The JFIF density for a resolution: units (1 per inch, 2 per centimetre)
+// and the two densities; false when 16 bits cannot hold them.
+bool JfifDensity(const Resolution& resolution, std::uint8_t* units, std::uint32_t* x, std::uint32_t* y) {
+    if (!resolution.known()) return false;
+    const double dpiX = resolution.x * kMetresPerInch;
+    const double dpiY = resolution.y * kMetresPerInch;
+    const double wholeX = static_cast<double>(static_cast<std::uint64_t>(dpiX + 0.5));
+    const double wholeY = static_cast<double>(static_cast<std::uint64_t>(dpiY + 0.5));
+    const bool wholeInches = dpiX - wholeX < 0.01 && wholeX - dpiX < 0.01 && dpiY - wholeY < 0.01 &&
+                             wholeY - dpiY < 0.01;
+    if (wholeInches || resolution.x % 100 != 0 || resolution.y % 100 != 0) {
+        *units = 1;
+        *x = static_cast<std::uint32_t>(wholeX);
+        *y = static_cast<std::uint32_t>(wholeY);
+    } else {
+        *units = 2;
+        *x = resolution.x / 100;
+        *y = resolution.y / 100;
+    }
+    return *x > 0 && *y > 0 && *x <= 0xFFFF && *y <= 0xFFFF;
+}
+
 }  // namespace
 
 JpegMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size) {
@@ -141,6 +167,17 @@ std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size,
     std::memcpy(output, jpeg, head);
     if (!segments.empty()) std::memcpy(output + head, segments.data(), segments.size());
     std::memcpy(output + head + segments.size(), jpeg + head, size - head);
+    std::uint8_t units = 0;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    if (head >= kJfifBytes && std::memcmp(output + 6, "JFIF", 5) == 0 &&
+        JfifDensity(metadata.resolution, &units, &x, &y)) {
+        output[kJfifUnitsAt] = units;
+        output[kJfifUnitsAt + 1] = static_cast<std::uint8_t>(x >> 8);
+        output[kJfifUnitsAt + 2] = static_cast<std::uint8_t>(x & 0xFF);
+        output[kJfifUnitsAt + 3] = static_cast<std::uint8_t>(y >> 8);
+        output[kJfifUnitsAt + 4] = static_cast<std::uint8_t>(y & 0xFF);
+    }
     *outputSize = total;
     return output;
 }

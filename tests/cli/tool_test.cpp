@@ -202,12 +202,16 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     EXPECT_EQ(Slurp(Path("exists.png")), Slurp(Path("good.png")));
     EXPECT_TRUE(fs::exists(Path("out/same.png")));  // the first of the clashing pair
 
-    // Its buffer is backed only where rows arrive; the rows that never do
-    // make it damaged.
+    // Above the pixel limit it is refused as it stands; below a raised one
+    // its data is found too short for its rows before anything is allocated.
     WriteFile(Path("huge.png").string(), huge);
-    const ToolRun run = Zuzuviz("stats huge.png");
+    ToolRun run = Zuzuviz("stats huge.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("zuzuviz: huge.png: damaged PNG file: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err, "zuzuviz: huge.png: too large: 40000 x 40000 pixels, more than the limit of 536870912 "
+                       "(--max-pixels N raises the limit)\n");
+    run = Zuzuviz("stats --max-pixels 2000000000 huge.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zuzuviz: huge.png: damaged PNG file: too little image data for 40000 x 40000 pixels\n");
 }
 
 TEST_F(ToolTest, EnhanceAndMidtonesKeepLayoutAlphaAndLeaveNoTemporaryFiles) {
