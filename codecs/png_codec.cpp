@@ -302,6 +302,12 @@ DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChu
     if (error != 0) return Damaged(error);
     DecodeResult result = CheckPixelLimit(header.width, header.height, options);
     if (!result.ok()) return result;
+    // Reading tRNS reads every chunk before the image data, and their
+    // checksums, IHDR's among them.
+    spng_trns transparency;
+    error = spng_get_trns(context.get(), &transparency);
+    if (error != 0 && error != SPNG_ECHUNKAVAIL) return Damaged(error);
+    const bool hasTransparency = error == 0;
     // Deflate inflates a byte to 1032 at most: fewer bytes of image data
     // than that allows can never fill the picture.
     const std::uint64_t raw = PngRawImageBytes(header.width, header.height, header.bit_depth,
@@ -311,9 +317,6 @@ DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChu
                                                         std::to_string(header.width) + " x " +
                                                         std::to_string(header.height) + " pixels");
     }
-
-    spng_trns transparency;
-    const bool hasTransparency = spng_get_trns(context.get(), &transparency) == 0;
     const DecodeForm form = FormOf(header, hasTransparency);
     std::uint32_t rowsRead = 0;
     error = DecodeRows(context.get(), header, form, lenient, picture, &rowsRead, &result);

@@ -108,8 +108,10 @@ TEST_F(DamagedPng, ChecksumAndStreamErrorsAreRefusedAndAcceptedOnRequest) {
     badImageCrc[idat + 8 + 100] ^= 0x01;  // a sample, under the chunk's CRC and the stream's Adler-32
     Bytes badAncillaryCrc = WithChunkAfterHeader(png_, "tEXt", {'k', 0, 'v'});
     badAncillaryCrc[ChunkAt(badAncillaryCrc, "tEXt") + 8] ^= 0x01;
+    Bytes badHeaderCrc = png_;
+    badHeaderCrc[29] ^= 0x01;  // IHDR's own CRC
     Bytes noEnd(png_.begin(), png_.begin() + static_cast<std::ptrdiff_t>(ChunkAt(png_, "IEND")));
-    for (const Bytes* file : {&badImageCrc, &badAncillaryCrc, &noEnd}) {
+    for (const Bytes* file : {&badImageCrc, &badAncillaryCrc, &badHeaderCrc, &noEnd}) {
         codecs::Picture picture;
         const codecs::DecodeResult result = codecs::DecodePng(file->data(), file->size(), {}, picture);
         EXPECT_EQ(result.status, DecodeStatus::Damaged) << result.detail;
@@ -119,6 +121,7 @@ TEST_F(DamagedPng, ChecksumAndStreamErrorsAreRefusedAndAcceptedOnRequest) {
         EXPECT_EQ(picture.info.damage[0], result.detail);
     }
     codecs::Picture picture;
+    EXPECT_EQ(codecs::DecodePng(badHeaderCrc.data(), badHeaderCrc.size(), {}, picture).detail, "invalid chunk checksum");
     ASSERT_TRUE(codecs::DecodePng(badAncillaryCrc.data(), badAncillaryCrc.size(), Accepting(), picture).ok());
     EXPECT_TRUE(RowsEqual(picture, source_, 64));
 }
@@ -178,13 +181,8 @@ TEST_F(DamagedPng, RowsAreAllocatedAsTheyArrive) {
 // 69 bytes that declare 26000 x 26000 pixels: over the default limit, and
 // below a raised one refused for its data before anything is allocated.
 TEST_F(DamagedPng, AHugeHeaderOverTinyDataCostsNothing) {
-    Bytes bomb = RawPng(1, 1, 8, 2, {1, 2, 3});
-    for (std::size_t at : {std::size_t{16}, std::size_t{20}}) {
-        bomb[at] = 0;
-        bomb[at + 1] = 0;
-        bomb[at + 2] = 0x65;  // 26000 = 0x6590
-        bomb[at + 3] = 0x90;
-    }
+    const Bytes bomb = WithHeaderSize(RawPng(1, 1, 8, 2, {1, 2, 3}), 26000, 26000);
+    ASSERT_EQ(bomb.size(), 69u);
     codecs::Picture picture;
     EXPECT_EQ(codecs::DecodePng(bomb.data(), bomb.size(), {}, picture).status, DecodeStatus::OverPixelLimit);
     codecs::DecodeOptions raised;

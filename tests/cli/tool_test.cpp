@@ -160,11 +160,7 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     WriteFile(Path("cut.png").string(), cut);
     WriteFile(Path("deep.png").string(), RawPng(1, 1, 16, 0, {0x12, 0x34}));
     // A header that promises 40000 x 40000 pixels over one row of data.
-    std::vector<std::uint8_t> huge = RawPng(1, 1, 8, 0, {7});
-    huge[16] = huge[20] = 0;
-    huge[17] = huge[21] = 0;
-    huge[18] = huge[22] = 0x9C;
-    huge[19] = huge[23] = 0x40;
+    const std::vector<std::uint8_t> huge = WithHeaderSize(RawPng(1, 1, 8, 0, {7}), 40000, 40000);
     fs::create_directories(Path("folder.png"));
     fs::create_directories(Path("a"));
     fs::create_directories(Path("b"));
@@ -562,11 +558,7 @@ TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
     }
     WriteFile(Path("deep.jpg").string(), twelveBit);
     WriteFile(Path("bomb.jpg").string(), bomb);
-    std::vector<std::uint8_t> png = RawPng(1, 1, 8, 2, {1, 2, 3});
-    for (std::size_t at : {std::size_t{18}, std::size_t{22}}) {
-        png[at] = 0x65;
-        png[at + 1] = 0x90;
-    }
+    const std::vector<std::uint8_t> png = WithHeaderSize(RawPng(1, 1, 8, 2, {1, 2, 3}), 26000, 26000);
     WriteFile(Path("bomb.png").string(), png);
     BmpSpec rle24;
     rle24.headerBytes = 64;
