@@ -6,12 +6,18 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 45
+FUZZ_WORKERS ?= 1
+FUZZ_CORPUS ?= $(HOME)/.cache/zuzuviz-fuzz
+FUZZ_TARGETS ?= $(notdir $(wildcard fuzz/corpus/*))
 WINDOWS_BUILD ?= build-windows
+TSAN_BUILD ?= build-tsan
+VALGRIND_BUILD ?= build-valgrind
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test sanitize reference-test fuzz windows-test bench clean
+.PHONY: fuzz-build fuzz-long tsan valgrind
 
 all: build
 
@@ -43,21 +49,42 @@ reference-test:
 	$(MAKE) test BUILD=build-reference \
 	    CMAKE_FLAGS="-DZUZUVIZ_REFERENCE_PIXEL_PASSES=ON -DZUZUVIZ_BUILD_BENCH=OFF"
 
-# The BMP reader under libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer for FUZZ_SECONDS, seeded with the files the
-# suites build; fails on any finding (the input is kept in $(FUZZ_BUILD)).
-fuzz: build
+# The suite under ThreadSanitizer, in a tree of its own: the stress test
+# runs sixteen threads through the exports, the image and the GDI stand-in
+# at once.  Any report fails the test that made it.
+tsan:
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" \
+	    $(MAKE) test BUILD=$(TSAN_BUILD) \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUZUVIZ_TSAN=ON -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF"
+
+# Every test program under valgrind's memcheck, in a Debug tree of its own;
+# fails on any error or leak (see tests/memcheck-suites for what is left out).
+valgrind:
+	@scripts/install-deps memcheck
+	$(MAKE) build BUILD=$(VALGRIND_BUILD) \
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DZUZUVIZ_BUILD_BENCH=OFF"
+	tests/memcheck-suites $(VALGRIND_BUILD) $(JOBS)
+
+# The fuzz targets of fuzz/ (one per seed folder in fuzz/corpus/), built
+# with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in
+# a tree of their own.
+fuzz-build:
 	@scripts/install-deps fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZUZUVIZ_BUILD_FUZZ=ON \
 	    -DZUZUVIZ_BUILD_TESTS=OFF -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target bmp_reader_fuzz
-	rm -rf $(FUZZ_BUILD)/seeds && mkdir -p $(FUZZ_BUILD)/seeds $(FUZZ_BUILD)/corpus
-	ZUZUVIZ_SEED_DIR=$(abspath $(FUZZ_BUILD)/seeds) ctest --test-dir $(BUILD) \
-	    -R '^(Files|BmpReader|BmpWriter|DIBImageFiles)\.' -j $(JOBS) > $(FUZZ_BUILD)/seeds.log
-	$(FUZZ_BUILD)/fuzz/bmp_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-	    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/ \
-	    $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Every target for FUZZ_SECONDS, all at once, from its seeds; fails on any
+# finding, whose input is kept in $(FUZZ_BUILD)/fuzz-run/findings.
+fuzz: fuzz-build
+	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_BUILD)/fuzz-run $(FUZZ_SECONDS) 1 $(FUZZ_TARGETS)
+
+# A campaign: every target for FUZZ_SECONDS with FUZZ_WORKERS processes each,
+# all at once, keeping the corpus (and any finding) in FUZZ_CORPUS, outside
+# the tree, for the next campaign.
+fuzz-long: fuzz-build
+	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_CORPUS) $(FUZZ_SECONDS) $(FUZZ_WORKERS) $(FUZZ_TARGETS)
 
 # The library as the 32-bit Windows DLL, cross-built with mingw-w64 in a tree
 # of its own, and the whole suite run under Wine; the golden test compares
@@ -79,3 +106,4 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)
+	rm -rf $(TSAN_BUILD) $(VALGRIND_BUILD)

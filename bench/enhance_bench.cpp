@@ -23,7 +23,7 @@
 
 #include "exports/enhancement_driver.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tone/cpu_features.h"
 #include "tone/pixel_passes.h"
 #include "tone/sample_passes.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace {
 

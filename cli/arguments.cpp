@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "cli/css_colours.h"
+
 namespace zuzuviz::cli {
 namespace {
 
@@ -32,6 +34,13 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
+std::string Lowered(const std::string& text) {
+    std::string lowered = text;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -42,10 +51,7 @@ int HexDigit(char c) {
 }  // namespace
 
 std::optional<Size> ParseSize(const std::string& text) {
-    std::string lowered = text;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::vector<std::string> parts = Split(lowered, 'x');
+    const std::vector<std::string> parts = Split(Lowered(text), 'x');
     if (parts.size() != 2) return std::nullopt;
     const auto width = ParseCount(parts[0]);
     const auto height = ParseCount(parts[1]);
@@ -71,28 +77,22 @@ std::optional<Region> ParseRegion(const std::string& text) {
 }
 
 std::optional<COLORREF> ParseColour(const std::string& text) {
-    struct Named {
-        const char* name;
-        COLORREF colour;
-    };
-    static const Named kNames[] = {
-        {"black", RGB(0, 0, 0)},       {"white", RGB(255, 255, 255)}, {"grey", RGB(128, 128, 128)},
-        {"gray", RGB(128, 128, 128)},  {"red", RGB(255, 0, 0)},       {"green", RGB(0, 160, 0)},
-        {"blue", RGB(0, 0, 255)},      {"yellow", RGB(255, 255, 0)},  {"cyan", RGB(0, 255, 255)},
-        {"magenta", RGB(255, 0, 255)},
-    };
-    for (const Named& named : kNames) {
-        if (text == named.name) return named.colour;
+    if (!text.empty() && text[0] == '#') {
+        // #rgb stands for #rrggbb, each digit doubled.
+        const std::size_t digitsPerChannel = text.size() == 4 ? 1 : text.size() == 7 ? 2 : 0;
+        if (digitsPerChannel == 0) return std::nullopt;
+        int channels[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const int high = HexDigit(text[1 + digitsPerChannel * i]);
+            const int low = HexDigit(text[digitsPerChannel * (i + 1)]);
+            if (high < 0 || low < 0) return std::nullopt;
+            channels[i] = high * 16 + low;
+        }
+        return RGB(channels[0], channels[1], channels[2]);
     }
-    if (text.size() != 7 || text[0] != '#') return std::nullopt;
-    int channels[3];
-    for (int i = 0; i < 3; ++i) {
-        const int high = HexDigit(text[static_cast<std::size_t>(1 + 2 * i)]);
-        const int low = HexDigit(text[static_cast<std::size_t>(2 + 2 * i)]);
-        if (high < 0 || low < 0) return std::nullopt;
-        channels[i] = high * 16 + low;
-    }
-    return RGB(channels[0], channels[1], channels[2]);
+    const NamedColour* named = FindCssNamedColour(Lowered(text));
+    if (named == nullptr) return std::nullopt;
+    return RGB(named->rgb >> 16 & 0xFF, named->rgb >> 8 & 0xFF, named->rgb & 0xFF);
 }
 
 std::optional<Frame> ParseFrame(const std::string& text) {

@@ -23,8 +23,7 @@ struct Size {
 std::optional<Size> ParseSize(const std::string& text);
 // "X,Y,W,H": X and Y at least 0, W and H at least 1.
 std::optional<Region> ParseRegion(const std::string& text);
-// A colour name (black, white, grey, red, green, blue, yellow, cyan,
-// magenta) or #RRGGBB.
+// A CSS colour name in any case (css_colours.h), #rgb or #rrggbb.
 std::optional<COLORREF> ParseColour(const std::string& text);
 
 struct Frame {

@@ -6,6 +6,9 @@
 #include <ostream>
 #include <thread>
 
+#include "cli/system.h"
+#include "cli/tool_messages.h"
+
 namespace zuzuviz::cli {
 namespace {
 
@@ -54,7 +57,7 @@ private:
 }  // namespace
 
 std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord) {
-    const std::size_t total = summary.done + summary.untouched + summary.failed;
+    const std::size_t total = summary.finished();
     std::string line = "zuzuviz: " + std::to_string(total) + (total == 1 ? " file: " : " files: ") +
                        std::to_string(summary.done) + " " + doneWord;
     if (summary.untouched > 0) line += ", " + std::to_string(summary.untouched) + " left untouched";
@@ -62,13 +65,29 @@ std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord
     return line;
 }
 
+std::string InterruptedLine(const BatchSummary& summary) {
+    return "zuzuviz: interrupted after " + std::to_string(summary.finished()) + " of " +
+           std::to_string(summary.total) + (summary.total == 1 ? " file" : " files");
+}
+
+int FinishBatch(const BatchSummary& summary, const std::string& doneWord, std::ostream& err) {
+    if (summary.interrupted) {
+        err << InterruptedLine(summary) << "\n";
+        return kExitInterrupted;
+    }
+    if (summary.total > 1) err << SummaryLine(summary, doneWord) << "\n";
+    return summary.failed == 0 ? kExitSuccess : kExitFileFailed;
+}
+
 BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::size_t)>& job,
                       const BatchSettings& settings, std::ostream& out, std::ostream& err) {
+    // Files never started stay Interrupted.
     std::vector<JobOutcome> outcomes(count);
+    for (JobOutcome& outcome : outcomes) outcome.status = JobOutcome::Status::Interrupted;
     Console console(err, settings.progressBar, count);
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        for (std::size_t index = next++; index < count; index = next++) {
+        for (std::size_t index = next++; index < count && !InterruptRequested(); index = next++) {
             outcomes[index] = job(index);
             for (const std::string& line : outcomes[index].warningLines) console.Failure(line);
             if (outcomes[index].status == JobOutcome::Status::Failed) {
@@ -86,12 +105,14 @@ BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::siz
     console.Close();
 
     BatchSummary summary;
+    summary.total = count;
     for (const JobOutcome& outcome : outcomes) {
         out << outcome.report;
         switch (outcome.status) {
             case JobOutcome::Status::Done: ++summary.done; break;
             case JobOutcome::Status::Untouched: ++summary.untouched; break;
             case JobOutcome::Status::Failed: ++summary.failed; break;
+            case JobOutcome::Status::Interrupted: summary.interrupted = true; break;
         }
     }
     out.flush();

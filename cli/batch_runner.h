@@ -1,7 +1,8 @@
 // Runs one job per input file on several threads (the library keeps no
 // state, so each thread works on its own picture), reports failures on
 // stderr as they happen, draws a progress bar when stderr is a terminal,
-// and prints each job's report on stdout in input order.
+// and prints each job's report on stdout in input order.  An interrupt
+// stops it taking files; the jobs under way finish or abandon their work.
 #ifndef ZUZUVIZ_CLI_BATCH_RUNNER_H
 #define ZUZUVIZ_CLI_BATCH_RUNNER_H
 
@@ -14,7 +15,8 @@
 namespace zuzuviz::cli {
 
 struct JobOutcome {
-    enum class Status { Done, Untouched, Failed } status = Status::Done;
+    // Interrupted: abandoned on an interrupt, nothing written.
+    enum class Status { Done, Untouched, Failed, Interrupted } status = Status::Done;
     std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
     std::vector<std::string> warningLines;  // printed on stderr as they happen, whatever the status
     std::string report;     // printed on stdout after all jobs, in input order
@@ -24,6 +26,9 @@ struct BatchSummary {
     std::size_t done = 0;
     std::size_t untouched = 0;
     std::size_t failed = 0;
+    std::size_t total = 0;     // the files the batch was given
+    bool interrupted = false;  // some were abandoned or never started
+    std::size_t finished() const { return done + untouched + failed; }
 };
 
 struct BatchSettings {
@@ -38,6 +43,12 @@ BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::siz
 
 // "zuzuviz: 12 files: 10 written, 1 left untouched, 1 failed"
 std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord);
+// "zuzuviz: interrupted after 3 of 12 files"
+std::string InterruptedLine(const BatchSummary& summary);
+
+// Ends a batch: the interrupted line, or the summary line for more than
+// one file, on `err`; returns the exit status.
+int FinishBatch(const BatchSummary& summary, const std::string& doneWord, std::ostream& err);
 
 }  // namespace zuzuviz::cli
 

@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "cli/decode_options.h"
 #include "cli/file_commands.h"
+#include "cli/help_format.h"
 #include "cli/tool_messages.h"
 
 namespace zuzuviz::cli {
@@ -33,13 +34,13 @@ codecs::Rgb8 ToRgb8(COLORREF colour) {
 }
 
 std::string Footer(const std::string& examples) {
-    return "\nExamples:\n" + examples + "\n\n" + kExitStatusHelp;
+    return "Examples:\n" + examples + "\n\n" + kExitStatusHelp;
 }
 
 void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
     command->add_option("inputs", inputs, "BMP, PNG or JPEG files (PNG at 8 or 16 bits)")
         ->required()
-        ->type_name("FILE...");
+        ->type_name("FILE");
 }
 
 void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
@@ -51,7 +52,8 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
 }
 
 void AddJobs(CLI::App* command, unsigned& jobs) {
-    command->add_option("-j,--jobs", jobs, "files processed at once")
+    command->add_option("-j,--jobs", jobs, "files processed at once, 1 to 1024")
+        ->type_name("N")
         ->check(CLI::Range(1u, 1024u))
         ->default_str("the number of cores");
 }
@@ -65,12 +67,15 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
     command->add_option("--out-dir", settings.outDir,
                         "write each output under its input's name into DIR (made if missing)")
         ->type_name("DIR");
-    command->add_option("--format", settings.format, "with --out-dir: write this format instead")
+    command->add_option("--format", settings.format,
+                        "with --out-dir: write FORMAT (bmp, png or jpg) instead of each input's own")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg"}));
     command->add_flag("--in-place", settings.inPlace,
                       "replace each input by its output, atomically");
     command->add_flag("-f,--force", settings.force, "replace outputs that exist already");
-    command->add_option("--quality", settings.encoder.jpegQuality, "JPEG quality")
+    command->add_option("--quality", settings.encoder.jpegQuality, "JPEG quality, 1 to 100")
+        ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->default_str("90");
     AddJobs(command, settings.jobs);
@@ -99,7 +104,9 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     CLI::App* enhanceCommand = app.add_subcommand(
         "enhance", "stretch between the black and white points of the histogram");
     enhanceCommand->add_option("--level", enhance.level,
-                               "clip level x 0.1 % of the pixels at each end")
+                               "clip N x 0.1 % of the pixels at each end before the points are "
+                               "found, N from 1 to 20")
+        ->type_name("N")
         ->check(CLI::Range(1, 20))
         ->capture_default_str();
     enhanceCommand->add_flag("--per-channel", enhance.perChannel,
@@ -107,15 +114,29 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     enhanceCommand->add_option("--roi", region,
                                "count the histogram in this region only (x, y from the top left), "
                                "then correct the whole picture")
+        ->type_name("X,Y,W,H")
         ->check(FormValidator(ParseRegion, "X,Y,W,H"));
     enhanceCommand->add_flag("--only-low-contrast", enhance.onlyLowContrast,
-                             "leave pictures that are not low in contrast untouched");
+                             "enhance only pictures that the library's test calls low in contrast: "
+                             "in red, green or blue, fewer than 10 levels each hold more than "
+                             "1/2550 of the pixels, or the levels that cut off 0.7 % of the pixels "
+                             "at each end lie less than 10 apart; leave the others untouched. Kept "
+                             "for old scripts: it finds a washed-out photo fine and a clean "
+                             "black-and-white page low in contrast, so sort photographs with "
+                             "--only-range-below");
+    enhanceCommand->add_option("--only-range-below", enhance.onlyRangeBelow,
+                               "enhance only pictures whose black-to-white range is under N levels "
+                               "(the white point minus the black point at --level, the three "
+                               "channels counted together; with --per-channel the smallest of the "
+                               "three channels' ranges); leave the others untouched. N from 1 to 256")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256));
     AddFileOptions(enhanceCommand, enhanceFiles);
     enhanceCommand->footer(Footer(
         "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
         "  zuzuviz enhance --level 10 --per-channel scan.png -o scan-fixed.png\n"
         "  zuzuviz enhance --roi 40,40,800,600 framed.bmp -o framed-fixed.bmp\n"
-        "  zuzuviz enhance --only-low-contrast --out-dir fixed scans/*.png"));
+        "  zuzuviz enhance --only-range-below 200 --out-dir fixed photos/*.jpg"));
     enhanceCommand->callback([&] {
         if (!region.empty()) enhance.region = ParseRegion(region);
         run = [&] {
@@ -130,14 +151,24 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     int green = 50;
     int blue = 50;
     CLI::App* midtonesCommand = app.add_subcommand(
-        "midtones", "place each channel's midtone at a percentage of the range 0..255");
-    midtonesCommand->add_option("red", red, "red midtone, per cent")->required()->check(CLI::Range(0, 100));
-    midtonesCommand->add_option("green", green, "green midtone, per cent")->required()->check(CLI::Range(0, 100));
-    midtonesCommand->add_option("blue", blue, "blue midtone, per cent")->required()->check(CLI::Range(0, 100));
+        "midtones", "place each channel's midtone: below 50 % brightens, above 50 % darkens");
+    const auto addMidtone = [&](const char* channel, int& percentage) {
+        midtonesCommand->add_option(channel, percentage, std::string(channel) + " midtone, 0 to 100 per cent")
+            ->required()
+            ->type_name("PERCENT")
+            ->check(CLI::Range(0, 100));
+    };
+    addMidtone("red", red);
+    addMidtone("green", green);
+    addMidtone("blue", blue);
     AddFileOptions(midtonesCommand, midtoneFiles);
     midtonesCommand->footer(Footer(
         "  zuzuviz midtones 40 40 40 dark.png -o brighter.png   (below 50: brighter)\n"
-        "  zuzuviz midtones 50 50 60 warm.jpg -o cooler.jpg"));
+        "  zuzuviz midtones 55 50 45 warm.jpg -o cooler.jpg     (less red, more blue)\n"
+        "\n"
+        "In each channel the level at PERCENT of 0..255 (PERCENT x 255 / 100, rounded\n"
+        "down) becomes 128; the levels below it spread over 0..127 and those above it\n"
+        "over 128..255. So below 50 the channel grows brighter, above 50 darker."));
     midtonesCommand->callback([&] {
         run = [&] {
             return RunFileCommand(midtoneFiles, [&](codecs::Picture& p) {
@@ -153,10 +184,14 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     CLI::App* statsCommand =
         app.add_subcommand("stats", "show the tone statistics and a histogram of pictures");
     AddInputs(statsCommand, stats.inputs);
-    statsCommand->add_option("--level", stats.level, "level of the black and white points")
+    statsCommand->add_option("--level", stats.level,
+                             "find the black and white points clipping N x 0.1 % of the pixels at "
+                             "each end, N from 1 to 20")
+        ->type_name("N")
         ->check(CLI::Range(1, 20))
         ->capture_default_str();
-    statsCommand->add_flag("--per-channel", stats.perChannel, "--plot the per-channel stretch");
+    statsCommand->add_flag("--per-channel", stats.perChannel,
+                           "with --plot: draw the stretch with points per channel");
     statsCommand->add_flag("--json", stats.json, "one JSON object per picture, one per line");
     statsCommand->add_option("--plot", stats.plot,
                              "draw the picture before and after the stretch at --level, with "
@@ -174,8 +209,9 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     FileSettings rotateFiles;
     int angle = 90;
     CLI::App* rotateCommand = app.add_subcommand("rotate", "turn pictures clockwise");
-    rotateCommand->add_option("angle", angle, "90, 180 or 270 degrees clockwise")
+    rotateCommand->add_option("angle", angle, "90, 180 or 270, clockwise")
         ->required()
+        ->type_name("DEGREES")
         ->check(CLI::IsMember({90, 180, 270}));
     AddFileOptions(rotateCommand, rotateFiles);
     rotateCommand->footer(Footer("  zuzuviz rotate 90 portrait.jpg -o landscape.jpg\n"
@@ -262,19 +298,25 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     fillOption->excludes(stretchOption);
     thumbnailCommand->add_flag("--center", centre,
                                "accepted for old scripts and ignored: the picture is always centred");
-    thumbnailCommand->add_option("--frame", frame, "draw a frame of WIDTH pixels around the picture")
+    thumbnailCommand->add_option("--frame", frame,
+                                 "draw a frame of WIDTH pixels around the picture, in COLOR "
+                                 "(black if not given)")
         ->type_name("WIDTH[:COLOR]")
         ->check(FormValidator(ParseFrame, "WIDTH[:COLOR]"));
     thumbnailCommand->add_option("--background", background,
-                                 "the colour around the fitted picture and under its transparent parts: "
-                                 "a name or #RRGGBB")
-        ->check(FormValidator(ParseColour, "a colour name or #RRGGBB"))
+                                 "the colour around the fitted picture and under its transparent parts")
+        ->type_name("COLOR")
+        ->check(FormValidator(ParseColour, "a CSS colour name, #rgb or #rrggbb"))
         ->capture_default_str();
     AddFileOptions(thumbnailCommand, thumbnailFiles);
     thumbnailCommand->footer(Footer(
         "  zuzuviz thumbnail 160x160 photo.jpg -o thumb.png\n"
         "  zuzuviz thumbnail 200x200 --fill --frame 3:#404040 --out-dir thumbs *.jpg\n"
-        "  zuzuviz thumbnail 64x64 --stretch --background black icon.png -o icon64.png"));
+        "  zuzuviz thumbnail 64x64 --stretch --background black icon.png -o icon64.png\n"
+        "\n"
+        "Colours (COLOR): #rgb, #rrggbb, or one of the 148 CSS colour names in any case\n"
+        "(rebeccapurple, SlateGray...), as listed in the named-colour table of the CSS\n"
+        "Color Module: https://www.w3.org/TR/css-color-4/#named-colors"));
     thumbnailCommand->callback([&] {
         const Size size = *ParseSize(thumbnailSize);
         thumbnail.width = static_cast<std::uint32_t>(size.width);
@@ -303,6 +345,7 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     CLI::App* demoCommand = app.add_subcommand(
         "demo", "run every operation on a built-in faded sample and write the results");
     demoCommand->add_option("folder", demoFolder, "where to write (its earlier demo files are replaced)")
+        ->type_name("DIR")
         ->capture_default_str();
     demoCommand->footer(Footer("  zuzuviz demo\n  zuzuviz demo /tmp/zuzuviz-demo"));
     demoCommand->callback([&] { run = [&] { return RunDemo(demoFolder, out, err); }; });
@@ -312,6 +355,7 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         files->jobs = DefaultJobs();
     }
 
+    PrepareHelp(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

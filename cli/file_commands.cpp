@@ -31,6 +31,10 @@ constexpr int kHistogramColumns = 64;
 JobOutcome Failure(const std::string& file, const ToolError& error,
                    std::vector<std::string> warnings = {}) {
     JobOutcome outcome;
+    if (error.message == Message::Interrupted) {
+        outcome.status = JobOutcome::Status::Interrupted;  // said once, for the whole batch
+        return outcome;
+    }
     outcome.status = JobOutcome::Status::Failed;
     outcome.errorLine = ErrorLine(file, error);
     outcome.warningLines = std::move(warnings);
@@ -93,10 +97,6 @@ BatchSettings Batch(unsigned jobs, std::size_t inputs, const char* doneWord) {
     return batch;
 }
 
-int ExitStatus(const BatchSummary& summary) {
-    return summary.failed == 0 ? kExitSuccess : kExitFileFailed;
-}
-
 }  // namespace
 
 std::optional<std::string> PlanOutputs(const FileSettings& settings,
@@ -117,14 +117,6 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
         if (!format) return "unknown format '" + settings.format + "': use bmp, png or jpg";
         formatExtension = FormatExtension(*format);
     }
-    if (!settings.outDir.empty()) {
-        std::error_code error;
-        fs::create_directories(settings.outDir, error);
-        if (!fs::is_directory(settings.outDir, error)) {
-            return "cannot create folder " + settings.outDir;
-        }
-    }
-
     targets.clear();
     std::map<std::string, std::size_t> claimed;  // output path -> first input
     for (std::size_t i = 0; i < settings.inputs.size(); ++i) {
@@ -166,6 +158,12 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
         err << "zuzuviz: " << *usage << "\n";
         return kExitUsage;
     }
+    if (!settings.outDir.empty()) {
+        if (auto failed = CreateFolder(settings.outDir)) {
+            err << ErrorLine(settings.outDir, *failed) << "\n";
+            return kExitFileFailed;
+        }
+    }
     const auto job = [&](std::size_t index) {
         const std::string& input = settings.inputs[index];
         const OutputTarget& target = targets[index];
@@ -191,8 +189,7 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
     const BatchSummary summary =
         RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "written"),
                  out, err);
-    if (settings.inputs.size() > 1) err << SummaryLine(summary, "written") << "\n";
-    return ExitStatus(summary);
+    return FinishBatch(summary, "written", err);
 }
 
 int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostream& err) {
@@ -230,16 +227,13 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
     const BatchSummary summary =
         RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "measured"),
                  out, err);
-    if (settings.inputs.size() > 1) err << SummaryLine(summary, "measured") << "\n";
-    return ExitStatus(summary);
+    return FinishBatch(summary, "measured", err);
 }
 
 int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err) {
     const fs::path folder(folderName);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!fs::is_directory(folder, error)) {
-        err << "zuzuviz: " << folderName << ": cannot create the folder\n";
+    if (auto failed = CreateFolder(folderName)) {
+        err << ErrorLine(folderName, *failed) << "\n";
         return kExitFileFailed;
     }
     Picture sample;
@@ -253,6 +247,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     const auto write = [&](Picture& picture, const std::string& name, const std::string& what) {
         const std::string path = (folder / name).string();
         if (auto problem = WritePictureSafely(picture, path, true, EncoderSettings())) {
+            if (problem->message == Message::Interrupted) return;  // said once, below
             err << ErrorLine("demo", *problem) << "\n";
             failed = true;
             return;
@@ -302,7 +297,13 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
         {"thumbnail.png", "thumbnail 160x160: fitted into a framed box",
          [&](Picture& p) { return MakeThumbnail(p, thumbnail); }},
     };
+    const auto interrupted = [&] {
+        if (!InterruptRequested()) return false;
+        err << ErrorLine("demo", MakeError(Message::Interrupted)) << "\n";
+        return true;
+    };
     for (const Step& step : steps) {
+        if (interrupted()) return kExitInterrupted;
         Picture work;
         if (!codecs::CopyPicture(sample, work).ok()) {
             err << "zuzuviz: demo: " << FormatMessage(Message::OutOfMemory) << "\n";
@@ -322,6 +323,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
         }
     }
 
+    if (interrupted()) return kExitInterrupted;
     const std::string sheetPath = (folder / "comparison-sheet.png").string();
     if (auto problem = WriteEnhancementSheet(sample, 5, false, sheetPath, true)) {
         err << ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
@@ -329,6 +331,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     } else {
         out << "wrote " << sheetPath << "  (before and after, their histograms and the curves)\n";
     }
+    if (interrupted()) return kExitInterrupted;
     return failed ? kExitFileFailed : kExitSuccess;
 }
 

@@ -2,6 +2,7 @@
 
 #include <zuzuviz/zuzuviz.h>
 
+#include "cli/contrast_triage.h"
 #include "cli/picture_pixels.h"
 #include "codecs/picture_channels.h"
 #include "codecs/picture_geometry.h"
@@ -78,10 +79,10 @@ OperationResult Enhance(Picture& picture, const EnhanceSettings& settings) {
     if (!levels.AccumulateHistogram(pixels, region.x, region.y, region.width, region.height, 0, 1)) {
         return Failed(MakeError(Message::NoHistogram));
     }
-    if (settings.onlyLowContrast && !levels.IsLowContrast()) {
+    if (std::optional<std::string> note = TriageNote(levels, settings)) {
         OperationResult untouched;
         untouched.untouched = true;
-        untouched.note = "not low in contrast: left untouched";
+        untouched.note = *note;
         return untouched;
     }
     const EnhanceResult result = settings.perChannel

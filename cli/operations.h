@@ -36,6 +36,9 @@ struct EnhanceSettings {
     bool perChannel = false;
     std::optional<Region> region;  // count the histogram here only
     bool onlyLowContrast = false;
+    // Leave pictures whose black-to-white range is this many levels or more
+    // untouched; 0: no such rule.
+    std::uint16_t onlyRangeBelow = 0;
 };
 
 // The stretch of ZREnhanceDIB (or, per channel, ZUZuvizEnhanceDIB).

@@ -32,6 +32,10 @@ namespace zuzuviz::cli {
     X(OutputClash, "{} is also the output of {}")                                            \
     X(NoFolder, "folder {} does not exist")                                                  \
     X(WriteFailed, "cannot write {}: {}")                                                    \
+    X(DiskFull, "cannot write {}: the disk is full")                                         \
+    X(QuotaExceeded, "cannot write {}: the disk is full for this user (quota exceeded)")    \
+    X(FolderNotCreated, "cannot create the folder: {}")                                      \
+    X(Interrupted, "interrupted")                                                            \
     X(EncodeFailed, "cannot encode {}: {}")                                                  \
     X(UnknownFormat, "unknown output format of {}: use .bmp, .png or .jpg")                 \
     X(OverPixelLimit, "too large: {} (--max-pixels N raises the limit)")                     \
@@ -64,6 +68,7 @@ std::string ErrorLine(const std::string& file, const ToolError& error);
 constexpr int kExitSuccess = 0;
 constexpr int kExitFileFailed = 1;  // at least one file failed; each failure said on stderr
 constexpr int kExitUsage = 2;       // the command line is wrong
+constexpr int kExitInterrupted = 130;  // SIGINT, SIGTERM or SIGHUP ended the run early
 extern const char* const kExitStatusHelp;
 
 }  // namespace zuzuviz::cli

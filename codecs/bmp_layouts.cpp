@@ -7,7 +7,7 @@
 #include "codecs/bmp_pixel_format.h"
 #include "codecs/output_plan.h"
 #include "codecs/picture_depth.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::codecs {
 namespace {

@@ -3,7 +3,10 @@
 // Every block a reader returns is new, unlocked and belongs to the caller,
 // who frees it with GlobalFree or hands it to a DIBImage.  A BMP file is
 // outside input: a header that cannot be laid out in 32 bits, or whose
-// biSize is neither 12 nor at least 40, or larger than the file, is refused.
+// biSize is neither 12 nor at least 40, or larger than the file, is refused,
+// and what a header can make the reader allocate is bounded by the file
+// (dib/bmp_header.h).  Colour masks after a 40-byte header are kept in the
+// block and written back (dib/bmp_compression.h).
 #ifndef ZUZUVIZ_DIB_BMP_FILE_H
 #define ZUZUVIZ_DIB_BMP_FILE_H
 
@@ -18,7 +21,8 @@ namespace zuzuviz {
 HGLOBAL ReadDIBFromHandle(HANDLE file);
 
 // A new block with header, colour table and bits read from the named file;
-// null on failure.  Bits the file cuts short read as zero bytes.
+// null on failure.  Uncompressed bits the file cuts short read as zero
+// bytes; compressed bits are as long as the file holds them.
 HGLOBAL LoadDIBFromFile(const char* fileName);
 
 // Writes the block as a BMP file, replacing any file of that name.  1 when

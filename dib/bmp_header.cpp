@@ -1,6 +1,9 @@
 #include "dib/bmp_header.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "dib/bmp_compression.h"
 
 namespace zuzuviz {
 namespace {
@@ -37,33 +40,59 @@ BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBy
                                    std::uint64_t bytesFromHeader, BitmapHeaderPlan* plan) {
     BitmapHeaderPlan result;
     std::memcpy(&result.header, raw, sizeof result.header);
-    const std::uint32_t declaredSize = result.header.biSize;
+    BITMAPINFOHEADER& header = result.header;
+    const std::uint32_t declaredSize = header.biSize;
     if (declaredSize == kCoreHeaderBytes) {
         result.coreHeader = true;
-        result.header = ConvertCoreHeader(raw);
-        result.colorCount = result.header.biClrUsed;
+        header = ConvertCoreHeader(raw);
+        result.colorCount = header.biClrUsed;
     } else if (declaredSize < kBitmapHeaderReadBytes) {
         return BitmapHeaderFault::HeaderSize;
     } else if (declaredSize > bytesFromHeader) {
         return BitmapHeaderFault::PastEndOfFile;
     } else {
         // Only the low 16 bits of a large biClrUsed count as entries.
-        result.colorCount = result.header.biClrUsed != 0
-                                ? (result.header.biClrUsed & 0xFFFFu)
-                                : EntriesForBitCount(result.header.biBitCount);
-        if (result.header.biClrUsed == 0) result.header.biClrUsed = result.colorCount;
+        result.colorCount = header.biClrUsed != 0 ? (header.biClrUsed & 0xFFFFu)
+                                                  : EntriesForBitCount(header.biBitCount);
+        if (header.biClrUsed == 0) header.biClrUsed = result.colorCount;
         result.extraHeaderBytes = declaredSize - kBitmapHeaderReadBytes;
+        result.maskCount = MasksAfterHeader(declaredSize, header.biCompression);
+        std::uint32_t withMasks = 0;
+        if (!CheckedAdd(header.biClrUsed, result.maskCount, &withMasks)) {
+            return BitmapHeaderFault::TooLarge;
+        }
+        header.biClrUsed = withMasks;
     }
-
-    const LayoutFault fault = DescribeStoredDib(result.header, &result.finished);
+    // Uncompressed bits need no more than the geometry, whatever
+    // biSizeImage says.
+    if (BitsSizedByGeometry(header.biCompression)) {
+        PackedDibLayout geometry;
+        const LayoutFault fault = DescribePackedDib(header, &geometry);
+        if (fault == LayoutFault::NegativeWidth) return BitmapHeaderFault::NegativeWidth;
+        if (fault != LayoutFault::None) return BitmapHeaderFault::TooLarge;
+        if (header.biSizeImage > geometry.pixelBytes) header.biSizeImage = geometry.pixelBytes;
+    }
+    const LayoutFault fault = DescribeStoredDib(header, &result.finished);
     if (fault == LayoutFault::NegativeWidth) return BitmapHeaderFault::NegativeWidth;
     if (fault != LayoutFault::None) return BitmapHeaderFault::TooLarge;
-    result.header.biSizeImage = result.finished.pixelBytes;
+    header.biSizeImage = result.finished.pixelBytes;
 
-    // colorCount never exceeds biClrUsed, so the first block is never larger
-    // than the finished one, which has been checked; the sums cannot wrap.
-    result.colorTableFileBytes = result.colorCount * (result.coreHeader ? 3u : 4u);
-    result.tableBlockBytes = result.header.biSize + 4u * result.colorCount;
+    const std::uint32_t readEntries = result.maskCount + result.colorCount;
+    // Room for entries that are never read (a biClrUsed above 65535) only
+    // as far as the file reaches after the header.
+    const std::uint64_t fileHeaderBytes = result.coreHeader ? kCoreHeaderBytes : declaredSize;
+    const std::uint64_t afterHeader =
+        bytesFromHeader > fileHeaderBytes ? bytesFromHeader - fileHeaderBytes : 0;
+    if (header.biClrUsed > readEntries && result.finished.colorTableBytes > afterHeader) {
+        return BitmapHeaderFault::TablePastEndOfFile;
+    }
+    // readEntries never exceeds biClrUsed, so the first block is never
+    // larger than the finished one, which has been checked; the sums cannot
+    // wrap.  The read stops where the file does.
+    const std::uint64_t tableFileBytes =
+        result.coreHeader ? 3u * result.colorCount : 4u * readEntries;
+    result.tableReadBytes = static_cast<std::uint32_t>(std::min(tableFileBytes, afterHeader));
+    result.tableBlockBytes = header.biSize + 4u * readEntries;
     *plan = result;
     return BitmapHeaderFault::None;
 }
@@ -75,6 +104,8 @@ const char* BitmapHeaderFaultText(BitmapHeaderFault fault) {
         case BitmapHeaderFault::PastEndOfFile: return "biSize is larger than the file";
         case BitmapHeaderFault::NegativeWidth: return "negative biWidth with biSizeImage 0";
         case BitmapHeaderFault::TooLarge: return "the image does not fit in 32 bits";
+        case BitmapHeaderFault::TablePastEndOfFile:
+            return "biClrUsed leaves room for more colours than the file holds";
     }
     return "unknown bitmap header fault";
 }

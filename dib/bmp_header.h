@@ -1,13 +1,21 @@
 // The check of a BMP file's bitmap header, done in one place before the
 // reader allocates anything: which form the header has, how many colour
-// entries follow it, and the sizes of the blocks built from it, every sum
-// checked.  A BMP file is outside input: every field is taken as hostile.
+// entries (and masks) follow it, and the sizes of the blocks built from
+// it, every sum checked.  A BMP file is outside input: every field is taken
+// as hostile.
+//
+// What a header may make the reader allocate is bounded by the file: the
+// header itself no longer than the file; uncompressed bits no more than the
+// geometry needs (stride x |height|, a larger biSizeImage is cut to it); a
+// colour table of at most 65535 entries plus its masks, and room beyond
+// those (a biClrUsed above 65535) only as far as the file reaches.
+// Compressed bits are cut to what the file holds when they are read.
 #ifndef ZUZUVIZ_DIB_BMP_HEADER_H
 #define ZUZUVIZ_DIB_BMP_HEADER_H
 
 #include <cstdint>
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "platform/win32.h"
 
 namespace zuzuviz {
@@ -22,6 +30,7 @@ enum class BitmapHeaderFault {
     PastEndOfFile,  // biSize larger than the file holds from the header on
     NegativeWidth,  // bits to be sized by the stride rule with a negative width
     TooLarge,       // the block it describes would not fit in 32 bits
+    TablePastEndOfFile,  // room for more colour entries than the file holds
 };
 
 struct BitmapHeaderPlan {
@@ -29,13 +38,18 @@ struct BitmapHeaderPlan {
     // biClrUsed filled in as the reader stores them.
     BITMAPINFOHEADER header{};
     bool coreHeader = false;
+    // Colour masks after a 40-byte header (3 or 4), read before the colour
+    // table and counted in the block's biClrUsed.
+    std::uint32_t maskCount = 0;
     // Colour-table entries to reserve and read: at most 65535.
     std::uint32_t colorCount = 0;
-    // Their length in the file: 3 bytes an entry after a core header, else 4.
-    std::uint32_t colorTableFileBytes = 0;
+    // Bytes to read for the masks and the table: 3 bytes an entry after a
+    // core header, else 4, and no more than the file holds.
+    std::uint32_t tableReadBytes = 0;
     // Header bytes beyond the first 40, carried into the block unread.
     std::uint32_t extraHeaderBytes = 0;
-    // The first block: biSize + 4 x colorCount bytes, header and table.
+    // The first block: biSize + 4 x (maskCount + colorCount) bytes, header,
+    // masks and table.
     std::uint32_t tableBlockBytes = 0;
     // The finished block, bits included.
     PackedDibLayout finished;

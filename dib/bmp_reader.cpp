@@ -7,6 +7,7 @@
 // bfOffBits, cannot make a position wrap.
 #include <cstring>
 
+#include "dib/bmp_compression.h"
 #include "dib/bmp_file.h"
 #include "dib/bmp_header.h"
 
@@ -72,15 +73,35 @@ void WidenTriples(std::uint8_t* table, std::uint32_t entries) {
 }
 
 // Fills the block reserved by `plan` after its first 40 bytes: the further
-// header bytes, then the colour table.  False when the further header bytes
-// are cut short; a table cut short is kept, zero where nothing arrived.
+// header bytes, then the colour masks and the colour table.  False when the
+// further header bytes are cut short; a table cut short is kept, zero where
+// nothing arrived.
 bool ReadRestOfHeaderAndTable(HANDLE file, const BitmapHeaderPlan& plan, std::uint8_t* block) {
     if (!ReadExactly(file, block + kBitmapHeaderReadBytes, plan.extraHeaderBytes)) return false;
-    if (plan.colorCount == 0) return true;
+    if (plan.tableReadBytes == 0) return true;
     std::uint8_t* table = block + plan.header.biSize;
     DWORD arrived = 0;
-    ReadFile(file, table, plan.colorTableFileBytes, &arrived, nullptr);
+    ReadFile(file, table, plan.tableReadBytes, &arrived, nullptr);
     if (plan.coreHeader) WidenTriples(table, plan.colorCount);
+    return true;
+}
+
+// The bits a block from ReadDIBFromHandle gets, with the file positioned
+// at their first byte: as many as its header says, but compressed bits no
+// more than the file still holds (uncompressed ones were bounded by the
+// geometry before).  False when compressed bits are missing altogether or
+// the file's end cannot be found.
+bool BitsToRead(HANDLE file, BITMAPINFOHEADER* header, PackedDibLayout* layout) {
+    if (DescribeStoredDib(*header, layout) != LayoutFault::None) return false;
+    if (BitsSizedByGeometry(header->biCompression) || layout->pixelBytes == 0) return true;
+    std::uint64_t position = 0;
+    if (!CurrentPosition(file, &position)) return false;
+    const std::uint64_t held = BytesFrom(file, position, position);
+    if (held == UINT64_MAX || held == 0) return false;
+    if (held < layout->pixelBytes) {
+        header->biSizeImage = static_cast<std::uint32_t>(held);
+        return DescribeStoredDib(*header, layout) == LayoutFault::None;
+    }
     return true;
 }
 
@@ -88,19 +109,22 @@ bool ReadRestOfHeaderAndTable(HANDLE file, const BitmapHeaderPlan& plan, std::ui
 // into it from the file's position.  Frees the block on failure.
 HGLOBAL ReadBits(HANDLE file, HGLOBAL dib) {
     BITMAPINFOHEADER header;
-    const void* start = GlobalLock(dib);
+    void* start = GlobalLock(dib);
     if (start == nullptr) {
         GlobalFree(dib);
         return nullptr;
     }
     std::memcpy(&header, start, sizeof header);
-    GlobalUnlock(dib);
-
     PackedDibLayout layout;
-    if (DescribeStoredDib(header, &layout) != LayoutFault::None) {
+    const bool sized = BitsToRead(file, &header, &layout);
+    // The header keeps the length of the bits the block holds.
+    if (sized) std::memcpy(start, &header, sizeof header);
+    GlobalUnlock(dib);
+    if (!sized) {
         GlobalFree(dib);
         return nullptr;
     }
+
     HGLOBAL grown = GlobalReAlloc(dib, layout.totalBytes, kZeroFilledMoveable);
     if (grown == nullptr) {
         GlobalFree(dib);

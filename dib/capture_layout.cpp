@@ -1,6 +1,6 @@
 #include "dib/capture_layout.h"
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz {
 

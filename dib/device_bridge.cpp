@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dib/capture_layout.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz {
 namespace {
@@ -84,6 +84,10 @@ HGLOBAL ConvertBitmap(HDC dc, HBITMAP bitmap, const BITMAP& description, BITMAPI
         GlobalFree(grown);
         return nullptr;
     }
+    // Grown room is not zero-filled on every platform: whatever the
+    // conversion leaves unwritten (rows it stops short of, the slack of a
+    // compressed format) must hold no stale bytes.
+    std::memset(bytes + bitsOffset, 0, imageBytes);
     auto* info = reinterpret_cast<BITMAPINFO*>(bytes);
     const int copied = GetDIBits(dc, bitmap, 0, AbsoluteRows(header.biHeight), bytes + bitsOffset,
                                  info, usage);

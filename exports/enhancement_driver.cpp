@@ -1,8 +1,8 @@
 #include "exports/enhancement_driver.h"
 
-#include <cmath>
 
 #include "image/dib_image.h"
+#include "tone/tone_curves.h"
 
 namespace zuzuviz {
 namespace {
@@ -27,8 +27,7 @@ EnhanceResult RunStretch(PixelImage& image, ToneLevels& levels, std::uintptr_t a
 }  // namespace
 
 std::int32_t ClipCount(std::uint32_t pixelTotal, std::uint16_t level) {
-    const double fraction = level * 0.001;
-    return static_cast<std::int32_t>(std::trunc(static_cast<double>(pixelTotal) * fraction));
+    return static_cast<std::int32_t>(tone::LevelClipCount(pixelTotal, level));
 }
 
 EnhanceResult DoEnhance(PixelImage& image, ToneLevels& levels, std::uintptr_t argument) {

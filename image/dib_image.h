@@ -48,6 +48,8 @@ public:
     virtual int IsValid();
     virtual HGLOBAL GetHandle();
     virtual int SaveToFile(const char* fileName);
+    // The held block's address, as its header.  Not checked against the
+    // block's length: the image is handed over by this address too.
     virtual BITMAPINFOHEADER* GetHeader();
     // 0 when written, -1 when the file cannot be created or written, else
     // the encoder's own code.
@@ -82,6 +84,10 @@ protected:
     // The locked address of the held block, which is also its header.
     unsigned char* block_ = nullptr;
 
+    // The held block's header, or null when the image is empty or its block
+    // is too short for a 40-byte header.  Every operation that reads the
+    // header asks here first, and answers as for an empty image on null.
+    const BITMAPINFOHEADER* HeldHeader() const;
     // Whether the held block has room for every byte `layout` places, as far
     // as can be known: a block that is no global block is taken on trust.
     bool HeldBlockHolds(const PackedDibLayout& layout) const;

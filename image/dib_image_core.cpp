@@ -1,8 +1,8 @@
 // DIBImage: construction, ownership of the held block, and the accessors.
 #include <cstring>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 
 namespace zuzuviz {
 namespace {
@@ -19,14 +19,19 @@ std::size_t DIBImage::HeldBlockBytes() const {
     return handle == nullptr ? SIZE_MAX : GlobalSize(handle);
 }
 
+const BITMAPINFOHEADER* DIBImage::HeldHeader() const {
+    if (block_ == nullptr || HeldBlockBytes() < kInfoHeaderBytes) return nullptr;
+    return reinterpret_cast<const BITMAPINFOHEADER*>(block_);
+}
+
 bool DIBImage::HeldBlockHolds(const PackedDibLayout& layout) const {
     return block_ != nullptr && layout.totalBytes <= HeldBlockBytes();
 }
 
 int DIBImage::BeginAccess() {
     if (block_ == nullptr) return 1;  // the accessors answer an image without pixels
-    if (HeldBlockBytes() < kInfoHeaderBytes) return 0;
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_);
+    const BITMAPINFOHEADER* header = HeldHeader();
+    if (header == nullptr) return 0;
     if (header->biBitCount != 24) return 0;
     if (header->biWidth <= 0 || header->biHeight <= 0) return 1;  // no row to walk
     PackedDibLayout layout;
@@ -45,23 +50,24 @@ void DIBImage::GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::in
 std::int16_t DIBImage::GetBytesPerPixel() { return 3; }
 
 std::uint8_t* DIBImage::GetBits() {
-    if (block_ == nullptr) return nullptr;
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_);
+    const BITMAPINFOHEADER* header = HeldHeader();
+    if (header == nullptr) return nullptr;
     return block_ + header->biSize + 4 * static_cast<std::size_t>(header->biClrUsed);
 }
 
 std::uint32_t DIBImage::GetRowStride() {
-    if (block_ == nullptr) return 0;
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_);
-    return RowStride(header->biBitCount, header->biWidth);
+    const BITMAPINFOHEADER* header = HeldHeader();
+    return header == nullptr ? 0 : RowStride(header->biBitCount, header->biWidth);
 }
 
 std::int32_t DIBImage::GetHeight() {
-    return block_ == nullptr ? 0 : reinterpret_cast<const BITMAPINFOHEADER*>(block_)->biHeight;
+    const BITMAPINFOHEADER* header = HeldHeader();
+    return header == nullptr ? 0 : header->biHeight;
 }
 
 std::int32_t DIBImage::GetWidth() {
-    return block_ == nullptr ? 0 : reinterpret_cast<const BITMAPINFOHEADER*>(block_)->biWidth;
+    const BITMAPINFOHEADER* header = HeldHeader();
+    return header == nullptr ? 0 : header->biWidth;
 }
 
 std::uint8_t* DIBImage::GetRow(std::int32_t row) {
@@ -109,7 +115,8 @@ HGLOBAL DIBImage::GetHandle() { return block_ == nullptr ? nullptr : GlobalHandl
 BITMAPINFOHEADER* DIBImage::GetHeader() { return reinterpret_cast<BITMAPINFOHEADER*>(block_); }
 
 int DIBImage::GetBitCount() {
-    return block_ == nullptr ? 0 : reinterpret_cast<const BITMAPINFOHEADER*>(block_)->biBitCount;
+    const BITMAPINFOHEADER* header = HeldHeader();
+    return header == nullptr ? 0 : header->biBitCount;
 }
 
 int DIBImage::Detach() {

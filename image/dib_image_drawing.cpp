@@ -43,7 +43,7 @@ std::int32_t Wrap32(std::int64_t value) {
 }  // namespace
 
 int DIBImage::Resample(std::int32_t width, std::int32_t height, int keepAspect) {
-    if (block_ == nullptr || GetBitCount() != 24) return 0;
+    if (HeldHeader() == nullptr || GetBitCount() != 24) return 0;
     const std::int32_t pictureWidth = GetWidth();
     const std::int32_t pictureHeight = GetHeight();
     // Top-down pictures have no rows to resample.
@@ -85,7 +85,7 @@ int DIBImage::CopyFrom(DIBImage* source, std::int32_t width, std::int32_t height
         return 1;
     }
 
-    if (source->GetBitCount() != 24) return 0;
+    if (source->HeldHeader() == nullptr || source->GetBitCount() != 24) return 0;
     const std::int32_t pictureWidth = source->GetWidth();
     const std::int32_t pictureHeight = source->GetHeight();
     if (pictureHeight < 0) return 0;
@@ -105,8 +105,8 @@ int DIBImage::Draw(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, s
                    std::int32_t frameWidth, COLORREF frameColor, int center, int fit,
                    std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
                    std::int32_t srcHeight, int stretch) {
-    if (block_ == nullptr) return 0;
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block_);
+    const BITMAPINFOHEADER* header = HeldHeader();
+    if (header == nullptr) return 0;
     if (srcWidth == 0) srcWidth = header->biWidth;
     if (srcHeight == 0) srcHeight = header->biHeight;
     if (width == 0) width = srcWidth;

@@ -45,7 +45,7 @@ int DIBImage::LoadFromFile(const char* fileName) {
 }
 
 int DIBImage::SaveToFile(const char* fileName) {
-    if (block_ == nullptr) return 0;
+    if (HeldHeader() == nullptr) return 0;
     return WriteDIBToFile(fileName, GlobalHandle(block_));
 }
 

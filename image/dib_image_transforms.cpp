@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 
 namespace zuzuviz {
 namespace {
 
-constexpr std::size_t kInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
 constexpr std::uint32_t kBytesPerPixel = 3;
 // A quarter turn goes tile by tile, so that the old rows and the new rows
 // of one tile (and their pages) stay in cache while it is turned.
@@ -32,16 +31,15 @@ bool SpanInsideBlock(const unsigned char* block, std::size_t blockBytes, const v
     return offset <= blockBytes && bytes <= blockBytes - offset;
 }
 
-// Whether the block at `block` (`blockBytes` long) holds a header that these
-// operations can work from and everything that the header describes: not
-// when it is too short for a header, the header is shorter than 40 bytes,
-// a size is negative (top-down rows are not addressed) or beyond 32 bits, or
-// the header promises more than the block holds.
-bool HoldsSoundHeader(const unsigned char* block, std::size_t blockBytes) {
-    if (block == nullptr || blockBytes < kInfoHeaderBytes) return false;
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(block);
+// Whether `header` (null for a block too short for one) describes a block
+// that these operations can work from, and `blockBytes` hold everything it
+// describes: not when the header is shorter than 40 bytes, a size is
+// negative (top-down rows are not addressed) or beyond 32 bits, or the
+// header promises more than the block holds.
+bool HoldsSoundHeader(const BITMAPINFOHEADER* header, std::size_t blockBytes) {
     PackedDibLayout layout;
-    return header->biHeight >= 0 && DescribePackedDib(*header, &layout) == LayoutFault::None &&
+    return header != nullptr && header->biHeight >= 0 &&
+           DescribePackedDib(*header, &layout) == LayoutFault::None &&
            layout.totalBytes <= blockBytes;
 }
 
@@ -123,11 +121,23 @@ void TurnHalf(const TurnPlan& plan) {
     }
 }
 
+// Zeroes the bytes between the last pixel and the stride of each of `rows`
+// rows: a fresh block is not zero-filled on every platform, and its stale
+// bytes must reach no picture or file.
+void ClearRowPadding(std::uint8_t* rows, std::size_t stride, std::size_t pixelBytes,
+                     std::uint32_t rowCount) {
+    if (pixelBytes >= stride) return;
+    const std::size_t padding = stride - pixelBytes;
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        std::memset(rows + row * stride + pixelBytes, 0, padding);
+    }
+}
+
 }  // namespace
 
 int DIBImage::Invert() {
     const std::size_t blockBytes = HeldBlockBytes();
-    if (!HoldsSoundHeader(block_, blockBytes)) return 0;
+    if (!HoldsSoundHeader(HeldHeader(), blockBytes)) return 0;
     if (GetBitCount() != 24) return 0;
     if (GetBits() == nullptr) return 0;
     const std::int32_t width = GetWidth();
@@ -136,6 +146,8 @@ int DIBImage::Invert() {
 
     std::uint32_t pixelBytes = 0;
     if (!CheckedMultiply(kBytesPerPixel, static_cast<std::uint32_t>(width), &pixelBytes)) return 0;
+    // A side of 0 leaves nothing to rewrite, however long the other side.
+    if (pixelBytes == 0 || height == 0) return 1;
     // Every row is checked before the first is rewritten, so that a refusal
     // changes nothing.
     for (std::int32_t row = 0; row < height; ++row) {
@@ -152,7 +164,7 @@ int DIBImage::Invert() {
 }
 
 int DIBImage::Rotate(std::int32_t angle) {
-    if (!HoldsSoundHeader(block_, HeldBlockBytes())) return 0;
+    if (!HoldsSoundHeader(HeldHeader(), HeldBlockBytes())) return 0;
     if (GetBitCount() != 24) return 0;
     const std::int32_t width = GetWidth();
     const std::int32_t height = GetHeight();
@@ -212,6 +224,9 @@ int DIBImage::Rotate(std::int32_t angle) {
     } else {
         TurnHalf(plan);
     }
+    const std::uint32_t newWidth = static_cast<std::uint32_t>(quarterTurn ? height : width);
+    ClearRowPadding(turned + old.pixelOffset, newStride, std::size_t{kBytesPerPixel} * newWidth,
+                    newRows);
 
     // Only now is the old block let go; the new one keeps the lock above.
     Free();
@@ -221,7 +236,7 @@ int DIBImage::Rotate(std::int32_t angle) {
 
 int DIBImage::FlipVertical() {
     const std::size_t blockBytes = HeldBlockBytes();
-    if (!HoldsSoundHeader(block_, blockBytes)) return 0;
+    if (!HoldsSoundHeader(HeldHeader(), blockBytes)) return 0;
     std::uint8_t* bits = GetBits();
     if (bits == nullptr) return 0;
     const std::size_t stride = GetRowStride();

@@ -3,6 +3,7 @@
 // left allocated and no file left open on any path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,7 +12,7 @@
 
 #include "dib/bmp_file.h"
 #include "dib/bmp_header.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/dib_fixtures.h"
 
@@ -126,15 +127,19 @@ TEST_F(BmpReader, ColourCountFollowsClrUsedThenTheBitCount) {
         std::uint32_t clrUsedInFile;
         std::uint32_t entriesInFile;
         std::uint32_t clrUsedInBlock;
+        std::size_t trailingBytes;  // after the bits, unread
     };
-    for (const Case& c : {Case{8, 0, 256, 256}, Case{8, 16, 16, 16}, Case{1, 0, 2, 2},
-                          Case{0, 0, 1, 1}, Case{24, 65537, 1, 65537}}) {
+    // Room for 65537 entries, of which one is read, is made only for a
+    // file that reaches that far.
+    for (const Case& c : {Case{8, 0, 256, 256, 0}, Case{8, 16, 16, 16, 0}, Case{1, 0, 2, 2, 0},
+                          Case{0, 0, 1, 1, 0}, Case{24, 65537, 1, 65537, 4 * 65537}}) {
         SCOPED_TRACE(::testing::Message() << c.bitCount << " bits, biClrUsed " << c.clrUsedInFile);
         const BITMAPINFOHEADER header = Header(2, 2, c.bitCount, c.clrUsedInFile);
         const std::uint32_t bitsBytes = RowStride(c.bitCount, 2) * 2;
         const Bytes table = QuadTable(c.entriesInFile);
         const Bytes bits = Pattern(bitsBytes, 5);
-        OwnedBlock dib(Load(Join({FileHeaderBytes(0), AsBytes(header), table, bits})));
+        OwnedBlock dib(Load(Join(
+            {FileHeaderBytes(0), AsBytes(header), table, bits, Bytes(c.trailingBytes, 0xEE)})));
         ASSERT_NE(dib.get(), nullptr);
 
         const Bytes block = BlockBytes(dib.get());
@@ -244,8 +249,18 @@ TEST_F(BmpReader, RefusesHeadersThatCannotBeLaidOut) {
          BitmapHeaderFault::PastEndOfFile},
         {"4 x biClrUsed past 32 bits", with(base, [](auto& h) { h.biClrUsed = 0x40000000; }),
          BitmapHeaderFault::TooLarge},
-        {"biSizeImage past 32 bits with the header",
-         with(base, [](auto& h) { h.biSizeImage = 0xFFFFFFF0; }), BitmapHeaderFault::TooLarge},
+        {"run-length biSizeImage past 32 bits with the header",
+         with(Header(2, 2, 8, 2), [](auto& h) {
+             h.biCompression = BI_RLE8;
+             h.biSizeImage = 0xFFFFFFF0;
+         }),
+         BitmapHeaderFault::TooLarge},
+        {"room for more colours than the file holds",
+         with(base, [](auto& h) { h.biClrUsed = 0x1FFFFFF0; }),
+         BitmapHeaderFault::TablePastEndOfFile},
+        {"uncompressed bits of a negative width, biSizeImage set",
+         with(Header(-2, 2, 24), [](auto& h) { h.biSizeImage = 16; }),
+         BitmapHeaderFault::NegativeWidth},
         {"stride past 32 bits", Header(0x7FFFFFFF, 1, 24), BitmapHeaderFault::TooLarge},
         {"stride x height past 32 bits", Header(0x10000000, 16, 8, 1), BitmapHeaderFault::TooLarge},
         {"most negative height", Header(1, std::numeric_limits<std::int32_t>::min(), 8, 1),
@@ -277,6 +292,78 @@ TEST_F(BmpReader, LayoutOfStoredBitsAtTheThirtyTwoBitLimit) {
     ASSERT_EQ(DescribeStoredDib(header, &layout), LayoutFault::None);
     EXPECT_EQ(layout.pixelBytes, 5u);
     EXPECT_EQ(layout.totalBytes, 45u);
+}
+
+// A header can make the reader allocate no more than the file supports:
+// uncompressed bits as the geometry needs them, compressed ones as far as
+// the file holds them, biSizeImage in the block saying what it holds.
+TEST_F(BmpReader, BitsAreBoundedByTheGeometryOrByTheFile) {
+    auto with = [](BITMAPINFOHEADER header, DWORD compression, std::uint32_t sizeImage) {
+        header.biCompression = compression;
+        header.biSizeImage = sizeImage;
+        return header;
+    };
+    const BITMAPINFOHEADER runs = Header(4, 4, 8, 2);  // 16 bytes of geometry
+    struct Case {
+        const char* name;
+        BITMAPINFOHEADER header;
+        Bytes tableAndMasks;
+        std::size_t bitsInFile;
+        std::uint32_t bitsInBlock;
+    };
+    const Case cases[] = {
+        {"2 GiB of uncompressed bits in a 1 KiB file",
+         Header(2, 2, 24, 0, 0x7FFFFF00), {}, 970, 16},
+        {"bit fields", with(Header(2, 2, 32), BI_BITFIELDS, 0x7FFFFF00),
+         MaskBytes({0xFF0000, 0xFF00, 0xFF}), 16, 16},
+        {"uncompressed bits cut short", Header(2, 2, 24, 0, 0x7FFFFF00), {}, 5, 16},
+        {"2 GiB of run lengths", with(runs, BI_RLE8, 0x7FFFFF00), QuadTable(2), 10, 10},
+        {"run lengths by the stride rule", with(runs, BI_RLE8, 0), QuadTable(2), 10, 10},
+        {"run lengths shorter than the file", with(runs, BI_RLE8, 6), QuadTable(2), 10, 6},
+        {"an unknown compression", with(runs, 99, 0x7FFFFF00), QuadTable(2), 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bits = Pattern(c.bitsInFile);
+        OwnedBlock dib(Load(Join({FileHeaderBytes(0), AsBytes(c.header), c.tableAndMasks, bits})));
+        ASSERT_NE(dib.get(), nullptr);
+        const std::size_t bitsAt = 40 + c.tableAndMasks.size();
+        EXPECT_EQ(GlobalSize(dib.get()), bitsAt + c.bitsInBlock);
+        LockedBlock locked(dib.get());
+        EXPECT_EQ(locked.header()->biSizeImage, c.bitsInBlock);
+        const std::size_t kept = std::min<std::size_t>(c.bitsInFile, c.bitsInBlock);
+        EXPECT_EQ(Bytes(locked.bytes() + bitsAt, locked.bytes() + bitsAt + kept),
+                  Bytes(bits.begin(), bits.begin() + kept));
+    }
+    EXPECT_EQ(Load(Join({FileHeaderBytes(0), AsBytes(with(runs, BI_RLE8, 16)), QuadTable(2)})),
+              nullptr)
+        << "run lengths of which the file holds nothing";
+}
+
+// After a 40-byte header that says BI_BITFIELDS (3 masks) or
+// BI_ALPHABITFIELDS (4), the masks come before the colour table; the block
+// keeps them there and counts them in biClrUsed, so that the bits lie at
+// biSize + 4 x biClrUsed as in every block.
+TEST_F(BmpReader, BitFieldMasksAreKeptBeforeTheColourTable) {
+    for (const MaskedPicture& picture : MaskedPictures()) {
+        SCOPED_TRACE(picture.name);
+        OwnedBlock dib(Load(picture.File(6)));
+        ASSERT_NE(dib.get(), nullptr);
+        BITMAPINFOHEADER inBlock = picture.Header();
+        inBlock.biClrUsed += static_cast<std::uint32_t>(picture.masks.size() / 4);
+        EXPECT_EQ(BlockBytes(dib.get()),
+                  Join({AsBytes(inBlock), picture.masks, QuadTable(picture.entries), picture.Bits()}))
+            << "the bits come from bfOffBits, past the gap";
+    }
+
+    // A longer header holds its masks itself: nothing more is read.
+    BITMAPINFOHEADER v5 = InfoHeader(3, 2, 16);
+    v5.biSize = 124;
+    v5.biCompression = BI_BITFIELDS;
+    const Bytes rest = Join({MaskBytes({0xF800, 0x07E0, 0x001F, 0}), Pattern(68, 3)});
+    OwnedBlock dib(Load(Join({FileHeaderBytes(0), AsBytes(v5), rest, Pattern(16)})));
+    ASSERT_NE(dib.get(), nullptr);
+    EXPECT_EQ(BlockBytes(dib.get()), Join({AsBytes(v5), rest, Pattern(16)}));
 }
 
 TEST_F(BmpReader, RefusesMissingFilesAndUnusableHandles) {

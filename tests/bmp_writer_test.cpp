@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dib/bmp_file.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/dib_fixtures.h"
 
@@ -96,6 +96,42 @@ TEST_F(BmpWriter, WrittenBlocksLoadBackByteForByte) {
         ASSERT_NE(back.get(), nullptr);
         EXPECT_EQ(BlockBytes(back.get()), block);
     }
+}
+
+// A block keeps its colour masks as the first entries after a 40-byte
+// header and counts them in biClrUsed; a file counts only the colour table.
+TEST_F(BmpWriter, MasksCountedInTheBlockAreTakenOffTheFilesBiClrUsed) {
+    const Bytes masks = MaskBytes({0x7C00, 0x03E0, 0x001F});
+    BITMAPINFOHEADER header = Header(3, 2, 16, 3 + 2);
+    header.biCompression = BI_BITFIELDS;
+    const Bytes bits = Pattern(header.biSizeImage);
+    OwnedBlock dib(NewBlock(header, Join({masks, QuadTable(2)}), bits));
+    const Bytes block = BlockBytes(dib.get());
+    ASSERT_EQ(WriteDIBToFile(Path("out.bmp").c_str(), dib.get()), 1);
+    BITMAPINFOHEADER inFile = header;
+    inFile.biClrUsed = 2;
+    const Bytes expected = Join({FileHeaderBytes(14 + 40 + 12 + 8, 14 + 40 + 12 + 8 + 16),
+                                 AsBytes(inFile), masks, QuadTable(2), bits});
+    EXPECT_EQ(ReadFileBytes(Path("out.bmp")), expected) << "bfOffBits counts the masks";
+    EXPECT_EQ(BlockBytes(dib.get()), block) << "the block is not changed";
+    OwnedBlock back(LoadDIBFromFile(Path("out.bmp").c_str()));
+    ASSERT_NE(back.get(), nullptr);
+    EXPECT_EQ(BlockBytes(back.get()), block);
+
+    if (test_controls::Available()) {
+        test_controls::FailNthCall(PlatformCall::WriteFile, 3);
+        EXPECT_EQ(WriteDIBToFile(Path("failed.bmp").c_str(), dib.get()), 0);
+        test_controls::ClearFaults();
+        EXPECT_EQ(ReadFileBytes(Path("failed.bmp")), Bytes(expected.begin(), expected.begin() + 54))
+            << "the file's header went before the rest of the block";
+    }
+
+    // A block whose biClrUsed does not count the masks holds none: it is
+    // written as it stands.
+    header.biClrUsed = 0;
+    OwnedBlock bare(NewBlock(header, {}, bits));
+    ASSERT_EQ(WriteDIBToFile(Path("bare.bmp").c_str(), bare.get()), 1);
+    EXPECT_EQ(ReadFileBytes(Path("bare.bmp")), Join({FileHeaderBytes(54, 70), AsBytes(header), bits}));
 }
 
 TEST_F(BmpWriter, EightBitBlockWithoutTableLoadsBackWithItsBitsAsTheTable) {

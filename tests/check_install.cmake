@@ -14,3 +14,23 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/package_host -B ${WORK_DIR}/host 
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/host)
 run(${WORK_DIR}/host/package_host)
 run(${WORK_DIR}/host/package_classes_host)
+# The toolbox, through the package config and through its .pc file (Linux only).
+if(EXISTS ${WORK_DIR}/host/package_toolbox_host)
+  run(${WORK_DIR}/host/package_toolbox_host)
+  find_program(PKG_CONFIG pkg-config)
+  find_program(C_COMPILER NAMES cc gcc)
+  if(PKG_CONFIG AND C_COMPILER)
+    set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig:${prefix}/lib64/pkgconfig)
+    execute_process(COMMAND ${PKG_CONFIG} --cflags --libs zuzuviz-toolbox
+                    OUTPUT_VARIABLE flags RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "pkg-config does not know zuzuviz-toolbox")
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    run(${C_COMPILER} ${SOURCE_DIR}/examples/package_host/package_toolbox_host.c ${flags}
+        -o ${WORK_DIR}/pc_toolbox_host)
+    run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib:${prefix}/lib64 ${WORK_DIR}/pc_toolbox_host)
+  endif()
+else()
+  message(FATAL_ERROR "the toolbox host was not built against the installed package")
+endif()

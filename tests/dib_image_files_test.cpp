@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/counting_image.h"
 #include "tests/support/dib_fixtures.h"
@@ -107,6 +107,22 @@ TEST_F(DIBImageFiles, SaveToFileWritesTheHeldBlockAndKeepsIt) {
     EXPECT_EQ(image.GetHeader(), header);
     EXPECT_EQ(LockCount(image.GetHandle()), 1u);
     EXPECT_EQ(image.SaveToFile(nullptr), 0);
+}
+
+// Colour masks survive a load and a save: a file in its plain form comes
+// back byte for byte, and one with a gap before its bits comes back in the
+// plain form (the peer check decodes both to the same pixels).
+TEST_F(DIBImageFiles, BitFieldFilesComeBackWithTheirMasks) {
+    for (const MaskedPicture& picture : MaskedPictures()) {
+        SCOPED_TRACE(picture.name);
+        for (std::size_t gap : {0, 6}) {
+            WriteFileBytes(Path("in.bmp"), picture.File(gap));
+            DIBImage image;
+            ASSERT_EQ(image.LoadFromFile(Path("in.bmp").c_str()), 1);
+            ASSERT_EQ(image.SaveToFile(Path("out.bmp").c_str()), 1);
+            EXPECT_EQ(ReadFileBytes(Path("out.bmp")), picture.File()) << "gap " << gap;
+        }
+    }
 }
 
 // An encoder that answers as scripted and records how it was called.

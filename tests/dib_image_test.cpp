@@ -1,13 +1,16 @@
 // PixelImage defaults and the core of DIBImage: accessors, ownership and
-// lock rules, Create, and the pixel view's refusal of blocks it cannot walk.
+// lock rules, Create, the pixel view's refusal of blocks it cannot walk, and
+// blocks too short for a header.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "image/dib_image.h"
+#include "tests/support/bmp_files.h"
 #include "tests/support/counting_image.h"
 #include "tests/support/dib_fixtures.h"
+#include "tests/support/gdi_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -334,6 +337,55 @@ TEST(DIBImage, PixelViewRefusesBlocksItCannotWalkAs24BitRows) {
     ASSERT_TRUE(image.AttachHandle(tiny.get()));
     EXPECT_EQ(image.BeginAccess(), 0) << "a block too small for a header";
     image.Detach();
+}
+
+// A held block too short for a header: whatever reads the header answers
+// as for an empty image, and nothing reads past the block's end (the bytes
+// it has begin like a 24-bit header, so that a read past them would go on).
+TEST(DIBImage, EveryOperationAnswersABlockTooShortForAHeaderAsAnEmptyImage) {
+    const BITMAPINFOHEADER header = InfoHeader(2, 2, 24);
+    TempFolder folder;
+    for (std::size_t size : {1, 12, 39}) {
+        SCOPED_TRACE(::testing::Message() << "a block of " << size << " bytes");
+        OwnedBlock block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
+        ASSERT_NE(block.get(), nullptr);
+        {
+            LockedBlock locked(block.get());
+            std::memcpy(locked.bytes(), &header, size);
+        }
+        const std::vector<std::uint8_t> before = BlockBytes(block.get());
+        DIBImage image;
+        ASSERT_TRUE(image.AttachHandle(block.get()));
+
+        EXPECT_EQ(image.IsValid(), 1);
+        EXPECT_EQ(image.BeginAccess(), 0);
+        EXPECT_EQ(image.GetWidth(), 0);
+        EXPECT_EQ(image.GetHeight(), 0);
+        EXPECT_EQ(image.GetRowStride(), 0u);
+        EXPECT_EQ(image.GetBitCount(), 0);
+        EXPECT_EQ(image.GetBits(), nullptr);
+        EXPECT_EQ(image.GetRow(0), nullptr);
+        EXPECT_EQ(image.Invert(), 0);
+        EXPECT_EQ(image.FlipVertical(), 0);
+        EXPECT_EQ(image.Rotate(90), 0);
+        EXPECT_EQ(image.Resample(4, 4, 0), 0);
+        MemoryCanvas canvas(4, 4);
+        EXPECT_EQ(image.Draw(canvas.dc(), 0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(canvas.PaintedBox(), Box{});
+        const std::string saved = folder.Path("short.bmp");
+        EXPECT_EQ(image.SaveToFile(saved.c_str()), 0);
+        EXPECT_FALSE(FileExists(saved));
+
+        DIBImage copy;
+        EXPECT_EQ(copy.CopyFrom(&image, 4, 4, 0), 0);
+        EXPECT_EQ(copy.IsValid(), 0);
+        EXPECT_EQ(copy.CopyFrom(&image, 0, 0, 0), 1) << "a whole copy reads no header";
+        EXPECT_EQ(BlockBytes(copy.GetHandle()), before);
+
+        EXPECT_EQ(image.GetHandle(), block.get());
+        EXPECT_EQ(BlockBytes(block.get()), before);
+        image.Detach();
+    }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dib/dib_layout.h"
 #include "image/dib_image.h"
-#include "image/dib_layout.h"
 #include "tests/support/dib_fixtures.h"
 
 namespace zuzuviz::testing {
@@ -126,6 +126,33 @@ TEST(Rotate, QuarterTurnOfOneRowMakesNarrowRows) {
     EXPECT_EQ(image.GetHeader()->biSizeImage, 20u);
     EXPECT_EQ(image.GetRowStride(), 4u);
     EXPECT_EQ(ShownRows(image.GetHandle()), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+}
+
+// The new block comes from GlobalAlloc without zero fill: on Windows it may
+// hold what a freed block held.  None of that may stay in the row padding.
+TEST(Rotate, NewRowsArePaddedWithZeroBytes) {
+    for (std::int32_t angle : {90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        DIBImage image;
+        ASSERT_TRUE(image.AttachHandle(NewLetterDib({"ABCDE", "FGHIJ", "KLMNO"})));
+        const SIZE_T turnedBytes = angle == 180 ? 40 + 16 * 3 : 40 + 12 * 5;
+        for (int i = 0; i < 8; ++i) {
+            HGLOBAL stale = GlobalAlloc(GMEM_MOVEABLE, turnedBytes);
+            ASSERT_NE(stale, nullptr);
+            std::memset(GlobalLock(stale), 0xAA, turnedBytes);
+            GlobalUnlock(stale);
+            GlobalFree(stale);
+        }
+        ASSERT_EQ(image.Rotate(angle), 1);
+        const std::uint32_t stride = image.GetRowStride();
+        const std::size_t pixelBytes = 3 * static_cast<std::size_t>(image.GetWidth());
+        for (std::int32_t row = 0; row < image.GetHeight(); ++row) {
+            const std::uint8_t* p = image.GetRow(row);
+            EXPECT_EQ(std::vector<std::uint8_t>(p + pixelBytes, p + stride),
+                      std::vector<std::uint8_t>(stride - pixelBytes, 0))
+                << "row " << row;
+        }
+    }
 }
 
 TEST(Rotate, TurnsThatAddUpToWholeTurnsGiveThePictureBack) {
@@ -309,6 +336,19 @@ TEST(Invert, AnswersForEmptyEightBitAndRowlessImages) {
     DIBImage rowless;
     rowless.Create(5, 0, 24);
     EXPECT_EQ(rowless.Invert(), 1);
+}
+
+// A side of 0 leaves nothing to walk, however long the other side: these
+// answer at once instead of visiting two billion empty rows.
+TEST(Transforms, ASideOfZeroLeavesNothingToDoHoweverLongTheOther) {
+    DIBImage image;
+    image.Create(0, 0x7FFFFFFF, 24);
+    ASSERT_EQ(image.IsValid(), 1);
+    const std::vector<std::uint8_t> before = BlockBytes(image.GetHandle());
+    EXPECT_EQ(image.Invert(), 1);
+    EXPECT_EQ(image.FlipVertical(), 1);
+    EXPECT_EQ(image.Rotate(180), 1);
+    EXPECT_EQ(BlockBytes(image.GetHandle()), before);
 }
 
 // Rows of an 8 x `rows` 8-bit block: every byte of stored row r, padding

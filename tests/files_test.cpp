@@ -150,7 +150,8 @@ TEST_F(Files, FaultsMakeTheNthCallFailOrComeUpShort) {
     }
 
     HANDLE file = OpenForReading(Path("f.bin"));
-    Bytes got(10, 0);
+    // Room for a whole 10-byte request after the 3 bytes of the short read.
+    Bytes got(13, 0);
     DWORD arrived = 99;
     test_controls::FailNthCall(PlatformCall::ReadFile, 1);
     EXPECT_FALSE(ReadFile(file, got.data(), 10, &arrived, nullptr));
@@ -160,8 +161,8 @@ TEST_F(Files, FaultsMakeTheNthCallFailOrComeUpShort) {
     EXPECT_TRUE(ReadFile(file, got.data(), 10, &arrived, nullptr));
     EXPECT_EQ(arrived, 3u);
     EXPECT_TRUE(ReadFile(file, got.data() + 3, 10, &arrived, nullptr));
-    EXPECT_EQ(arrived, 7u) << "only the armed call is short";
-    EXPECT_EQ(got, Pattern(10));
+    EXPECT_EQ(arrived, 7u) << "only the armed call is short: the rest of the file arrives";
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 10), Pattern(10));
     CloseHandle(file);
 
     file = Open(Path("w.bin"), GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/gdi_fixtures.h"
 
 namespace zuzuviz::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dib/bmp_file.h"
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/dib_fixtures.h"
 
@@ -199,6 +199,23 @@ TEST_F(PeerDecoder, PillowDecodesOurFilesToThePixelsWeWrote) {
         ASSERT_EQ(WriteDIBToFile(Path("ours.bmp").c_str(), dib.get()), 1);
         EXPECT_EQ(Decode(Path("ours.bmp")), expected);
         EXPECT_EQ(PixelsOf(dib.get()), expected);
+    }
+}
+
+// Pillow reads masks after a 40-byte header for 16 and 32 bits (not the
+// alpha form): a file with a gap before its bits, loaded and saved again,
+// decodes to the same pixels.
+TEST_F(PeerDecoder, BitFieldFilesDecodeAlikeAfterALoadAndASave) {
+    for (const MaskedPicture& picture : MaskedPictures()) {
+        if (picture.compression != BI_BITFIELDS) continue;
+        SCOPED_TRACE(picture.name);
+        WriteFileBytes(Path("in.bmp"), picture.File(6));
+        OwnedBlock dib(LoadDIBFromFile(Path("in.bmp").c_str()));
+        ASSERT_NE(dib.get(), nullptr);
+        ASSERT_EQ(WriteDIBToFile(Path("ours.bmp").c_str(), dib.get()), 1);
+        const Picture expected = Decode(Path("in.bmp"));
+        ASSERT_EQ(expected.pixels.size(), 6u);
+        EXPECT_EQ(Decode(Path("ours.bmp")), expected);
     }
 }
 

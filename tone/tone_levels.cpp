@@ -1,10 +1,10 @@
 // ToneLevels: counting, the level searches and the curve builders.
 #include "tone/tone_levels.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "tone/pixel_passes.h"
+#include "tone/tone_curves.h"
 
 namespace zuzuviz {
 namespace {
@@ -97,26 +97,14 @@ int ToneLevels::AccumulateHistogram(PixelImage& image, std::int32_t x, std::int3
 
 std::int16_t ToneLevels::FindLowLevel(std::int32_t count, std::int16_t channel) {
     if (!IsHistogramChannel(channel)) return count < 0 ? 0 : kTopLevel;
-    std::int32_t level = 0;
-    std::int64_t sum = 0;
-    while (sum <= count) {
-        sum += counts[level][channel];
-        if (sum <= count) ++level;
-        if (level >= kTopLevel) break;
-    }
-    return static_cast<std::int16_t>(level);
+    return static_cast<std::int16_t>(
+        tone::FindLowLevel(count, kLevels, [&](std::int32_t level) { return counts[level][channel]; }));
 }
 
 std::int16_t ToneLevels::FindHighLevel(std::int32_t count, std::int16_t channel) {
     if (!IsHistogramChannel(channel)) return count < 0 ? kTopLevel : 0;
-    std::int32_t level = kTopLevel;
-    std::int64_t sum = 0;
-    while (sum <= count) {
-        sum += counts[level][channel];
-        if (sum <= count) --level;
-        if (level <= 0) break;
-    }
-    return static_cast<std::int16_t>(level);
+    return static_cast<std::int16_t>(
+        tone::FindHighLevel(count, kLevels, [&](std::int32_t level) { return counts[level][channel]; }));
 }
 
 std::int32_t ToneLevels::ComputeMidpoint(std::int16_t channel) {
@@ -135,25 +123,10 @@ int ToneLevels::SetChannelCurve(std::int16_t low, std::int16_t high, double perc
     // would write outside the column.
     if (low < 0 || high > kTopLevel || !(percentage >= 0.0 && percentage <= 100.0)) return 0;
 
-    const std::int32_t span = high - low;
-    const std::int32_t mid = low + static_cast<std::int32_t>(std::trunc((percentage * 0.01) * span));
-
-    for (std::int32_t i = 0; i < low; ++i) curveTable[i][channel] = 0;
-    for (std::int32_t i = high + 1; i < kLevels; ++i) curveTable[i][channel] = 255;
-    if (mid > low) {
-        const double rise = 128.0 / (mid - low);
-        for (std::int32_t i = low; i < mid; ++i) {
-            curveTable[i][channel] = static_cast<std::uint8_t>(std::trunc((i - low) * rise));
-        }
-    }
-    curveTable[mid][channel] = 128;
-    if (high > mid) {
-        const double rise = 128.0 / (high - mid);
-        for (std::int32_t i = mid + 1; i <= high; ++i) {
-            const std::int32_t value = 128 + static_cast<std::int32_t>(std::trunc((i - mid) * rise));
-            curveTable[i][channel] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
-        }
-    }
+    tone::WriteRampCurve(low, high, percentage, tone::RampShape{},
+                         [&](std::int32_t level, std::int32_t value) {
+                             curveTable[level][channel] = static_cast<std::uint8_t>(value);
+                         });
     return 1;
 }
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/dib_layout.h"
+#include "platform/dib_arithmetic.h"
 #include "platform/posix/gdi_object_table.h"
 
 namespace zuzuviz::gdi {

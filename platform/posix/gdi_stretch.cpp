@@ -19,7 +19,7 @@
 #include <new>
 #include <vector>
 
-#include "image/dib_layout.h"
+#include "platform/dib_arithmetic.h"
 #include "platform/posix/gdi_object_table.h"
 #include "platform/posix/gdi_raster.h"
 

@@ -1,11 +1,18 @@
 // Drives the built zuzuviz executable: each command's main path and each
 // failure the tool documents, checking the files it leaves and its exit
-// status.
+// status; and runs it as a child to interrupt and kill.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <random>
+#include <regex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,9 +71,11 @@ protected:
     }
 
     // Runs the tool in the test's folder.
-    ToolRun Zuzuviz(const std::string& arguments) {
-        const std::string command = "cd '" + folder_.string() + "' && '" ZUZUVIZ_TOOL_PATH "' " + arguments +
-                                    " > stdout.txt 2> stderr.txt";
+    ToolRun Zuzuviz(const std::string& arguments) { return Shell("'" ZUZUVIZ_TOOL_PATH "' " + arguments); }
+
+    // Runs a shell command in the test's folder.
+    ToolRun Shell(const std::string& line) {
+        const std::string command = "cd '" + folder_.string() + "' && " + line + " > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
         ToolRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -78,6 +87,90 @@ protected:
     }
 
     fs::path Path(const std::string& name) const { return folder_ / name; }
+
+    // Starts the tool in the test's folder without waiting for it; its
+    // output goes to stdout.txt and stderr.txt there.
+    pid_t Start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> words{ZUZUVIZ_TOOL_PATH};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const std::string folder = folder_.string();
+        // Only async-signal-safe calls between fork and exec.
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // Waits until `folder` holds `count` files, or the child has ended.
+    bool AwaitOutputs(const fs::path& folder, std::size_t count, pid_t child) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            std::size_t present = 0;
+            for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) ++present;
+            if (present >= count) return true;
+            if (waitpid(child, nullptr, WNOHANG) == child) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // Runs `command` with `jobs` threads over 100 slow inputs into out/,
+    // sends `signal` once `outputs` files are there, and returns the wait
+    // status (the test fails if the batch ended first).
+    int SignalMidBatch(const std::string& command, const char* jobs, int signal, std::size_t outputs) {
+        if (slowInputs_.empty()) slowInputs_ = SlowInputs(100);
+        fs::remove_all(Path("out"));
+        std::vector<std::string> arguments{command, "-j", jobs, "--out-dir", "out"};
+        arguments.insert(arguments.end(), slowInputs_.begin(), slowInputs_.end());
+        const pid_t child = Start(arguments);
+        int status = -1;
+        if (child <= 0) return status;
+        EXPECT_TRUE(AwaitOutputs(Path("out"), outputs, child)) << "the batch ended before the signal";
+        kill(child, signal);
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return status;
+    }
+
+    // `count` inputs in0.png... of a noisy picture, slow enough to encode
+    // that a batch of them can be caught half way.
+    std::vector<std::string> SlowInputs(int count) {
+        codecs::Picture noisy;
+        std::mt19937 random(7);
+        FillPicture(noisy, 900, 600, [&](int x, int) {
+            const auto v = static_cast<std::uint8_t>(60 + x % 100 + random() % 40);
+            return Rgb{v, static_cast<std::uint8_t>(v - 20), static_cast<std::uint8_t>(v + 10)};
+        });
+        WriteFile(Path("in0.png").string(), EncodePngBytes(noisy, 1));
+        std::vector<std::string> names{"in0.png"};
+        for (int i = 1; i < count; ++i) {
+            names.push_back("in" + std::to_string(i) + ".png");
+            fs::copy_file(Path("in0.png"), Path(names.back()));
+        }
+        return names;
+    }
+
+    // Every file in `folder` must be a whole output of the slow inputs.
+    void ExpectOnlyCompleteOutputs(const fs::path& folder) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.rfind("in", 0), 0u) << "a stray file: " << name;
+            const std::vector<std::uint8_t> bytes = ReadFile(entry.path().string());
+            codecs::Picture picture;
+            const auto decoded = codecs::DecodePng(bytes.data(), bytes.size(), {}, picture);
+            EXPECT_TRUE(decoded.ok()) << name << ": " << decoded.detail;
+            EXPECT_EQ(picture.Height(), 600u) << name;
+        }
+    }
 
     // A low-contrast picture written as PNG, with alpha for the alpha layouts.
     void WritePng(const std::string& name, PixelLayout layout = PixelLayout::Rgb, int width = 40, int height = 30) {
@@ -118,6 +211,7 @@ protected:
     }
 
     fs::path folder_;
+    std::vector<std::string> slowInputs_;
 };
 
 TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
@@ -130,7 +224,9 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
                                   "enhance a.png", "enhance a.png b.png -o c.png", "enhance --roi 1,2,3 a.png -o b.png",
                                   "thumbnail 10x10 --frame 2:nocolour a.png -o b.png",
                                   "thumbnail 10x10 --frame 5 a.png -o b.png", "thumbnail 10x10 --fill --stretch a.png -o b.png",
-                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "frobnicate"}) {
+                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "thumbnail 10x10 --background '#12' a.png -o b.png",
+                                  "enhance --only-range-below 0 a.png -o b.png", "enhance --only-range-below 257 a.png -o b.png",
+                                  "frobnicate"}) {
         run = Zuzuviz(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.err.rfind("zuzuviz: ", 0), 0u) << arguments;
@@ -142,6 +238,32 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
     EXPECT_NE(run.out.find("left to right"), std::string::npos);
     EXPECT_NE(run.out.find("top to bottom"), std::string::npos);
     EXPECT_NE(Zuzuviz("thumbnail --help").out.find("--fill"), std::string::npos);
+}
+
+// Every command's help as a user reads it: labels without the parser's
+// type names or doubled forms, within 80 columns, with the rules stated.
+TEST_F(ToolTest, HelpReadsCleanly) {
+    std::string all;
+    for (const char* command : {"", "enhance", "midtones", "stats", "rotate", "flip", "flop", "invert", "resample",
+                                "thumbnail", "demo"}) {
+        const ToolRun run = Zuzuviz(std::string(command) + " --help");
+        ASSERT_EQ(run.status, 0) << command;
+        for (const char* noise : {"UINT", "INT:", "INT in", "TEXT:", " TEXT ", "REQUIRED", ":WIDTH[:COLOR]:", "... ...",
+                                  "Excludes:"}) {
+            EXPECT_EQ(run.out.find(noise), std::string::npos) << command << " shows " << noise << ":\n" << run.out;
+        }
+        // CLI11's defaults glued to a label: "N=5", "COLOR=white".
+        EXPECT_FALSE(std::regex_search(run.out, std::regex("[A-Z\\]]="))) << command << ":\n" << run.out;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
+        all += run.out;
+    }
+    for (const char* said : {"--level N ", "--roi X,Y,W,H ", "--frame WIDTH[:COLOR] ", "--background COLOR ",
+                             "inputs FILE...", "red PERCENT", "(default: 5)", "(default: white)",
+                             "(default: the\n", "1/2550 of the pixels", "0.7 % of the pixels", "--only-range-below N",
+                             "css-color-4/#named-colors", "130  interrupted"}) {
+        EXPECT_NE(all.find(said), std::string::npos) << said;
+    }
 }
 
 // Each failure about a file: one line "zuzuviz: FILE: reason", exit status 1.
@@ -303,18 +425,68 @@ TEST_F(ToolTest, StatsPrintsTextJsonAndATerminalHistogram) {
     }
 }
 
-TEST_F(ToolTest, OnlyLowContrastLeavesOtherPicturesUntouched) {
+// The two triage rules on the two pictures that tell them apart: a
+// washed-out photo (every level from 70 to 180 in use, nothing darker or
+// brighter) needs the stretch; a clean black-and-white page (only 0 and
+// 255) does not.  The low-contrast test gets both wrong.
+TEST_F(ToolTest, OnlyRangeBelowSortsPhotographsWhereOnlyLowContrastFails) {
     REQUIRE(StatisticsWork(), "ToneLevels::IsLowContrast");
-    WritePng("wide.png");
-    codecs::Picture narrow;  // five levels only
-    FillPicture(narrow, 30, 30, [](int x, int) { const auto v = static_cast<std::uint8_t>(120 + x % 5); return Rgb{v, v, v}; });
-    WriteFile(Path("narrow.png").string(), EncodePngBytes(narrow));
-    const ToolRun run = Zuzuviz("enhance --only-low-contrast --out-dir out wide.png narrow.png");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("wide.png: not low in contrast: left untouched"), std::string::npos) << run.out;
-    EXPECT_FALSE(fs::exists(Path("out/wide.png")));
-    EXPECT_TRUE(fs::exists(Path("out/narrow.png")));
-    EXPECT_NE(run.err.find("2 files: 1 written, 1 left untouched, 0 failed"), std::string::npos);
+    codecs::Picture washed;
+    FillPicture(washed, 120, 90, [](int x, int y) {
+        const auto v = static_cast<std::uint8_t>(70 + (x + y) * 110 / 208);
+        return Rgb{v, static_cast<std::uint8_t>(v + (x % 3)), static_cast<std::uint8_t>(v - (y % 4))};
+    });
+    WriteFile(Path("washed.png").string(), EncodePngBytes(washed));
+    codecs::Picture page;  // black lines of text on white
+    FillPicture(page, 120, 90, [](int x, int y) {
+        const std::uint8_t v = (y % 12 < 3 && (x / 7) % 3 != 2) ? 0 : 255;
+        return Rgb{v, v, v};
+    });
+    WriteFile(Path("page.png").string(), EncodePngBytes(page));
+
+    struct Case {
+        const char* option;
+        bool washedEnhanced;
+        bool pageEnhanced;
+        const char* note;  // what is printed for the picture left untouched
+    };
+    const Case cases[] = {
+        {"--only-low-contrast", false, true, "washed.png: not low in contrast: left untouched"},
+        {"--only-range-below 200", true, false, "page.png: black-to-white range 255 at level 5 is not below 200: left untouched"},
+        {"--only-range-below 200 --per-channel --level 12", true, false,
+         "page.png: smallest channel range 255 at level 12 is not below 200: left untouched"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Path("out"));
+        const ToolRun run = Zuzuviz(std::string("enhance ") + c.option + " --out-dir out washed.png page.png");
+        EXPECT_EQ(run.status, 0) << c.option << ": " << run.err;
+        EXPECT_EQ(fs::exists(Path("out/washed.png")), c.washedEnhanced) << c.option;
+        EXPECT_EQ(fs::exists(Path("out/page.png")), c.pageEnhanced) << c.option;
+        EXPECT_EQ(run.out, std::string(c.note) + "\n") << c.option;
+        EXPECT_NE(run.err.find("2 files: 1 written, 1 left untouched, 0 failed"), std::string::npos) << run.err;
+    }
+    // The washed-out photo comes out spread over the whole range.
+    auto stretched = Decode("out/washed.png");
+    EXPECT_LT(PictureAt(*stretched, 0, 0).red, 5);
+    EXPECT_GT(PictureAt(*stretched, 119, 89).red, 250);
+}
+
+// The examples in midtones' help: below 50 brightens, above darkens.
+TEST_F(ToolTest, TheMidtonesExamplesDoWhatTheySay) {
+    WriteUniformPng("mid.png", Rgb{100, 100, 100});
+    const struct {
+        const char* percentages;
+        int red, green, blue;  // -1 darker, 0 the same, 1 brighter
+    } cases[] = {{"40 40 40", 1, 1, 1}, {"55 50 45", -1, 0, 1}, {"60 60 60", -1, -1, -1}};
+    for (const auto& c : cases) {
+        const ToolRun run = Zuzuviz(std::string("midtones ") + c.percentages + " mid.png -o out.png --force");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Rgb after = PictureAt(*Decode("out.png"), 3, 3);
+        const auto sign = [](int value) { return (value > 100) - (value < 100); };
+        EXPECT_EQ(sign(after.red), c.red) << c.percentages;
+        EXPECT_EQ(sign(after.green), c.green) << c.percentages;
+        EXPECT_EQ(sign(after.blue), c.blue) << c.percentages;
+    }
 }
 
 TEST_F(ToolTest, GeometryCommandsMoveAlphaWithThePixels) {
@@ -417,6 +589,93 @@ TEST_F(ToolTest, ResampleThumbnailPlotAndDemo) {
         EXPECT_TRUE(fs::exists(Path(std::string("demo-out/") + name))) << name;
     }
     EXPECT_EQ(Zuzuviz("demo demo-out").status, 0);  // a second run replaces its own files
+}
+
+// A folder the tool cannot make: exit status 1 and the system's reason.
+TEST_F(ToolTest, AFolderThatCannotBeCreatedSaysWhy) {
+    WritePng("good.png");
+    WriteFile(Path("plain.txt").string(), {1});
+    struct Case {
+        std::string arguments;
+        std::string line;
+    };
+    std::vector<Case> cases = {
+        {"enhance good.png --out-dir plain.txt/sub", "zuzuviz: plain.txt/sub: cannot create the folder: Not a directory\n"},
+        {"demo plain.txt/demo", "zuzuviz: plain.txt/demo: cannot create the folder: Not a directory\n"},
+    };
+    if (geteuid() != 0) {  // permissions do not hold back root
+        fs::create_directories(Path("locked"));
+        fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        cases.push_back({"invert good.png --out-dir locked/new", "zuzuviz: locked/new: cannot create the folder: Permission denied\n"});
+    }
+    for (const Case& c : cases) {
+        const ToolRun run = Zuzuviz(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.line);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+// A full disk, on a small tmpfs of the tool's own: each writer's failure
+// is named as such, and the disk is left empty.  Needs a mount namespace
+// (unshare -rm); skipped where the system refuses one.
+TEST_F(ToolTest, AFullDiskIsNamedAndLeftEmpty) {
+    fs::create_directories(Path("full"));
+    if (Shell("unshare -rm mount -t tmpfs -o size=64k tmpfs full").status != 0) {
+        GTEST_SKIP() << "no mount namespace for a small tmpfs here (unshare -rm)";
+    }
+    // In the namespace: mount, write, list what is left.
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs full || exit 99\n"
+                               "\"$1\" invert --quality 100 noise.png -o \"$2\"\n"
+                               "status=$?\n"
+                               "ls -A full\n"
+                               "exit $status\n";
+    WriteFile(Path("fill.sh").string(), std::vector<std::uint8_t>(script.begin(), script.end()));
+    codecs::Picture noise;  // 270 KB of pixels that compress badly
+    std::mt19937 random(3);
+    FillPicture(noise, 300, 300, [&](int, int) {
+        return Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+    });
+    WriteFile(Path("noise.png").string(), EncodePngBytes(noise));
+    for (const char* output : {"full/out.png", "full/out.bmp", "full/out.jpg"}) {
+        const ToolRun run = Shell("unshare -rm sh fill.sh '" ZUZUVIZ_TOOL_PATH "' " + std::string(output));
+        EXPECT_EQ(run.status, 1) << output << ": " << run.err;
+        EXPECT_EQ(run.err, "zuzuviz: noise.png: cannot write " + std::string(output) + ": the disk is full\n");
+        EXPECT_EQ(run.out, "") << "left on the disk";
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a batch: it stops taking
+// files, abandons those under way, says how far it got and exits 130,
+// leaving only complete outputs.
+TEST_F(ToolTest, AnInterruptedBatchLeavesOnlyCompleteOutputs) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const int status = SignalMidBatch("enhance", "3", signal, 2);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 130) << signal;
+
+        const std::string err = Slurp(Path("stderr.txt"));
+        std::size_t finished = 0;
+        ASSERT_EQ(std::sscanf(err.c_str(), "zuzuviz: interrupted after %zu of 100 files\n", &finished), 1) << err;
+        EXPECT_LT(finished, 100u);
+        EXPECT_EQ(err, "zuzuviz: interrupted after " + std::to_string(finished) + " of 100 files\n");
+        // Each file finished is there whole; nothing else is.
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator())),
+                  finished);
+        ExpectOnlyCompleteOutputs(Path("out"));
+    }
+}
+
+// Killed outright, the tool cannot clean up: the files it was writing have
+// no name, so the system drops them.  Needs a folder whose file system has
+// unnamed files (the named fallback would leave its hidden files).
+TEST_F(ToolTest, AKilledBatchLeavesNoTemporaryFile) {
+    const int probe = open(folder_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "the test folder's file system has no unnamed files";
+    close(probe);
+    const int status = SignalMidBatch("invert", "4", SIGKILL, 3);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ExpectOnlyCompleteOutputs(Path("out"));
 }
 
 TEST_F(ToolTest, BmpFilesKeepTheirLayout) {

@@ -6,13 +6,20 @@
 #include <zuzuviz/zuzuviz.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "cli/arguments.h"
 #include "cli/batch_runner.h"
+#include "cli/contrast_triage.h"
+#include "cli/css_colours.h"
 #include "cli/operations.h"
+#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
+#include "cli/system.h"
 #include "cli/tool_messages.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/support/dib_fixtures.h"
@@ -142,7 +149,7 @@ TEST(ToneOperations, SixteenBitPicturesAndRegionsOutsideAreRefused) {
     EXPECT_EQ(Enhance(picture, topRow).error->message, Message::ChannelUniform);
 }
 
-TEST(Arguments, SizesRegionsFramesAndColours) {
+TEST(Arguments, SizesRegionsAndFrames) {
     EXPECT_EQ(ParseSize("640x480")->width, 640);
     EXPECT_EQ(ParseSize("1X65535")->height, 65535);
     for (const char* bad : {"", "x", "0x5", "5x0", "65536x1", "-4x4", "4x4x4", "4 x4", "+4x4"}) {
@@ -155,10 +162,6 @@ TEST(Arguments, SizesRegionsFramesAndColours) {
     for (const char* bad : {"1,2,3", "1,2,3,4,5", "1,2,0,4", "-1,2,3,4", "1,2,3,99999999999"}) {
         EXPECT_FALSE(ParseRegion(bad)) << bad;
     }
-    EXPECT_EQ(ParseColour("#FF8000"), RGB(255, 128, 0));
-    EXPECT_EQ(ParseColour("white"), RGB(255, 255, 255));
-    EXPECT_FALSE(ParseColour("#FF80"));
-    EXPECT_FALSE(ParseColour("#GG0000"));
     EXPECT_EQ(ParseFrame("3")->width, 3);
     EXPECT_EQ(ParseFrame("3:red")->colour, RGB(255, 0, 0));
     EXPECT_FALSE(ParseFrame("0"));
@@ -166,60 +169,203 @@ TEST(Arguments, SizesRegionsFramesAndColours) {
     EXPECT_FALSE(ParseFrame("1001"));
 }
 
-TEST(SafeOutput, WritesWholeFilesAndLeavesNothingBehindOnFailure) {
-    const fs::path folder = FreshFolder("safe");
-    const std::string target = (folder / "out.bin").string();
-    const auto writeBytes = [](const std::string& text) {
-        return [text](const std::string& temporary) -> std::optional<ToolError> {
-            // The temporary file sits beside the target.
-            EXPECT_EQ(fs::path(temporary).parent_path().filename(), "zuzuviz_units_safe");
+// CSS colours: the 148 names in any case, #rgb and #rrggbb.
+TEST(Arguments, ColoursAreTheCssOnes) {
+    const struct {
+        const char* text;
+        COLORREF colour;
+    } good[] = {
+        {"#FF8000", RGB(255, 128, 0)}, {"#ff8000", RGB(255, 128, 0)}, {"#f80", RGB(255, 136, 0)},
+        {"#ABC", RGB(0xAA, 0xBB, 0xCC)}, {"white", RGB(255, 255, 255)}, {"Green", RGB(0, 128, 0)},
+        {"LIME", RGB(0, 255, 0)}, {"grey", RGB(128, 128, 128)}, {"gray", RGB(128, 128, 128)},
+        {"RebeccaPurple", RGB(0x66, 0x33, 0x99)}, {"aliceblue", RGB(0xF0, 0xF8, 0xFF)},
+        {"yellowgreen", RGB(0x9A, 0xCD, 0x32)},
+    };
+    for (const auto& c : good) EXPECT_EQ(ParseColour(c.text), c.colour) << c.text;
+    for (const char* bad : {"", "#", "#FF80", "#FF800", "#FF80000", "#GG0000", "#ggg", "FF8000", "nocolour",
+                            "light blue", "transparent", "white "}) {
+        EXPECT_FALSE(ParseColour(bad)) << bad;
+    }
+    // The search needs the table sorted: every name must find itself.
+    EXPECT_EQ(kCssNamedColourCount, 148u);
+    for (std::size_t i = 0; i < kCssNamedColourCount; ++i) {
+        EXPECT_EQ(FindCssNamedColour(kCssNamedColours[i].name), &kCssNamedColours[i]) << kCssNamedColours[i].name;
+    }
+}
+
+// Pillow knows the same 148 names: every one must give Pillow's colour.
+// Skipped without a Python that has Pillow (Debian's python3-pil).
+TEST(Arguments, CssColoursAgreeWithPillow) {
+    const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON");
+    const std::string python = chosen != nullptr ? chosen : "/usr/bin/python3";
+    const std::string command =
+        "'" + python + "' -c 'from PIL import ImageColor\nfor n in ImageColor.colormap: "
+        "print(n, *ImageColor.getrgb(n)[:3])' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string listing;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, got);
+    if (pclose(pipe) != 0) GTEST_SKIP() << "no Python with Pillow (" << python << "); scripts/install-deps peers";
+    std::istringstream lines(listing);
+    std::string name;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    std::size_t names = 0;
+    while (lines >> name >> red >> green >> blue) {
+        ++names;
+        EXPECT_EQ(ParseColour(name), RGB(red, green, blue)) << name;
+    }
+    EXPECT_EQ(names, kCssNamedColourCount);
+}
+
+// Both roads of the safe writer: through an unnamed file, and through a
+// named hidden one where the file system refuses unnamed files.
+class SafeOutput : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        RefuseUnnamedFilesForTesting(GetParam());
+        // Each test a folder of its own: the suite's tests run at once.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = FreshFolder("safe_" + test.substr(0, test.find('/')) + (GetParam() ? "_named" : "_unnamed"));
+        target_ = (folder_ / "out.bin").string();
+    }
+    void TearDown() override {
+        RefuseUnnamedFilesForTesting(false);
+        ClearInterruptForTesting();
+    }
+    bool Named() const { return GetParam(); }
+
+    // A writer of `text` that checks what the folder holds meanwhile: the
+    // hidden file on the named road, nothing new on the other.
+    FileWriter WriteBytes(const std::string& text) {
+        return [this, text](const std::string& temporary) -> std::optional<ToolError> {
             WriteFile(temporary, std::vector<std::uint8_t>(text.begin(), text.end()));
+            std::size_t hidden = 0;
+            for (const auto& entry : fs::directory_iterator(folder_)) {
+                hidden += entry.path().filename().string().rfind(".out.bin.", 0) == 0 ? 1 : 0;
+            }
+            EXPECT_EQ(hidden, Named() ? 1u : 0u);
+            if (Named()) {
+                EXPECT_EQ(fs::path(temporary).parent_path(), folder_);
+            }
             return std::nullopt;
         };
-    };
-    EXPECT_FALSE(WriteSafely(target, false, writeBytes("first")));
-    EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
+    }
+
+    fs::path folder_;
+    std::string target_;
+};
+
+TEST_P(SafeOutput, WritesWholeFilesAndLeavesNothingBehindOnFailure) {
+    EXPECT_FALSE(WriteSafely(target_, false, WriteBytes("first")));
+    EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
 
     // An existing target stays as it was unless replacing is allowed.
-    const std::optional<ToolError> refused = WriteSafely(target, false, writeBytes("second"));
+    const std::optional<ToolError> refused = WriteSafely(target_, false, WriteBytes("second"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message, Message::OutputExists);
-    EXPECT_EQ(ReadFile(target).size(), 5u);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_FALSE(WriteSafely(target, true, writeBytes("second")));
-    EXPECT_EQ(ReadFile(target).size(), 6u);
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+    EXPECT_EQ(ReadFile(target_).size(), 5u);
+    fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(WriteSafely(target_, true, WriteBytes("second")));
+    EXPECT_EQ(ReadFile(target_).size(), 6u);
+    EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(EntriesIn(folder_), 1u);  // no hidden name left by the replacement
 
     // A writer that fails half way leaves the target and no temporary file.
     const std::optional<ToolError> failed =
-        WriteSafely(target, true, [](const std::string& temporary) -> std::optional<ToolError> {
+        WriteSafely(target_, true, [](const std::string& temporary) -> std::optional<ToolError> {
             WriteFile(temporary, {1, 2, 3});
             return MakeError(Message::OutOfMemory);
         });
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->message, Message::OutOfMemory);
-    EXPECT_EQ(ReadFile(target).size(), 6u);
-    EXPECT_EQ(EntriesIn(folder), 1u);
+    EXPECT_EQ(ReadFile(target_).size(), 6u);
+    EXPECT_EQ(EntriesIn(folder_), 1u);
 
-    const std::optional<ToolError> noFolder = WriteSafely((folder / "missing" / "x").string(), true, writeBytes("x"));
+    const std::optional<ToolError> noFolder = WriteSafely((folder_ / "missing" / "x").string(), true, WriteBytes("x"));
     ASSERT_TRUE(noFolder);
     EXPECT_EQ(noFolder->message, Message::NoFolder);
 }
 
-TEST(SafeOutput, AFileThatAppearsWhileWritingIsNotReplaced) {
-    const fs::path folder = FreshFolder("race");
-    const std::string target = (folder / "out.bin").string();
+TEST_P(SafeOutput, AFileThatAppearsWhileWritingIsNotReplaced) {
     const std::optional<ToolError> result =
-        WriteSafely(target, false, [&](const std::string& temporary) -> std::optional<ToolError> {
+        WriteSafely(target_, false, [&](const std::string& temporary) -> std::optional<ToolError> {
             WriteFile(temporary, {1});
-            WriteFile(target, {9, 9});  // someone else got there first
+            WriteFile(target_, {9, 9});  // someone else got there first
             return std::nullopt;
         });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->message, Message::OutputExists);
-    EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{9, 9}));
-    EXPECT_EQ(EntriesIn(folder), 1u);
+    EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(EntriesIn(folder_), 1u);
+}
+
+// A real signal half way through a file: the handler only notes it, the
+// writer goes on, and the file is abandoned before it takes the name.
+TEST_P(SafeOutput, AnInterruptAbandonsTheFileBeingWritten) {
+    std::signal(SIGINT, SIG_DFL);  // in case the suite was started with it ignored
+    CatchInterrupts();
+    for (const bool replace : {false, true}) {
+        if (replace) WriteFile(target_, {7});
+        const std::optional<ToolError> result =
+            WriteSafely(target_, replace, [](const std::string& temporary) -> std::optional<ToolError> {
+                WriteFile(temporary, {1, 2});
+                std::raise(SIGINT);
+                WriteFile(temporary, {1, 2, 3, 4});
+                return std::nullopt;
+            });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->message, Message::Interrupted);
+        EXPECT_TRUE(InterruptRequested());
+        if (replace) {
+            EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{7}));
+        }
+        EXPECT_EQ(EntriesIn(folder_), replace ? 1u : 0u);
+        // Once interrupted, nothing new is started.
+        EXPECT_EQ(WriteSafely((folder_ / "later.bin").string(), false, WriteBytes("x"))->message, Message::Interrupted);
+        ClearInterruptForTesting();
+        CatchInterrupts();  // the first signal gave SIGINT back its default action
+    }
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// A writer only says that writing failed; the system's error it leaves
+// says why.  /dev/full fails every write with ENOSPC.
+TEST_P(SafeOutput, AFullDiskIsNamedAsSuch) {
+    const std::optional<ToolError> result = WriteSafely(target_, false, [&](const std::string&) -> std::optional<ToolError> {
+        std::FILE* full = std::fopen("/dev/full", "wb");
+        if (full == nullptr) return MakeError(Message::OutOfMemory);
+        std::fputs("bytes", full);
+        const bool closed = std::fclose(full) == 0;
+        EXPECT_FALSE(closed);
+        return MakeError(Message::WriteFailed, {target_, "the file cannot be created or written"});
+    });
+    ASSERT_TRUE(result);
+    if (result->message == Message::OutOfMemory) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(result->message, Message::DiskFull);
+    EXPECT_EQ(result->reason, "cannot write " + target_ + ": the disk is full");
+    EXPECT_EQ(EntriesIn(folder_), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SafeOutput, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NamedFallback" : "UnnamedFile");
+                         });
+
+TEST(SafeOutputFolders, AFolderThatCannotBeMadeGivesTheSystemsReason) {
+    const fs::path folder = FreshFolder("folders");
+    WriteFile((folder / "plain.txt").string(), {1});
+    EXPECT_FALSE(CreateFolder((folder / "a" / "b").string()));
+    EXPECT_TRUE(fs::is_directory(folder / "a" / "b"));
+    EXPECT_FALSE(CreateFolder((folder / "a").string()));  // there already
+    for (const char* name : {"plain.txt", "plain.txt/sub"}) {
+        const std::optional<ToolError> failed = CreateFolder((folder / name).string());
+        ASSERT_TRUE(failed) << name;
+        EXPECT_EQ(failed->reason, "cannot create the folder: " + std::generic_category().message(ENOTDIR)) << name;
+    }
 }
 
 TEST(BatchRunner, RunsEveryJobReportsInOrderAndCountsFailures) {
@@ -256,6 +402,84 @@ TEST(BatchRunner, RunsEveryJobReportsInOrderAndCountsFailures) {
     EXPECT_NE(err.str().find("zuzuviz: file13: no such file\n"), std::string::npos);
     EXPECT_EQ(err.str().find('\r'), std::string::npos);  // no bar unless asked for
     EXPECT_EQ(SummaryLine(summary, "written"), "zuzuviz: 20 files: 15 written, 1 left untouched, 4 failed");
+}
+
+// An interrupt stops the batch taking files: those under way finish or
+// are abandoned, and the batch ends with its own line and status 130.
+TEST(BatchRunner, AnInterruptStopsTakingFilesAndSaysHowFarItGot) {
+    const auto job = [](std::size_t index) {
+        JobOutcome outcome;
+        if (index == 2) {
+            outcome.status = JobOutcome::Status::Failed;
+            outcome.errorLine = "zuzuviz: file2: no such file";
+        }
+        if (index == 4) {
+            RequestInterruptForTesting();
+            outcome.status = JobOutcome::Status::Interrupted;  // abandoned its file
+        }
+        return outcome;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    const BatchSummary summary = RunBatch(20, job, BatchSettings(), out, err);
+    ClearInterruptForTesting();
+    EXPECT_TRUE(summary.interrupted);
+    EXPECT_EQ(summary.finished(), 4u);
+    EXPECT_EQ(summary.failed, 1u);
+    EXPECT_EQ(FinishBatch(summary, "written", err), kExitInterrupted);
+    EXPECT_EQ(err.str(), "zuzuviz: file2: no such file\nzuzuviz: interrupted after 4 of 20 files\n");
+
+    // A batch that ran to its end reports as before.
+    std::ostringstream quiet;
+    BatchSummary whole;
+    whole.done = 1;
+    whole.total = 1;
+    EXPECT_EQ(FinishBatch(whole, "written", quiet), kExitSuccess);
+    EXPECT_EQ(quiet.str(), "");
+    whole.interrupted = true;
+    whole.done = 0;
+    FinishBatch(whole, "written", quiet);
+    EXPECT_EQ(quiet.str(), "zuzuviz: interrupted after 0 of 1 file\n");
+}
+
+// The black-to-white range is the stretch's own: its points at the level,
+// on the three channels together or, per channel, the narrowest one.
+TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
+    codecs::Picture picture;  // red and blue run 0..255, green only 100..150
+    FillPicture(picture, 256, 4, [](int x, int) {
+        return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(100 + x * 50 / 255), static_cast<std::uint8_t>(255 - x)};
+    });
+    PicturePixelImage pixels(picture);
+    ToneLevels levels;
+    ASSERT_TRUE(levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1));
+    // 1024 pixels: level 5 clips 5 at each end (15 entries of the three
+    // together), level 20 clips 20 (60).  Red and blue put 8 entries on each
+    // level outside green's; green's 24 darkest pixels share level 100, and
+    // its 4 brightest level 150.
+    EXPECT_EQ(BlackToWhiteRange(levels, 5, false), 254 - 1);
+    EXPECT_EQ(BlackToWhiteRange(levels, 20, false), 248 - 7);
+    EXPECT_EQ(BlackToWhiteRange(levels, 5, true), 149 - 100);  // green, the narrowest
+    EXPECT_EQ(BlackToWhiteRange(levels, 20, true), 149 - 100);
+
+    struct Case {
+        bool perChannel;
+        std::uint16_t below;
+        const char* note;  // empty: enhanced
+    };
+    const Case cases[] = {
+        {false, 254, ""},
+        {false, 253, "black-to-white range 253 at level 5 is not below 253: left untouched"},
+        {true, 50, ""},
+        {true, 49, "smallest channel range 49 at level 5 is not below 49: left untouched"},
+    };
+    for (const Case& c : cases) {
+        EnhanceSettings settings;
+        settings.perChannel = c.perChannel;
+        settings.onlyRangeBelow = c.below;
+        const std::optional<std::string> note = TriageNote(levels, settings);
+        EXPECT_EQ(note.value_or(""), c.note) << c.below;
+    }
+    EXPECT_FALSE(TriageNote(levels, EnhanceSettings()));  // no rule asked for
 }
 
 }  // namespace

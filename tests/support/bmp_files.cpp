@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +66,53 @@ std::vector<RGBQUAD> Quads(const Bytes& table) {
     return quads;
 }
 
+Bytes MaskBytes(std::initializer_list<std::uint32_t> masks) {
+    Bytes bytes;
+    for (std::uint32_t mask : masks) {
+        const Bytes one = AsBytes(mask);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    return bytes;
+}
+
+BITMAPINFOHEADER MaskedPicture::Header() const {
+    BITMAPINFOHEADER header;
+    std::memset(&header, 0, sizeof header);
+    header.biSize = sizeof header;
+    header.biWidth = 3;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = bitCount;
+    header.biCompression = compression;
+    header.biSizeImage = (bitCount * 3 + 31) / 32 * 4 * 2;
+    header.biClrUsed = entries;
+    return header;
+}
+
+Bytes MaskedPicture::Bits() const { return Pattern(Header().biSizeImage, 29); }
+
+Bytes MaskedPicture::File(std::size_t gap) const {
+    const Bytes table = QuadTable(entries);
+    const Bytes bits = Bits();
+    const std::size_t offBits = 14 + 40 + masks.size() + table.size() + gap;
+    return Join({FileHeaderBytes(static_cast<std::uint32_t>(offBits),
+                                 static_cast<std::uint32_t>(offBits + bits.size())),
+                 AsBytes(Header()), masks, table, Bytes(gap, 0xEE), bits});
+}
+
+const std::vector<MaskedPicture>& MaskedPictures() {
+    constexpr DWORD kAlphaBitFields = 6;
+    static const std::vector<MaskedPicture> pictures = {
+        {"5-6-5", 16, BI_BITFIELDS, MaskBytes({0xF800, 0x07E0, 0x001F}), 0},
+        {"5-5-5 with masks", 16, BI_BITFIELDS, MaskBytes({0x7C00, 0x03E0, 0x001F}), 0},
+        {"32 bits with masks", 32, BI_BITFIELDS, MaskBytes({0xFF0000, 0xFF00, 0xFF}), 0},
+        {"an alpha mask", 32, kAlphaBitFields,
+         MaskBytes({0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 0},
+        {"masks and a palette", 16, BI_BITFIELDS, MaskBytes({0x7C00, 0x03E0, 0x001F}), 4},
+    };
+    return pictures;
+}
+
 TempFolder::TempFolder() {
     static std::atomic<unsigned> serial{0};
     std::random_device entropy;
@@ -88,30 +133,11 @@ std::string TempFolder::Path(const std::string& name) const {
     return (fs::path(folder_) / name).string();
 }
 
-namespace {
-
-void WritePlainFile(const std::string& path, const Bytes& bytes) {
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-void KeepAsSeed(const Bytes& bytes) {
-    const char* folder = std::getenv("ZUZUVIZ_SEED_DIR");
-    if (folder == nullptr || *folder == '\0') return;
-    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-    for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.bmp", static_cast<unsigned long long>(hash));
-    WritePlainFile((fs::path(folder) / name).string(), bytes);
-}
-
-}  // namespace
-
-void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-    WritePlainFile(path, bytes);
-    KeepAsSeed(bytes);
 }
 
 Bytes ReadFileBytes(const std::string& path) {

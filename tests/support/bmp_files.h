@@ -42,6 +42,30 @@ Bytes TripleTable(std::size_t count);
 
 std::vector<RGBQUAD> Quads(const Bytes& table);
 
+// Colour masks as a file stores them after a 40-byte header: 4 bytes each.
+Bytes MaskBytes(std::initializer_list<std::uint32_t> masks);
+
+// A 3 x 2 picture whose 40-byte header says BI_BITFIELDS or
+// BI_ALPHABITFIELDS, with its masks and `entries` colour-table entries.
+struct MaskedPicture {
+    const char* name;
+    std::uint16_t bitCount;
+    DWORD compression;
+    Bytes masks;
+    std::uint32_t entries;
+
+    // The header as a file has it (biClrUsed counts the entries only).
+    BITMAPINFOHEADER Header() const;
+    Bytes Bits() const;
+    // The file: file header, header, masks, table, `gap` bytes of 0xEE that
+    // bfOffBits skips, then the bits.
+    Bytes File(std::size_t gap = 0) const;
+};
+
+// 5-6-5, 5-5-5 with masks, 32 bits with masks, with an alpha mask, and
+// masks before a colour table.
+const std::vector<MaskedPicture>& MaskedPictures();
+
 // A folder of its own under the system's temporary folder, removed with
 // everything in it at the end of its life.
 class TempFolder {
@@ -56,8 +80,7 @@ private:
     std::string folder_;
 };
 
-// Writes the file.  With ZUZUVIZ_SEED_DIR set, also keeps a copy there,
-// named by its contents: the files the tests build seed the fuzz target.
+// Writes the file, replacing any file of that name.
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);

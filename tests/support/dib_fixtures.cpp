@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz::testing {
 

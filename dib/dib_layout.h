@@ -1,28 +1,15 @@
-// Size arithmetic of packed DIBs, written once: the row stride and the
-// byte layout of a block, every figure checked before it is used.
-#ifndef ZUZUVIZ_IMAGE_DIB_LAYOUT_H
-#define ZUZUVIZ_IMAGE_DIB_LAYOUT_H
+// The byte layout of a packed DIB, written once, every figure checked
+// before it is used.  The stride rule and the checked sums it is built on
+// come with it from platform/dib_arithmetic.h.
+#ifndef ZUZUVIZ_DIB_DIB_LAYOUT_H
+#define ZUZUVIZ_DIB_DIB_LAYOUT_H
 
 #include <cstdint>
 
+#include "platform/dib_arithmetic.h"
 #include "platform/win32.h"
 
 namespace zuzuviz {
-
-// The stride rule exactly as the format states it, in unsigned 32-bit
-// arithmetic: ((bitCount x width + 31) / 32) x 4.  It wraps for absurd
-// widths; use CheckedRowStride before sizing or walking anything.
-std::uint32_t RowStride(std::uint16_t bitCount, std::int32_t width);
-
-// The stride in exact arithmetic.  False for a negative width or a stride
-// that does not fit in 32 bits.
-bool CheckedRowStride(std::uint16_t bitCount, std::int32_t width, std::uint32_t* stride);
-
-bool CheckedAdd(std::uint32_t a, std::uint32_t b, std::uint32_t* sum);
-bool CheckedMultiply(std::uint32_t a, std::uint32_t b, std::uint32_t* product);
-
-// |value| without the overflow of negating INT32_MIN.
-std::uint32_t AbsoluteRows(std::int32_t height);
 
 // Where the parts of a packed DIB lie, counted from the block's first byte.
 struct PackedDibLayout {

@@ -1,39 +1,6 @@
-#include "image/dib_layout.h"
+#include "dib/dib_layout.h"
 
 namespace zuzuviz {
-
-std::uint32_t RowStride(std::uint16_t bitCount, std::int32_t width) {
-    std::uint32_t bits = static_cast<std::uint32_t>(bitCount) * static_cast<std::uint32_t>(width);
-    return (bits + 31u) / 32u * 4u;
-}
-
-bool CheckedRowStride(std::uint16_t bitCount, std::int32_t width, std::uint32_t* stride) {
-    if (width < 0) return false;
-    // At most 65535 x (2^31 - 1) bits: the 64-bit sum cannot wrap.
-    std::uint64_t bits = static_cast<std::uint64_t>(bitCount) * static_cast<std::uint64_t>(width);
-    std::uint64_t bytes = (bits + 31u) / 32u * 4u;
-    if (bytes > UINT32_MAX) return false;
-    *stride = static_cast<std::uint32_t>(bytes);
-    return true;
-}
-
-bool CheckedAdd(std::uint32_t a, std::uint32_t b, std::uint32_t* sum) {
-    if (a > UINT32_MAX - b) return false;
-    *sum = a + b;
-    return true;
-}
-
-bool CheckedMultiply(std::uint32_t a, std::uint32_t b, std::uint32_t* product) {
-    std::uint64_t wide = static_cast<std::uint64_t>(a) * b;
-    if (wide > UINT32_MAX) return false;
-    *product = static_cast<std::uint32_t>(wide);
-    return true;
-}
-
-std::uint32_t AbsoluteRows(std::int32_t height) {
-    return height < 0 ? 0u - static_cast<std::uint32_t>(height) : static_cast<std::uint32_t>(height);
-}
-
 namespace {
 
 // The bits by the stride rule: rowStride x |biHeight|.

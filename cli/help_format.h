@@ -1,0 +1,33 @@
+// How the tool's --help shows options: each value by its label alone (a
+// check's own description never joins it), "..." after a list, the
+// default and the options it excludes at the end of the description, and
+// descriptions wrapped to the terminal's customary width.
+#ifndef ZUZUVIZ_CLI_HELP_FORMAT_H
+#define ZUZUVIZ_CLI_HELP_FORMAT_H
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace zuzuviz::cli {
+
+class ToolHelpFormatter : public CLI::Formatter {
+public:
+    ToolHelpFormatter();
+    std::string make_option_opts(const CLI::Option* option) const override;
+    std::string make_option_desc(const CLI::Option* option) const override;
+    std::string make_description(const CLI::App* app) const override;
+    std::string make_subcommand(const CLI::App* command) const override;
+};
+
+// Gives `app` and its commands the formatter and takes the checks'
+// descriptions out of the labels.  Call it once every option is added.
+void PrepareHelp(CLI::App& app);
+
+// `text` broken into lines of at most `width` characters at spaces (a
+// longer word stands on a line of its own); line breaks in it are kept.
+std::string WrapText(const std::string& text, std::size_t width);
+
+}  // namespace zuzuviz::cli
+
+#endif

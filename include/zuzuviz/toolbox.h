@@ -1,0 +1,350 @@
+/*
+ * zuzuviz toolbox: the tonal-range correction of zuzuviz with every control
+ * exposed, for pictures in memory of 8 or 16 bits a sample.
+ *
+ * The road: count a histogram of the picture (zuzuviz_histogram), find
+ * black and white points on it and build curves (zuzuviz_curves), then
+ * rewrite the picture through the curves.  zuzuviz_enhance does all three;
+ * zuzuviz_analyse and zuzuviz_apply split it, so that one curve can be
+ * saved, reloaded and applied to many pictures, and a histogram can be
+ * counted over several pictures and summed.
+ *
+ * With clip_black = clip_white = level x 0.1 (level 1..20), combined or
+ * per-channel mode and every other option at its default, the toolbox
+ * rewrites a picture to exactly the bytes of ZREnhanceDIB and
+ * ZUZuvizEnhanceDIB.
+ *
+ * Every function checks its arguments and answers a status instead of
+ * crashing; objects returned are the caller's, to be freed with the
+ * matching _free function.  Objects may be shared between threads for
+ * reading; a histogram being counted into belongs to one caller.
+ */
+#ifndef ZUZUVIZ_TOOLBOX_H
+#define ZUZUVIZ_TOOLBOX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define ZUZUVIZ_TOOLBOX_API __attribute__((visibility("default")))
+#else
+#define ZUZUVIZ_TOOLBOX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Sample layouts.  8-bit layouts hold one byte a sample; 16-bit layouts one
+ * native-endian uint16_t a sample (pixels and stride 2-byte aligned).
+ * Alpha is never rewritten. */
+typedef enum {
+    ZUZUVIZ_BGR8 = 0,
+    ZUZUVIZ_RGB8 = 1,
+    ZUZUVIZ_BGRA8 = 2,
+    ZUZUVIZ_RGBA8 = 3,
+    ZUZUVIZ_GREY8 = 4,
+    ZUZUVIZ_RGB16 = 5,
+    ZUZUVIZ_BGR16 = 6,
+    ZUZUVIZ_RGBA16 = 7,
+    ZUZUVIZ_BGRA16 = 8,
+    ZUZUVIZ_GREY16 = 9,
+    ZUZUVIZ_LAYOUT_MAX_ENUM = 0x7FFFFFFF /* keeps any 32-bit value a caller passes a valid enum */
+} zuzuviz_layout;
+
+/* How black and white points are found.
+ *   COMBINED     red, green and blue counted together (three entries a
+ *                pixel, the clip counts tripled), one curve for all three.
+ *   PER_CHANNEL  points and a curve per channel; removes a colour cast.
+ *   LUMINANCE    the cast removed but the brightness kept: the per-channel
+ *                curves are applied, then each pixel is scaled so that its
+ *                luminance follows the combined curve.  Exactly, per pixel,
+ *                with Y(r, g, b) = 299 r + 587 g + 114 b (weights of 1000):
+ *                  r', g', b' = per-channel curves of r, g, b
+ *                  level      = (Y(r, g, b) + 500) / 1000 (integer division)
+ *                  target     = combined curve at level
+ *                  c''        = (2 c' target 1000 + Y') / (2 Y'), Y' = Y(r', g', b'),
+ *                               each channel, clamped to the top value
+ *                               (so a saturated channel stops where it is
+ *                               and that pixel falls short of the target);
+ *                               Y' = 0 gives grey at the target
+ *                  out        = c + (c'' - c) x strength / 100, rounded half up
+ *                The combined curve carries the shape, output levels and
+ *                gamma; the per-channel curves only stretch.  A grey
+ *                picture gets the combined curve.  The arithmetic is done
+ *                at 16 bits at both depths (8-bit samples x 257 in, then
+ *                (v + 128) / 257 out), on tables of 65,536 entries, so the
+ *                8-bit result is the 16-bit result rounded. */
+typedef enum {
+    ZUZUVIZ_COMBINED = 0,
+    ZUZUVIZ_PER_CHANNEL = 1,
+    ZUZUVIZ_LUMINANCE = 2,
+    ZUZUVIZ_MODE_MAX_ENUM = 0x7FFFFFFF
+} zuzuviz_mode;
+
+typedef enum {
+    ZUZUVIZ_OK = 0,
+    ZUZUVIZ_ERR_NULL_ARGUMENT = 1, /* a required pointer is null */
+    ZUZUVIZ_ERR_SIZE = 2, /* width or height not positive */
+    ZUZUVIZ_ERR_STRIDE = 3, /* a row's bytes do not fit in the stride */
+    ZUZUVIZ_ERR_LAYOUT = 4, /* not one of zuzuviz_layout */
+    ZUZUVIZ_ERR_ALIGNMENT = 5, /* 16-bit samples or stride not 2-byte aligned */
+    ZUZUVIZ_ERR_TOO_LARGE = 6, /* the picture's extent does not fit in memory addresses */
+    ZUZUVIZ_ERR_MODE = 7, /* not one of zuzuviz_mode */
+    ZUZUVIZ_ERR_CLIP = 8, /* a clip outside 0..50 or not a multiple of 0.001 */
+    ZUZUVIZ_ERR_OUTPUT_LEVELS = 9, /* output levels outside 0..255 */
+    ZUZUVIZ_ERR_GAMMA = 10, /* gamma neither 0 (unset) nor within 0.01..100 */
+    ZUZUVIZ_ERR_MIDTONE = 11, /* a midtone or target percentage outside 0..100 */
+    ZUZUVIZ_ERR_SHAPE_CONFLICT = 12, /* gamma and a midtone other than 50 both set */
+    ZUZUVIZ_ERR_STRENGTH = 13, /* strength outside 0..100 */
+    ZUZUVIZ_ERR_REGION = 14, /* the region is empty or leaves the picture */
+    ZUZUVIZ_ERR_MASK = 15, /* the mask stride is shorter than the picture's width */
+    ZUZUVIZ_ERR_THREADS = 16, /* threads negative or above ZUZUVIZ_MAX_THREADS */
+    ZUZUVIZ_ERR_LEVELS = 17, /* explicit levels out of order or range; statistics level outside 1..20 */
+    ZUZUVIZ_ERR_CHANNEL = 18, /* a channel index outside 0..3 */
+    ZUZUVIZ_ERR_DEPTH_MISMATCH = 19, /* 8-bit curves or histogram with 16-bit samples, or back */
+    ZUZUVIZ_ERR_BITS = 20, /* bits neither 8 nor 16 */
+    ZUZUVIZ_ERR_HISTOGRAM = 21, /* histogram arrays of different totals, or the wrong length */
+    ZUZUVIZ_ERR_BUFFER_TOO_SMALL = 22, /* the buffer given cannot hold the answer; see the length */
+    ZUZUVIZ_ERR_FORMAT = 23, /* unknown curve file format, or one that cannot hold these curves */
+    ZUZUVIZ_ERR_IO = 24, /* a curve file could not be opened, read or written */
+    ZUZUVIZ_ERR_CURVE_FILE = 25, /* a damaged curve file; zuzuviz_file_error says where */
+    ZUZUVIZ_ERR_OUT_OF_MEMORY = 26,
+    ZUZUVIZ_ERR_INTERNAL = 27, /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
+} zuzuviz_status;
+
+/* A constant English sentence for every status; never null. */
+ZUZUVIZ_TOOLBOX_API const char* zuzuviz_status_text(zuzuviz_status status);
+
+/* A picture in the caller's memory.  Row y starts at pixels + y x stride
+ * bytes; the stride may be negative (bottom-up storage, pixels then pointing
+ * at the top row) and must hold width pixels. */
+typedef struct {
+    void* pixels;
+    int32_t width, height;
+    ptrdiff_t stride;
+    zuzuviz_layout layout;
+} zuzuviz_image;
+
+/* A rectangle in picture coordinates, top row 0. */
+typedef struct {
+    int32_t x, y, width, height;
+} zuzuviz_rect;
+
+#define ZUZUVIZ_MAX_THREADS 256
+
+/* Every value in the order it is applied.  Levels (output levels, explicit
+ * levels) are on a 0..255 scale at every depth: at 16 bits a level v
+ * stands for v x 257.
+ *
+ * The curve of a channel is built as:
+ *   1. its shape between the black and white points: with gamma 0 (unset)
+ *      the exports' two-ramp curve, 0 at and below the black point, the
+ *      middle value at `midtone` per cent of the way, the top value at and
+ *      above the white point; with gamma > 0 a power curve
+ *      top x ((v - black) / (white - black)) ^ (1 / gamma);
+ *   2. output levels: the shape's 0..top mapped linearly onto
+ *      output_black..output_white (output_black may exceed output_white,
+ *      which inverts);
+ *   3. strength: the curve blended toward identity,
+ *      v + (curve - v) x strength / 100;
+ * each step rounded half up to a sample.  Defaults change nothing in their
+ * step, so the defaults give the exports' curves bit for bit. */
+typedef struct {
+    zuzuviz_mode mode;
+    double clip_black, clip_white; /* per cent of the pixels counted, 0..50 in steps of 0.001 */
+    double output_black, output_white; /* 0..255; defaults 0 and 255 */
+    double gamma;    /* 0: two-ramp shape; else 0.01..100, 1 a straight line */
+    double midtone;  /* 0..100, where the two-ramp shape meets its middle value; default 50 */
+    double strength; /* 0..100 per cent; default 100 */
+    /* Counting only: the curves rewrite the whole picture. */
+    zuzuviz_rect region;   /* all zero: the whole picture */
+    const uint8_t* mask;   /* null, or one byte a pixel: only non-zero pixels count */
+    ptrdiff_t mask_stride; /* bytes from one mask row to the next; 0: the width */
+    int count_transparent; /* 0: pixels of alpha 0 are not counted (alpha layouts) */
+    int threads;           /* 0: every core; else 1..ZUZUVIZ_MAX_THREADS */
+} zuzuviz_options;
+
+/* Combined, 0.5 % / 0.5 %, identity elsewhere, 1 thread. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void);
+/* Checks every field; ZUZUVIZ_OK when `options` would be accepted. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_options(const zuzuviz_options* options);
+/* Checks a picture's fields (and nothing of its memory beyond them). */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* image);
+/* 8 or 16 for a known layout, 0 otherwise. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout);
+
+/* ---- histograms ---------------------------------------------------------
+ * 256 (8-bit) or 65,536 (16-bit) counters for each of red, green and blue,
+ * and the number of pixels counted.  A grey pixel counts in all three. */
+typedef struct zuzuviz_histogram zuzuviz_histogram;
+
+/* An empty histogram of `bits` 8 or 16; null with a status on failure. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_new(int bits, zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API void zuzuviz_histogram_free(zuzuviz_histogram* histogram);
+/* Adds the pixels of `image` that the options' region, mask and alpha rule
+ * let count, on options->threads threads (options may be null: defaults).
+ * The result does not depend on the number of threads. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* histogram,
+                                                           const zuzuviz_image* image,
+                                                           const zuzuviz_options* options);
+/* Adds `other` (of the same depth) into `histogram`. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* histogram,
+                                                         const zuzuviz_histogram* other);
+/* A histogram from three arrays of 256 or 65,536 counters (length
+ * `levels`), whose sums must agree: that sum is the pixel count. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(
+    const uint64_t* red, const uint64_t* green, const uint64_t* blue, size_t levels,
+    zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API int zuzuviz_histogram_bits(const zuzuviz_histogram* histogram);
+/* 256 or 65,536; 0 for null. */
+ZUZUVIZ_TOOLBOX_API size_t zuzuviz_histogram_levels(const zuzuviz_histogram* histogram);
+ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* histogram);
+/* The counters of channel 0 red, 1 green, 2 blue, or 3 the three summed;
+ * `levels` entries, owned by the histogram, valid until it changes. */
+ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram,
+                                                             int channel);
+
+/* ---- curves -------------------------------------------------------------
+ * One table per channel (256 entries at 8 bits, 65,536 at 16), the black
+ * and white points they were built from, and the options that made them. */
+typedef struct zuzuviz_curves zuzuviz_curves;
+
+/* Counts the picture and builds its curves (zuzuviz_histogram_count, then
+ * zuzuviz_curves_from_histogram).  Null with a status on failure. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image,
+                                                    const zuzuviz_options* options,
+                                                    zuzuviz_status* status);
+/* Rewrites the red, green and blue samples of the whole picture through
+ * the curves, on `threads` threads (0 every core).  The curves' depth must
+ * be the picture's. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuzuviz_curves* curves,
+                                                 int threads);
+/* zuzuviz_analyse, then zuzuviz_apply with options->threads.  The picture
+ * is unchanged on any failure. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_enhance(zuzuviz_image* image,
+                                                   const zuzuviz_options* options);
+ZUZUVIZ_TOOLBOX_API void zuzuviz_curves_free(zuzuviz_curves* curves);
+
+/* The curves the options give on a histogram: points found with the clip
+ * counts (pixels x thousandths / 100000, truncated; a clip of exactly a
+ * level's, level x 0.1 %, uses the exports' arithmetic instead), then the
+ * curve steps above.  A channel without range (black point not below the
+ * white point, as on a flat channel or an empty histogram) gets the
+ * identity curve. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(
+    const zuzuviz_histogram* histogram, const zuzuviz_options* options, zuzuviz_status* status);
+
+/* Explicit levels for one channel, on the 0..255 scale. */
+typedef struct {
+    double input_black, input_white; /* 0 <= input_black < input_white <= 255 */
+    double gamma;                    /* 0.01..100; 1 straight */
+    double output_black, output_white; /* 0..255 */
+} zuzuviz_levels;
+
+/* Curves of `bits` from explicit levels for red, green and blue:
+ * top x clamp((v - input_black) / (input_white - input_black)) ^ (1 / gamma),
+ * then output levels, rounded half up once. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
+                                                          zuzuviz_status* status);
+/* The curves ZRAdjustMidtonesForDIB builds: black point 0, white point the
+ * top, each channel's two-ramp curve meeting its middle value at the given
+ * percentage (0..100) of the range. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
+                                                           zuzuviz_status* status);
+/* Each channel's median (the level the low point search finds with half
+ * the pixels) placed at `target` per cent of the output range by the same
+ * two-ramp midtone curve; with target 50 the median goes to the exports'
+ * middle value (128, or 128 x 257). */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram,
+                                                                double target,
+                                                                zuzuviz_status* status);
+
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_bits(const zuzuviz_curves* curves);
+/* 256 or 65,536; 0 for null. */
+ZUZUVIZ_TOOLBOX_API size_t zuzuviz_curves_levels(const zuzuviz_curves* curves);
+ZUZUVIZ_TOOLBOX_API zuzuviz_mode zuzuviz_curves_mode(const zuzuviz_curves* curves);
+/* The black and white points of channel 0 red, 1 green, 2 blue, or 3 the
+ * combined points (luminance mode, and combined mode, whose three channels
+ * share them).  Curves loaded from a .cube file carry points read off the
+ * tables: the last input at the curve's first value, the first input at its
+ * last value. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_points(const zuzuviz_curves* curves, int channel,
+                                                         int32_t* black, int32_t* white);
+/* Channel 0..2's table, or in luminance mode 3 the combined curve; null for
+ * the other depth or a channel out of range.  Owned by the curves. */
+ZUZUVIZ_TOOLBOX_API const uint8_t* zuzuviz_curves_table8(const zuzuviz_curves* curves, int channel);
+ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves* curves,
+                                                           int channel);
+/* The options the curves were made with (mask and region cleared). */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves,
+                                                          zuzuviz_options* options);
+/* The pixels counted for them; 0 for curves not made from a histogram. */
+ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves);
+/* 1 when every sample would keep its value. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves);
+
+/* ---- curve files --------------------------------------------------------
+ * JSON (points, tables, options) and 1D .cube LUTs of 256 or 65,536 rows,
+ * as editors and video filters read them.  Luminance curves are not a
+ * per-channel lookup and save as JSON only, with their 65,536-entry tables
+ * at both depths. */
+typedef enum {
+    ZUZUVIZ_FORMAT_AUTO = 0, /* by the file name's ending (.json, .cube); on reading, by content */
+    ZUZUVIZ_FORMAT_JSON = 1,
+    ZUZUVIZ_FORMAT_CUBE = 2,
+    ZUZUVIZ_FORMAT_MAX_ENUM = 0x7FFFFFFF
+} zuzuviz_curve_format;
+
+/* Where a curve file went wrong: line (1-based; 0 when the file could not
+ * be read at all) and what was wrong. */
+typedef struct {
+    int32_t line;
+    char message[256];
+} zuzuviz_file_error;
+
+/* The file's text in `buffer` (not terminated); `*length` is set to the
+ * length needed in every case, so a call with a null buffer and capacity 0
+ * asks for it. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_write(const zuzuviz_curves* curves,
+                                                        zuzuviz_curve_format format, char* buffer,
+                                                        size_t capacity, size_t* length);
+/* Writes the file whole or not at all (a temporary beside it, renamed). */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* curves,
+                                                       const char* path,
+                                                       zuzuviz_curve_format format);
+/* Curves from a file's text; `error` (may be null) says what and where. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_read(const char* text, size_t length,
+                                                        zuzuviz_curve_format format,
+                                                        zuzuviz_file_error* error,
+                                                        zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path,
+                                                        zuzuviz_curve_format format,
+                                                        zuzuviz_file_error* error,
+                                                        zuzuviz_status* status);
+
+/* ---- statistics ---------------------------------------------------------
+ * The figures of the tool's `stats`, for red, green, blue and the three
+ * combined ([3]), with the exports' searches and rules.  At 16 bits they are
+ * taken on the histogram folded to 256 levels (level >> 8). */
+typedef struct {
+    uint64_t pixels;
+    int32_t level;       /* the level the points were searched at */
+    uint64_t clip_count; /* pixels clipped at each end at that level */
+    int32_t black_point[4], white_point[4];
+    int32_t lower_quintile[4], upper_quintile[4];
+    int32_t midpoint[4];         /* mean of the two quintiles, as the exports' midpoints */
+    int32_t populated_levels[4]; /* levels holding more than pixels / 2550 */
+    int low_contrast;
+} zuzuviz_tone_stats;
+
+/* The figures at a level 1..20 (ZUZUVIZ_ERR_LEVELS otherwise). */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram,
+                                                           int level, zuzuviz_tone_stats* stats);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

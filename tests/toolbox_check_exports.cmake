@@ -1,0 +1,17 @@
+# The toolbox's shared library exports exactly the functions its header
+# declares, and nothing of the classes it is built on.
+include(${CMAKE_CURRENT_LIST_DIR}/dynamic_symbols.cmake)
+read_dynamic_symbols(${LIBRARY} found)
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "ZUZUVIZ_TOOLBOX_API[^(;]*[ *](zuzuviz_[a-z0-9_]+)\\(" declarations "${header}")
+set(expected)
+foreach(declaration IN LISTS declarations)
+  string(REGEX REPLACE ".*[ *](zuzuviz_[a-z0-9_]+)\\($" "\\1" name "${declaration}")
+  list(APPEND expected ${name})
+endforeach()
+list(SORT expected)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exports differ:\n  found    ${found}\n  expected ${expected}")
+endif()
+list(LENGTH found count)
+message(STATUS "${count} exports, as declared")

@@ -1,0 +1,306 @@
+// Curves from a histogram (the stretches of every mode), from explicit
+// levels, and the midtone curves.  The shapes come from tone/'s ramp and
+// searches, the same code the exports run.
+#include <cmath>
+#include <memory>
+
+#include "toolbox/toolbox_objects.h"
+
+namespace zuzuviz::toolbox_impl {
+namespace {
+
+using Table = std::vector<std::uint16_t>;
+
+std::int32_t Clamp(std::int32_t value, std::int32_t top) {
+    return value < 0 ? 0 : (value > top ? top : value);
+}
+
+void WriteIdentity(Table& table) {
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(i);
+}
+
+// Step 1: the shape between the points; identity where there is no range.
+void WriteShape(Table& table, int bits, std::int32_t low, std::int32_t high, double midtone,
+                double gamma) {
+    const std::int32_t levels = LevelsOf(bits);
+    const std::int32_t top = levels - 1;
+    if (low >= high || low < 0 || high > top) {
+        WriteIdentity(table);
+        return;
+    }
+    if (gamma == 0.0) {
+        tone::WriteRampCurve(low, high, midtone, tone::ScaledRamp(levels, ScaleOf(bits)),
+                             [&](std::int32_t level, std::int32_t value) {
+                                 table[static_cast<std::size_t>(level)] = static_cast<std::uint16_t>(value);
+                             });
+        return;
+    }
+    const double span = high - low;
+    const double exponent = 1.0 / gamma;
+    for (std::int32_t i = 0; i < levels; ++i) {
+        std::int32_t value;
+        if (i <= low) {
+            value = 0;
+        } else if (i >= high) {
+            value = top;
+        } else {
+            value = Clamp(RoundHalfUp(top * std::pow((i - low) / span, exponent)), top);
+        }
+        table[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(value);
+    }
+}
+
+// Step 2: 0..top onto output_black..output_white (0..255 scale).
+void ApplyOutputLevels(Table& table, int bits, double outputBlack, double outputWhite) {
+    if (outputBlack == 0.0 && outputWhite == 255.0) return;
+    const double scale = ScaleOf(bits);
+    const double top = LevelsOf(bits) - 1;
+    const double black = outputBlack * scale;
+    const double slope = (outputWhite * scale - black) / top;
+    for (std::uint16_t& entry : table) {
+        entry = static_cast<std::uint16_t>(
+            Clamp(RoundHalfUp(black + entry * slope), static_cast<std::int32_t>(top)));
+    }
+}
+
+// Step 3: blended toward identity.
+void ApplyStrength(Table& table, double strength) {
+    if (strength == 100.0) return;
+    const double share = strength / 100.0;
+    const auto top = static_cast<std::int32_t>(table.size()) - 1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const double identity = static_cast<double>(i);
+        table[i] = static_cast<std::uint16_t>(
+            Clamp(RoundHalfUp(identity + (table[i] - identity) * share), top));
+    }
+}
+
+std::int32_t SearchLow(const zuzuviz_histogram& histogram, int channel, std::uint64_t count) {
+    const std::vector<std::uint64_t>& counts = histogram.counts[static_cast<std::size_t>(channel)];
+    return tone::FindLowLevel(static_cast<std::int64_t>(count), histogram.levels,
+                              [&](std::int32_t level) { return counts[static_cast<std::size_t>(level)]; });
+}
+
+std::int32_t SearchHigh(const zuzuviz_histogram& histogram, int channel, std::uint64_t count) {
+    const std::vector<std::uint64_t>& counts = histogram.counts[static_cast<std::size_t>(channel)];
+    return tone::FindHighLevel(static_cast<std::int64_t>(count), histogram.levels,
+                               [&](std::int32_t level) { return counts[static_cast<std::size_t>(level)]; });
+}
+
+zuzuviz_options RecordedOptions(const zuzuviz_options& options) {
+    zuzuviz_options recorded = options;
+    recorded.mask = nullptr;
+    recorded.mask_stride = 0;
+    recorded.region = zuzuviz_rect{0, 0, 0, 0};
+    return recorded;
+}
+
+zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_options& options) {
+    const int bits = histogram.bits;
+    const bool luminance = options.mode == ZUZUVIZ_LUMINANCE;
+    std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, luminance ? 4 : 3, options.mode));
+    curves->origin = CurveOrigin::Enhance;
+    curves->options = RecordedOptions(options);
+    curves->pixels = histogram.pixels;
+
+    const std::uint64_t clipBlack = ClipPixels(histogram.pixels, options.clip_black);
+    const std::uint64_t clipWhite = ClipPixels(histogram.pixels, options.clip_white);
+    // The combined column holds three entries a pixel.
+    curves->black[kCombined] = SearchLow(histogram, kCombined, clipBlack * 3);
+    curves->white[kCombined] = SearchHigh(histogram, kCombined, clipWhite * 3);
+    for (int c = 0; c < 3; ++c) {
+        if (options.mode == ZUZUVIZ_COMBINED) {
+            curves->black[c] = curves->black[kCombined];
+            curves->white[c] = curves->white[kCombined];
+        } else {
+            curves->black[c] = SearchLow(histogram, c, clipBlack);
+            curves->white[c] = SearchHigh(histogram, c, clipWhite);
+        }
+    }
+
+    if (!luminance) {
+        for (int c = 0; c < 3; ++c) {
+            Table& table = curves->values[static_cast<std::size_t>(c)];
+            WriteShape(table, bits, curves->black[c], curves->white[c], options.midtone, options.gamma);
+            ApplyOutputLevels(table, bits, options.output_black, options.output_white);
+            ApplyStrength(table, options.strength);
+        }
+    } else {
+        // Built at 16 bits from the points widened x 257, exactly what a
+        // 16-bit histogram of the same picture gives.  The colour curves
+        // only balance the channels: straight stretches.  Strength blends
+        // each pixel toward its old value instead of the tables.
+        const std::int32_t widen = bits == 8 ? 257 : 1;
+        for (int t = 0; t < 4; ++t) {
+            Table& table = curves->values[static_cast<std::size_t>(t)];
+            const std::int32_t low = curves->black[t] * widen;
+            const std::int32_t high = curves->white[t] * widen;
+            if (t < kCombined) {
+                WriteShape(table, 16, low, high, 50.0, 1.0);
+            } else {
+                WriteShape(table, 16, low, high, options.midtone, options.gamma);
+                ApplyOutputLevels(table, 16, options.output_black, options.output_white);
+            }
+        }
+    }
+    FinishCurves(*curves);
+    return curves.release();
+}
+
+zuzuviz_status CheckLevels(const zuzuviz_levels& levels) {
+    auto within = [](double value) { return std::isfinite(value) && value >= 0.0 && value <= 255.0; };
+    if (!within(levels.input_black) || !within(levels.input_white) ||
+        !(levels.input_black < levels.input_white)) {
+        return ZUZUVIZ_ERR_LEVELS;
+    }
+    if (!(std::isfinite(levels.gamma) && levels.gamma >= 0.01 && levels.gamma <= 100.0)) {
+        return ZUZUVIZ_ERR_GAMMA;
+    }
+    if (!within(levels.output_black) || !within(levels.output_white)) {
+        return ZUZUVIZ_ERR_OUTPUT_LEVELS;
+    }
+    return ZUZUVIZ_OK;
+}
+
+void WriteLevels(Table& table, int bits, const zuzuviz_levels& levels) {
+    const double scale = ScaleOf(bits);
+    const std::int32_t top = LevelsOf(bits) - 1;
+    const double inputBlack = levels.input_black * scale;
+    const double span = (levels.input_white - levels.input_black) * scale;
+    const double outputBlack = levels.output_black * scale;
+    const double outputSpan = (levels.output_white - levels.output_black) * scale;
+    const double exponent = 1.0 / levels.gamma;
+    for (std::int32_t i = 0; i <= top; ++i) {
+        double x = (i - inputBlack) / span;
+        x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+        const double shaped = std::pow(x, exponent);
+        table[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(Clamp(RoundHalfUp(outputBlack + shaped * outputSpan), top));
+    }
+}
+
+// The midtone curve of one channel: black 0, white the top.
+void WriteMidtone(zuzuviz_curves& curves, int channel, double percentage, const tone::RampShape& shape) {
+    const std::int32_t top = curves.levels - 1;
+    Table& table = curves.values[static_cast<std::size_t>(channel)];
+    tone::WriteRampCurve(0, top, percentage, shape, [&](std::int32_t level, std::int32_t value) {
+        table[static_cast<std::size_t>(level)] = static_cast<std::uint16_t>(value);
+    });
+    curves.black[channel] = 0;
+    curves.white[channel] = top;
+    curves.midtones[static_cast<std::size_t>(channel)] = percentage;
+}
+
+}  // namespace
+
+zuzuviz_curves* CurvesFromHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
+                                    zuzuviz_status* status) {
+    const zuzuviz_status checked = CheckOptions(options);
+    if (checked != ZUZUVIZ_OK) {
+        *status = checked;
+        return nullptr;
+    }
+    *status = ZUZUVIZ_OK;
+    return Stretch(histogram, options);
+}
+
+}  // namespace zuzuviz::toolbox_impl
+
+using namespace zuzuviz::toolbox_impl;
+
+extern "C" {
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(
+    const zuzuviz_histogram* histogram, const zuzuviz_options* options, zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
+                  if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+                  const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+                  zuzuviz_status result = ZUZUVIZ_OK;
+                  *made = CurvesFromHistogram(*histogram, chosen, &result);
+                  return result;
+              });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
+                                                          zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
+                  if (levels == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+                  if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
+                  for (int c = 0; c < 3; ++c) {
+                      const zuzuviz_status checked = CheckLevels(levels[c]);
+                      if (checked != ZUZUVIZ_OK) return checked;
+                  }
+                  std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
+                  curves->origin = CurveOrigin::Levels;
+                  curves->mode = ZUZUVIZ_PER_CHANNEL;
+                  const double scale = ScaleOf(bits);
+                  for (int c = 0; c < 3; ++c) {
+                      WriteLevels(curves->values[static_cast<std::size_t>(c)], bits, levels[c]);
+                      curves->explicitLevels[static_cast<std::size_t>(c)] = levels[c];
+                      curves->black[c] = RoundHalfUp(levels[c].input_black * scale);
+                      curves->white[c] = RoundHalfUp(levels[c].input_white * scale);
+                  }
+                  curves->black[kCombined] = 0;
+                  curves->white[kCombined] = curves->levels - 1;
+                  FinishCurves(*curves);
+                  *made = curves.release();
+                  return ZUZUVIZ_OK;
+              });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
+                                                           zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
+                  if (percentages == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+                  if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
+                  for (int c = 0; c < 3; ++c) {
+                      if (percentages[c] > 100) return ZUZUVIZ_ERR_MIDTONE;
+                  }
+                  std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
+                  curves->origin = CurveOrigin::Midtones;
+                  curves->mode = ZUZUVIZ_PER_CHANNEL;
+                  const zuzuviz::tone::RampShape shape = zuzuviz::tone::ScaledRamp(curves->levels, ScaleOf(bits));
+                  for (int c = 0; c < 3; ++c) WriteMidtone(*curves, c, percentages[c], shape);
+                  curves->black[kCombined] = 0;
+                  curves->white[kCombined] = curves->levels - 1;
+                  FinishCurves(*curves);
+                  *made = curves.release();
+                  return ZUZUVIZ_OK;
+              });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram,
+                                                                double target,
+                                                                zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
+                  if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+                  if (!(std::isfinite(target) && target >= 0.0 && target <= 100.0)) {
+                      return ZUZUVIZ_ERR_MIDTONE;
+                  }
+                  const int bits = histogram->bits;
+                  std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
+                  curves->origin = CurveOrigin::AutoMidtones;
+                  curves->mode = ZUZUVIZ_PER_CHANNEL;
+                  curves->target = target;
+                  curves->pixels = histogram->pixels;
+                  const std::int32_t scale = ScaleOf(bits);
+                  const std::int32_t top = curves->levels - 1;
+                  // The middle value on the 0..255 scale, so that 50 gives the exports' 128.
+                  const zuzuviz::tone::RampShape shape{curves->levels, RoundHalfUp(target * 255.0 / 100.0) * scale,
+                                              256 * scale};
+                  for (int c = 0; c < 3; ++c) {
+                      const std::int32_t median = SearchLow(*histogram, c, histogram->pixels / 2);
+                      // Half a level past the median, so that the ramp's truncation lands on it.
+                      double percentage = (median + 0.5) * 100.0 / top;
+                      if (percentage > 100.0) percentage = 100.0;
+                      WriteMidtone(*curves, c, percentage, shape);
+                  }
+                  curves->black[kCombined] = 0;
+                  curves->white[kCombined] = top;
+                  FinishCurves(*curves);
+                  *made = curves.release();
+                  return ZUZUVIZ_OK;
+              });
+}
+
+}  // extern "C"

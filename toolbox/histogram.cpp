@@ -1,0 +1,232 @@
+// Histograms: counting pictures in stripes on several threads, summing,
+// and building from arrays.
+#include <memory>
+
+#include "toolbox/stripes.h"
+#include "toolbox/toolbox_objects.h"
+
+namespace zuzuviz::toolbox_impl {
+namespace {
+
+constexpr int kColours = 3;
+
+zuzuviz_histogram* NewHistogram(int bits) {
+    auto histogram = std::make_unique<zuzuviz_histogram>();
+    histogram->bits = bits;
+    histogram->levels = LevelsOf(bits);
+    for (auto& channel : histogram->counts) channel.assign(static_cast<std::size_t>(histogram->levels), 0);
+    return histogram.release();
+}
+
+// One stripe's rows of the counting window, and its mask rows.
+template <typename Sample>
+tone::SampleRows<const Sample> StripeRows(const zuzuviz_image& image, const ImageFacts& facts,
+                                          const zuzuviz_rect& window, std::int32_t first,
+                                          std::int32_t end) {
+    const auto* base = static_cast<const unsigned char*>(image.pixels);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(window.y) + first;
+    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(window.x) *
+                                  facts.layout.samplesPerPixel *
+                                  static_cast<std::ptrdiff_t>(facts.bytesPerSample);
+    tone::SampleRows<const Sample> rows;
+    rows.first = reinterpret_cast<const Sample*>(base + row * image.stride + column);
+    rows.stride = image.stride;
+    rows.width = window.width;
+    rows.height = end - first;
+    return rows;
+}
+
+tone::CountFilter StripeFilter(const zuzuviz_options& options, const zuzuviz_image& image,
+                               const ImageFacts& facts, const zuzuviz_rect& window,
+                               std::int32_t first) {
+    tone::CountFilter filter;
+    filter.skipTransparent = options.count_transparent == 0 && facts.layout.alpha >= 0;
+    if (options.mask != nullptr) {
+        const std::ptrdiff_t stride = options.mask_stride == 0 ? image.width : options.mask_stride;
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(window.y) + first;
+        filter.mask = options.mask + row * stride + window.x;
+        filter.maskStride = stride;
+    }
+    return filter;
+}
+
+// One stripe's counters: a fixed table at 8 bits, three arrays at 16.
+template <typename Sample>
+struct StripeCounts;
+
+template <>
+struct StripeCounts<std::uint8_t> {
+    tone::Histogram8 counts{};
+    explicit StripeCounts(std::size_t) {}
+    std::uint64_t Count(const tone::SampleRows<const std::uint8_t>& rows, const tone::SampleLayout& layout,
+                        const tone::CountFilter& filter, tone::PassScratch& scratch) {
+        return tone::CountSamples(rows, layout, filter, counts, scratch);
+    }
+    std::uint64_t At(int channel, std::size_t level) const { return counts[channel][level]; }
+};
+
+template <>
+struct StripeCounts<std::uint16_t> {
+    std::vector<std::uint64_t> channels[3];
+    explicit StripeCounts(std::size_t levels) {
+        for (std::vector<std::uint64_t>& channel : channels) channel.assign(levels, 0);
+    }
+    std::uint64_t Count(const tone::SampleRows<const std::uint16_t>& rows, const tone::SampleLayout& layout,
+                        const tone::CountFilter& filter, tone::PassScratch& scratch) {
+        const tone::Histogram16 counts{{channels[0].data(), channels[1].data(), channels[2].data()}};
+        return tone::CountSamples(rows, layout, filter, counts, scratch);
+    }
+    std::uint64_t At(int channel, std::size_t level) const { return channels[channel][level]; }
+};
+
+// Each stripe counts into its own tables, summed in stripe order once all
+// are done, so the sums cannot depend on the number of threads.  The
+// tables are made on the stripes' own threads.
+template <typename Sample>
+zuzuviz_status CountStriped(zuzuviz_histogram& histogram, const zuzuviz_image& image,
+                            const ImageFacts& facts, const zuzuviz_options& options,
+                            const zuzuviz_rect& window) {
+    const int threads = ResolveThreads(options.threads);
+    const auto stripes = static_cast<std::size_t>(StripeCount(window.height, threads));
+    const auto levels = static_cast<std::size_t>(histogram.levels);
+    std::vector<std::unique_ptr<StripeCounts<Sample>>> tables(stripes);
+    std::vector<std::uint64_t> counted(stripes, 0);
+    const zuzuviz_status status =
+        RunStripes(window.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
+            const auto i = static_cast<std::size_t>(index);
+            tables[i] = std::make_unique<StripeCounts<Sample>>(levels);
+            tone::PassScratch scratch;
+            counted[i] = tables[i]->Count(StripeRows<Sample>(image, facts, window, first, end), facts.layout,
+                                          StripeFilter(options, image, facts, window, first), scratch);
+            return ZUZUVIZ_OK;
+        });
+    if (status != ZUZUVIZ_OK) return status;
+    for (std::size_t s = 0; s < stripes; ++s) {
+        for (int c = 0; c < kColours; ++c) {
+            std::vector<std::uint64_t>& sum = histogram.counts[static_cast<std::size_t>(c)];
+            for (std::size_t level = 0; level < levels; ++level) sum[level] += tables[s]->At(c, level);
+        }
+        histogram.pixels += counted[s];
+    }
+    return ZUZUVIZ_OK;
+}
+
+void SumCombined(zuzuviz_histogram& histogram) {
+    for (std::size_t level = 0; level < histogram.counts[kCombined].size(); ++level) {
+        histogram.counts[kCombined][level] =
+            histogram.counts[0][level] + histogram.counts[1][level] + histogram.counts[2][level];
+    }
+}
+
+}  // namespace
+
+zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& image,
+                         const zuzuviz_options& options) {
+    ImageFacts facts;
+    zuzuviz_status status = CheckImage(&image, &facts);
+    if (status != ZUZUVIZ_OK) return status;
+    status = CheckOptions(options);
+    if (status != ZUZUVIZ_OK) return status;
+    if (facts.bits != histogram.bits) return ZUZUVIZ_ERR_DEPTH_MISMATCH;
+    zuzuviz_rect window;
+    status = CheckCountingWindow(options, image, &window);
+    if (status != ZUZUVIZ_OK) return status;
+    // Counted into a copy, so that a failure leaves the histogram as it was.
+    zuzuviz_histogram sum = histogram;
+    status = facts.bits == 8 ? CountStriped<std::uint8_t>(sum, image, facts, options, window)
+                             : CountStriped<std::uint16_t>(sum, image, facts, options, window);
+    if (status != ZUZUVIZ_OK) return status;
+    SumCombined(sum);
+    histogram = std::move(sum);
+    return ZUZUVIZ_OK;
+}
+
+}  // namespace zuzuviz::toolbox_impl
+
+using namespace zuzuviz::toolbox_impl;
+
+extern "C" {
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_new(int bits, zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
+        if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
+        *made = NewHistogram(bits);
+        return ZUZUVIZ_OK;
+    });
+}
+
+ZUZUVIZ_TOOLBOX_API void zuzuviz_histogram_free(zuzuviz_histogram* histogram) { delete histogram; }
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* histogram,
+                                                           const zuzuviz_image* image,
+                                                           const zuzuviz_options* options) {
+    if (histogram == nullptr || image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    return Guarded([&] {
+        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        return CountInto(*histogram, *image, chosen);
+    });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* histogram,
+                                                         const zuzuviz_histogram* other) {
+    if (histogram == nullptr || other == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    if (histogram->bits != other->bits) return ZUZUVIZ_ERR_DEPTH_MISMATCH;
+    for (std::size_t c = 0; c < histogram->counts.size(); ++c) {
+        for (std::size_t level = 0; level < histogram->counts[c].size(); ++level) {
+            histogram->counts[c][level] += other->counts[c][level];
+        }
+    }
+    histogram->pixels += other->pixels;
+    return ZUZUVIZ_OK;
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(
+    const uint64_t* red, const uint64_t* green, const uint64_t* blue, size_t levels,
+    zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
+                  if (red == nullptr || green == nullptr || blue == nullptr) {
+                      return ZUZUVIZ_ERR_NULL_ARGUMENT;
+                  }
+                  if (levels != 256 && levels != 65536) return ZUZUVIZ_ERR_HISTOGRAM;
+                  const uint64_t* channels[3] = {red, green, blue};
+                  std::uint64_t totals[3] = {0, 0, 0};
+                  for (int c = 0; c < kColours; ++c) {
+                      for (std::size_t level = 0; level < levels; ++level) {
+                          // A total past 2^60 (tripled, past 2^62) would wrap the searches' sums.
+                          if (channels[c][level] > (UINT64_C(1) << 60) - totals[c]) {
+                              return ZUZUVIZ_ERR_HISTOGRAM;
+                          }
+                          totals[c] += channels[c][level];
+                      }
+                  }
+                  if (totals[0] != totals[1] || totals[1] != totals[2]) return ZUZUVIZ_ERR_HISTOGRAM;
+                  std::unique_ptr<zuzuviz_histogram> histogram(NewHistogram(levels == 256 ? 8 : 16));
+                  for (int c = 0; c < kColours; ++c) {
+                      histogram->counts[c].assign(channels[c], channels[c] + levels);
+                  }
+                  histogram->pixels = totals[0];
+                  SumCombined(*histogram);
+                  *made = histogram.release();
+                  return ZUZUVIZ_OK;
+              });
+}
+
+ZUZUVIZ_TOOLBOX_API int zuzuviz_histogram_bits(const zuzuviz_histogram* histogram) {
+    return histogram == nullptr ? 0 : histogram->bits;
+}
+
+ZUZUVIZ_TOOLBOX_API size_t zuzuviz_histogram_levels(const zuzuviz_histogram* histogram) {
+    return histogram == nullptr ? 0 : static_cast<size_t>(histogram->levels);
+}
+
+ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* histogram) {
+    return histogram == nullptr ? 0 : histogram->pixels;
+}
+
+ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram,
+                                                             int channel) {
+    if (histogram == nullptr || channel < 0 || channel > kCombined) return nullptr;
+    return histogram->counts[static_cast<std::size_t>(channel)].data();
+}
+
+}  // extern "C"

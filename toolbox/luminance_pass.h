@@ -1,0 +1,28 @@
+// The luminance mode's own per-pixel loop: the colour curves, then each
+// pixel scaled so that its luminance follows the combined curve (see
+// ZUZUVIZ_LUMINANCE in toolbox.h for the arithmetic).
+#ifndef ZUZUVIZ_TOOLBOX_LUMINANCE_PASS_H
+#define ZUZUVIZ_TOOLBOX_LUMINANCE_PASS_H
+
+#include <cstdint>
+
+#include "tone/sample_passes.h"
+
+namespace zuzuviz::toolbox_impl {
+
+// Tables of 65,536 entries; 8-bit samples are widened x 257 on the way in
+// and rounded back (x + 128) / 257 on the way out.
+struct LuminanceCurves {
+    const std::uint16_t* colour[3];
+    const std::uint16_t* combined;
+    double strength;  // per cent
+};
+
+void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
+                  const LuminanceCurves& curves);
+void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
+                  const LuminanceCurves& curves);
+
+}  // namespace zuzuviz::toolbox_impl
+
+#endif
