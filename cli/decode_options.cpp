@@ -23,7 +23,7 @@ void AddDamageAndSizeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->default_str(std::to_string(codecs::kDefaultPixelLimit) +
-                      " (2^29: a 16-bit A3 scan at 1200 dpi, a 65535 x 8192 panorama)");
+                      " = 2^29, enough for a 16-bit A3 scan at 1200 dpi or a 65535 x 8192 panorama");
 }
 
 }  // namespace zuzuviz::cli
