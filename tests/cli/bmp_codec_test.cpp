@@ -3,11 +3,13 @@
 // reasons, what --accept-damaged recovers, and JPEG or PNG data inside.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "codecs/bmp_codec.h"
+#include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 #include "tests/cli/bmp_fixtures.h"
@@ -338,6 +340,40 @@ TEST(BmpDecode, SkippedPixelsShowColourZeroInJpeg) {
     const Rgb skipped = PictureAt(back, 3, 0);
     EXPECT_NEAR(skipped.red, 16, 3);
     EXPECT_NEAR(skipped.blue, 48, 3);
+}
+
+// The library's reader keeps masks after a 40-byte header as the first
+// table entries: its blocks decode to what their files do.
+TEST(BmpDecode, LibraryBlocksDecodeAsTheirFilesDo) {
+    BmpSpec runs = Indexed(4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1});
+    runs.compression = kRle4;
+    BmpSpec masksBeforeTable = Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0xF81F})}), 2);
+    masksBeforeTable.table = {0x123456, 0x654321};
+    masksBeforeTable.coloursUsed = 2;
+    const BmpSpec specs[] = {
+        Indexed(3, 2, 4, PaddedRows({{0x12, 0x30}, {0x01, 0x20}})),
+        Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0x0400, 0xF81F})}), 3),
+        masksBeforeTable,
+        Masked(40, 32, kAlphaBitFields, kMasks8888, Pixels32({0x7F102030, 0x80FFFFFF}), 2),
+        Masked(108, 32, kBitFields, kMasks8888, Pixels32({0x00102030}), 1),
+        WithHeader(Indexed(2, 1, 4, PaddedRows({{0x31}}), kCoreTable), 12),
+        runs,
+    };
+    const std::string path = ::testing::TempDir() + "zuzuviz_bmp_codec_block.bmp";
+    for (const BmpSpec& spec : specs) {
+        const std::vector<std::uint8_t> file = BmpBytes(spec);
+        WriteFile(path, file);
+        DIBImage loaded;
+        ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
+        codecs::Picture fromBlock;
+        codecs::Picture fromFile;
+        const codecs::DecodeResult result = codecs::PictureFromBmp(loaded, {}, fromBlock);
+        ASSERT_TRUE(result.ok()) << spec.bitCount << " bits: " << result.detail;
+        ASSERT_TRUE(Decode(file, fromFile).ok());
+        EXPECT_EQ(fromBlock.Channels(), fromFile.Channels()) << spec.bitCount << " bits";
+        EXPECT_EQ(AllSamples(fromBlock), AllSamples(fromFile)) << spec.bitCount << " bits";
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace
