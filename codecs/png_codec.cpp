@@ -239,9 +239,11 @@ DecodeResult Refuse(Picture& picture, const DecodeResult& result) {
     return result;
 }
 
+// libspng's words, but the same words as the JPEG decoder's for a file
+// cut short.
 DecodeResult Damaged(int error) {
-    return DecodeFailure(error == SPNG_EMEM ? DecodeStatus::OutOfMemory : DecodeStatus::Damaged,
-                         spng_strerror(error));
+    if (error == SPNG_EMEM) return DecodeFailure(DecodeStatus::OutOfMemory);
+    return DecodeFailure(DecodeStatus::Damaged, error == SPNG_EOF || error == SPNG_IO_EOF ? "premature end of data" : spng_strerror(error));
 }
 
 // Decodes the rows into the picture as they are inflated: a file that

@@ -131,7 +131,7 @@ TEST_F(DamagedPng, ChecksumAndStreamErrorsAreRefusedAndAcceptedOnRequest) {
 TEST_F(DamagedPng, CutFilesKeepTheRowsThatArrived) {
     const Bytes cut(png_.begin(), png_.begin() + static_cast<std::ptrdiff_t>(png_.size() / 2));
     codecs::Picture picture;
-    EXPECT_EQ(codecs::DecodePng(cut.data(), cut.size(), {}, picture).status, DecodeStatus::Damaged);
+    EXPECT_EQ(codecs::DecodePng(cut.data(), cut.size(), {}, picture).detail, "premature end of data");
     ASSERT_TRUE(codecs::DecodePng(cut.data(), cut.size(), Accepting(), picture).ok());
     // About half the rows are there; the last of them may be cut.
     EXPECT_TRUE(RowsEqual(picture, source_, 30));
