@@ -226,7 +226,8 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const Decode
     }
     if (damage.empty() && errors.warnings > 0) damage = errors.firstWarning;
     if (!damage.empty() && errors.warnings > 1) {
-        damage += " (and " + std::to_string(errors.warnings - 1) + " more warnings)";
+        const unsigned more = errors.warnings - 1;
+        damage += " (and " + std::to_string(more) + (more == 1 ? " more warning)" : " more warnings)");
     }
 
     PictureInfo& info = picture.info;
