@@ -14,7 +14,6 @@ DecodeResult TurnQuarter(Picture& picture, bool clockwise) {
     const DecodeResult result =
         clockwise ? TurnQuarterClockwise(picture, turned) : TurnQuarterAnticlockwise(picture, turned);
     if (!result.ok()) return result;
-    std::swap(turned.info.resolution.x, turned.info.resolution.y);
     picture = std::move(turned);
     return result;
 }
