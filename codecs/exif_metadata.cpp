@@ -91,10 +91,13 @@ double RationalValue(const ExifEntry* entry, ExifByteOrder order) {
 // Dots per inch as a rational: whole when the resolution came from a whole
 // number of them (300 dpi is 11811 pixels per metre), else to a hundredth.
 ExifRational DotsPerInch(std::uint32_t perMetre) {
-    const double dpi = perMetre * kMetresPerInch;
+    const double dpi = perMetre * kMetresPerInch;  // below 2^27: whole ones fit in 32 bits
     const double whole = std::round(dpi);
-    if (std::fabs(dpi - whole) < 0.01) return ExifRational{static_cast<ExifLong>(whole), 1};
-    return ExifRational{static_cast<ExifLong>(std::round(dpi * 100)), 100};
+    const double hundredths = std::round(dpi * 100);
+    if (std::fabs(dpi - whole) < 0.01 || hundredths > 4294967295.0) {
+        return ExifRational{static_cast<ExifLong>(whole), 1};
+    }
+    return ExifRational{static_cast<ExifLong>(hundredths), 100};
 }
 
 bool SameRational(const ExifEntry* entry, ExifByteOrder order, ExifRational value) {
