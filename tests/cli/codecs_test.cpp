@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
@@ -38,6 +39,13 @@ struct LayoutCase {
     std::uint8_t colourType;
     std::uint8_t writtenDepth;
 };
+
+// Named by its fields: printed as bytes, the padding between them would be
+// read uninitialised.
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << "layout " << static_cast<int>(c.layout) << ", " << c.channels << " x " << c.bits << " bits, depth "
+         << int(c.sourceDepth);
+}
 
 class PngLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 

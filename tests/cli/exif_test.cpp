@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct OrientationCase {
     std::uint32_t height;
     std::vector<std::uint32_t> stored;  // row by row, each the upright picture's 10 y + x
 };
+
+void PrintTo(const OrientationCase& c, std::ostream* out) { *out << "orientation " << c.orientation; }
 
 class ExifOrientation : public ::testing::TestWithParam<OrientationCase> {};
 
