@@ -53,7 +53,7 @@ reference-test:
 # runs sixteen threads through the exports, the image and the GDI stand-in
 # at once.  Any report fails the test that made it.
 tsan:
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $${TSAN_OPTIONS:-}" \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(abspath tests/tsan.supp) $${TSAN_OPTIONS:-}" \
 	    $(MAKE) test BUILD=$(TSAN_BUILD) \
 	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUZUVIZ_TSAN=ON -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF"
 

@@ -89,7 +89,8 @@ BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::siz
     auto worker = [&] {
         for (std::size_t index = next++; index < count && !InterruptRequested(); index = next++) {
             outcomes[index] = job(index);
-            for (const std::string& line : outcomes[index].warningLines) console.Failure(line);
+            // Notes go the way failures do, clear of the bar.
+            for (const std::string& line : outcomes[index].noteLines) console.Failure(line);
             if (outcomes[index].status == JobOutcome::Status::Failed) {
                 console.Failure(outcomes[index].errorLine);
             }

@@ -18,8 +18,8 @@ struct JobOutcome {
     // Interrupted: abandoned on an interrupt, nothing written.
     enum class Status { Done, Untouched, Failed, Interrupted } status = Status::Done;
     std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
-    std::vector<std::string> warningLines;  // printed on stderr as they happen, whatever the status
     std::string report;     // printed on stdout after all jobs, in input order
+    std::vector<std::string> noteLines;  // "zuzuviz: FILE: note", on stderr as the job ends
 };
 
 struct BatchSummary {

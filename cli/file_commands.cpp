@@ -5,6 +5,8 @@
 #include <map>
 #include <ostream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/batch_runner.h"
 #include "cli/comparison_sheet.h"
@@ -28,26 +30,29 @@ using codecs::Picture;
 constexpr double kStretchMidpointPercentage = 50.0;
 constexpr int kHistogramColumns = 64;
 
-JobOutcome Failure(const std::string& file, const ToolError& error,
-                   std::vector<std::string> warnings = {}) {
-    JobOutcome outcome;
+JobOutcome Failure(const std::string& file, const ToolError& error, JobOutcome outcome = JobOutcome()) {
     if (error.message == Message::Interrupted) {
         outcome.status = JobOutcome::Status::Interrupted;  // said once, for the whole batch
         return outcome;
     }
     outcome.status = JobOutcome::Status::Failed;
     outcome.errorLine = ErrorLine(file, error);
-    outcome.warningLines = std::move(warnings);
     return outcome;
 }
 
 std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
-                                            bool mayReplace, const EncoderSettings& encoder) {
+                                            bool mayReplace, const EncoderSettings& encoder,
+                                            std::vector<std::string>* notes = nullptr) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
     return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        return WritePicture(picture, *format, temporary, path, encoder);
+        return WritePicture(picture, *format, temporary, path, encoder, notes);
     });
+}
+
+// What the decoder or the encoder noted about a file, one line each.
+void AddNoteLines(const std::string& file, const std::vector<std::string>& notes, JobOutcome& outcome) {
+    for (const std::string& note : notes) outcome.noteLines.push_back("zuzuviz: " + file + ": " + note);
 }
 
 // The curves the stretch at `level` builds for the picture.
@@ -114,7 +119,7 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
     std::string formatExtension;
     if (!settings.format.empty()) {
         const std::optional<FileFormat> format = FormatOfName("x." + settings.format);
-        if (!format) return "unknown format '" + settings.format + "': use bmp, png or jpg";
+        if (!format) return "unknown format '" + settings.format + "': use bmp, png, jpg, tif or webp";
         formatExtension = FormatExtension(*format);
     }
     targets.clear();
@@ -170,20 +175,22 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
         if (target.error) return Failure(input, *target.error);
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
-        std::vector<std::string> warnings = ReadingLines(input, picture.info);
-        const OperationResult result = operation(picture);
-        if (result.error) return Failure(input, *result.error, std::move(warnings));
         JobOutcome outcome;
-        outcome.warningLines = std::move(warnings);
+        outcome.noteLines = DamageWarnings(input, picture.info);
+        AddNoteLines(input, picture.info.notes, outcome);
+        const OperationResult result = operation(picture);
+        if (result.error) return Failure(input, *result.error, std::move(outcome));
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
             outcome.report = input + ": " + result.note + "\n";
             return outcome;
         }
+        std::vector<std::string> written;
         if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                             settings.encoder)) {
-            return Failure(input, *failed, std::move(outcome.warningLines));
+                                             settings.encoder, &written)) {
+            return Failure(input, *failed, std::move(outcome));
         }
+        AddNoteLines(input, written, outcome);
         return outcome;
     };
     const BatchSummary summary =
@@ -205,13 +212,13 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         const std::string& input = settings.inputs[index];
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
-        std::vector<std::string> warnings = ReadingLines(input, picture.info);
+        JobOutcome outcome;
+        outcome.noteLines = DamageWarnings(input, picture.info);
+        AddNoteLines(input, picture.info.notes, outcome);
         ToneReport report;
         if (auto failed = MeasureTones(picture, settings.level, report)) {
-            return Failure(input, *failed, std::move(warnings));
+            return Failure(input, *failed, std::move(outcome));
         }
-        JobOutcome outcome;
-        outcome.warningLines = std::move(warnings);
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
                                        : ReportText(input, report) +
                                              TerminalHistogram(report, kHistogramColumns) +
@@ -219,7 +226,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         if (!settings.plot.empty()) {
             if (auto failed = WriteEnhancementSheet(picture, settings.level, settings.perChannel,
                                                     settings.plot, settings.force)) {
-                return Failure(input, *failed, std::move(outcome.warningLines));
+                return Failure(input, *failed);
             }
         }
         return outcome;

@@ -17,6 +17,8 @@
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -49,6 +51,8 @@ std::optional<FileFormat> SniffFormat(const std::vector<std::uint8_t>& head) {
     if (head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return FileFormat::Jpeg;
     }
+    if (codecs::LooksLikeTiff(head.data(), head.size())) return FileFormat::Tiff;
+    if (codecs::LooksLikeWebp(head.data(), head.size())) return FileFormat::Webp;
     if (LooksLikeBmp(head)) return FileFormat::Bmp;
     return std::nullopt;
 }
@@ -63,6 +67,7 @@ ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
         case DecodeStatus::TooLarge: return MakeError(Message::TooLarge, {result.detail});
         case DecodeStatus::OverPixelLimit: return MakeError(Message::OverPixelLimit, {result.detail});
         case DecodeStatus::NoPixels: return MakeError(Message::NoPixels, {result.detail});
+        case DecodeStatus::NoSuchPage: return MakeError(Message::NoSuchPage, {result.detail});
         case DecodeStatus::OutOfMemory:
         case DecodeStatus::Ok: break;
     }
@@ -91,6 +96,8 @@ DecodeResult Decode(FileFormat format, const std::vector<std::uint8_t>& bytes,
         case FileFormat::Bmp: return codecs::DecodeBmp(bytes.data(), bytes.size(), options, picture);
         case FileFormat::Png: return codecs::DecodePng(bytes.data(), bytes.size(), options, picture);
         case FileFormat::Jpeg: return codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture);
+        case FileFormat::Tiff: return codecs::DecodeTiff(bytes.data(), bytes.size(), options, picture);
+        case FileFormat::Webp: return codecs::DecodeWebp(bytes.data(), bytes.size(), options, picture);
     }
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
@@ -136,6 +143,8 @@ std::optional<FileFormat> FormatOfName(const std::string& path) {
     if (extension == ".bmp" || extension == ".dib") return FileFormat::Bmp;
     if (extension == ".png") return FileFormat::Png;
     if (extension == ".jpg" || extension == ".jpeg" || extension == ".jpe") return FileFormat::Jpeg;
+    if (extension == ".tif" || extension == ".tiff") return FileFormat::Tiff;
+    if (extension == ".webp") return FileFormat::Webp;
     return std::nullopt;
 }
 
@@ -144,6 +153,8 @@ const char* FormatName(FileFormat format) {
         case FileFormat::Bmp: return "BMP";
         case FileFormat::Png: return "PNG";
         case FileFormat::Jpeg: return "JPEG";
+        case FileFormat::Tiff: return "TIFF";
+        case FileFormat::Webp: return "WebP";
     }
     return "image";
 }
@@ -153,6 +164,8 @@ const char* FormatExtension(FileFormat format) {
         case FileFormat::Bmp: return ".bmp";
         case FileFormat::Png: return ".png";
         case FileFormat::Jpeg: return ".jpg";
+        case FileFormat::Tiff: return ".tif";
+        case FileFormat::Webp: return ".webp";
     }
     return "";
 }
@@ -168,6 +181,11 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
     const std::optional<FileFormat> format = SniffFormat(head);
     if (!format) return MakeError(Message::NotAnImage);
+    // Only TIFF files have pages.
+    if (options.page > 1 && *format != FileFormat::Tiff) {
+        return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) +
+                                               ", a " + FormatName(*format) + " file has 1 page"});
+    }
 
     std::vector<std::uint8_t> bytes;
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
@@ -176,20 +194,17 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     return StandUpright(options, picture);
 }
 
-std::vector<std::string> ReadingLines(const std::string& file, const codecs::PictureInfo& info) {
+std::vector<std::string> DamageWarnings(const std::string& file, const codecs::PictureInfo& info) {
     std::vector<std::string> lines;
     for (const std::string& damage : info.damage) {
         lines.push_back(ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), damage})));
-    }
-    for (const std::string& note : info.notes) {
-        lines.push_back(ErrorLine(file, MakeError(Message::DecodeNote, {note})));
     }
     return lines;
 }
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings) {
+                                      const EncoderSettings& settings, std::vector<std::string>* notes) {
     if (format == FileFormat::Bmp) {
         DIBImage bmp;
         if (!codecs::BmpFromPicture(picture, bmp)) {
@@ -207,6 +222,16 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         codecs::PngSettings png;
         png.compressionLevel = settings.pngLevel;
         status = codecs::EncodePng(picture, png, bytes, detail);
+    } else if (format == FileFormat::Tiff) {
+        codecs::TiffSettings tiff;
+        tiff.compression = settings.tiffCompression;
+        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
+    } else if (format == FileFormat::Webp) {
+        codecs::WebpSettings webp;
+        webp.quality = settings.jpegQuality;
+        webp.kind = settings.webpLossless ? codecs::WebpKind::Lossless
+                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy : codecs::WebpKind::Default;
+        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
     } else {
         codecs::JpegSettings jpeg;
         jpeg.quality = settings.jpegQuality;

@@ -11,11 +11,13 @@
 #include "codecs/codec_status.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
 
 namespace zuzuviz::cli {
 
 // The format named by a file's extension (.bmp .dib, .png, .jpg .jpeg .jpe,
-// in any case); none for another extension.
+// .tif .tiff, .webp, in any case); none for another extension.
 std::optional<codecs::FileFormat> FormatOfName(const std::string& path);
 const char* FormatName(codecs::FileFormat format);
 const char* FormatExtension(codecs::FileFormat format);
@@ -24,6 +26,9 @@ struct EncoderSettings {
     int jpegQuality = 0;       // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
     int pngLevel = -1;         // -1: libspng's default
+    // jpegQuality is WebP's quality too.
+    codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
+    bool webpLossless = false;
 };
 
 // Replaces what `picture` held by the file's picture (in its buffer, when
@@ -32,16 +37,18 @@ struct EncoderSettings {
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
 
-// The lines to print on stderr about a picture read from `file`: one
-// warning for each fault of a damaged file that was decoded all the same,
-// one line for each decoder note ("zuzuviz: FILE: ...").
-std::vector<std::string> ReadingLines(const std::string& file, const codecs::PictureInfo& info);
+// The warnings to print on stderr about a picture read from `file`, one
+// for each fault of a damaged file that was decoded all the same:
+// "zuzuviz: FILE: warning: damaged FORMAT file: ...".
+std::vector<std::string> DamageWarnings(const std::string& file, const codecs::PictureInfo& info);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
-// `shownName` (the target of a temporary path).
+// `shownName` (the target of a temporary path).  What the encoder notes
+// (a depth it reduced) is added to `notes` when given.
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings);
+                                      const EncoderSettings& settings,
+                                      std::vector<std::string>* notes = nullptr);
 
 }  // namespace zuzuviz::cli
 

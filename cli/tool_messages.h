@@ -12,7 +12,7 @@ namespace zuzuviz::cli {
     X(MissingFile, "no such file")                                                           \
     X(NotAFile, "not a regular file")                                                        \
     X(Unreadable, "cannot be read: {}")                                                      \
-    X(NotAnImage, "not a BMP, PNG or JPEG image")                                            \
+    X(NotAnImage, "not a BMP, PNG, JPEG, TIFF or WebP image")                                \
     X(Damaged, "damaged {} file: {}")                                                        \
     X(SixteenBit, "16 bits per sample: add --reduce-16-bit to reduce it to 8")               \
     X(UnsupportedLayout, "unsupported: {}")                                                  \
@@ -37,11 +37,11 @@ namespace zuzuviz::cli {
     X(FolderNotCreated, "cannot create the folder: {}")                                      \
     X(Interrupted, "interrupted")                                                            \
     X(EncodeFailed, "cannot encode {}: {}")                                                  \
-    X(UnknownFormat, "unknown output format of {}: use .bmp, .png or .jpg")                 \
+    X(UnknownFormat, "unknown output format of {}: use .bmp, .png, .jpg, .tif or .webp")     \
+    X(NoSuchPage, "no such page: {}")                                                        \
     X(OverPixelLimit, "too large: {} (--max-pixels N raises the limit)")                     \
     X(NoPixels, "the picture has no pixels: {}")                                             \
-    X(DamageAccepted, "warning: damaged {} file: {}; decoded what it holds")                 \
-    X(DecodeNote, "{}")
+    X(DamageAccepted, "warning: damaged {} file: {}; decoded what it holds")
 
 enum class Message {
 #define ZUZUVIZ_MESSAGE_ENUM(name, text) name,

@@ -3,23 +3,23 @@
 #include <lcms2.h>
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace zuzuviz::codecs {
 namespace {
 
-constexpr std::size_t kIccHeaderBytes = 128;
-constexpr std::size_t kColourSpaceOffset = 16;
-
-// (v x k) / 255 rounded, for v, k in 0..255: exact for every pair.
-inline std::uint8_t MultiplyOver255(unsigned v, unsigned k) {
-    const unsigned product = v * k + 128;
-    return static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+// Ink amounts a (0 = none) and k give back (255 - a)(255 - k) / 255,
+// rounded; 255 is odd, so there are no ties.
+inline std::uint8_t Remaining(unsigned ink, unsigned black) {
+    return static_cast<std::uint8_t>(((255u - ink) * (255u - black) + 127u) / 255u);
 }
 
-bool IsCmykProfile(const std::vector<std::uint8_t>& profile) {
-    return profile.size() >= kIccHeaderBytes &&
-           std::memcmp(profile.data() + kColourSpaceOffset, "CMYK", 4) == 0;
+void DropMessage(cmsContext, cmsUInt32Number, const char*) {}
+
+// The data colour space of the 128-byte header, bytes 16 to 19.
+bool SaysCmyk(const std::vector<std::uint8_t>& profile) {
+    return profile.size() >= 128 && std::memcmp(profile.data() + 16, "CMYK", 4) == 0;
 }
 
 }  // namespace
@@ -38,23 +38,25 @@ struct CmykConverter::Transform {
 CmykConverter::CmykConverter(bool inverted, const std::vector<std::uint8_t>& iccProfile)
     : inverted_(inverted) {
     const std::string formula = std::string("converted from CMYK with the ") +
-                                (inverted ? "inverted-Adobe formula" : "CMYK formula") + ", no profile";
+                                (inverted ? "inverted-Adobe formula" : "plain ink formula") + ", no profile";
     note_ = formula;
     if (iccProfile.empty()) return;
-    if (!IsCmykProfile(iccProfile)) {
+    if (!SaysCmyk(iccProfile)) {
         note_ = formula + " (its ICC profile is not a CMYK one)";
         return;
     }
     auto made = std::make_unique<Transform>();
     made->context = cmsCreateContext(nullptr, nullptr);
-    if (made->context == nullptr) {
-        note_ = formula + " (no memory for its ICC profile)";
+    if (made->context == nullptr || iccProfile.size() > std::numeric_limits<cmsUInt32Number>::max()) {
+        note_ = formula + " (its ICC profile cannot be used)";
         return;
     }
+    cmsSetLogErrorHandlerTHR(made->context, DropMessage);
     cmsHPROFILE input = cmsOpenProfileFromMemTHR(made->context, iccProfile.data(),
                                                  static_cast<cmsUInt32Number>(iccProfile.size()));
-    cmsHPROFILE output = cmsCreate_sRGBProfileTHR(made->context);
-    if (input != nullptr && output != nullptr) {
+    const bool cmyk = input != nullptr && cmsGetColorSpace(input) == cmsSigCmykData;
+    cmsHPROFILE output = cmyk ? cmsCreate_sRGBProfileTHR(made->context) : nullptr;
+    if (output != nullptr) {
         // Adobe's inverted values are LittleCMS's reversed CMYK.
         made->transform = cmsCreateTransformTHR(made->context, input, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
                                                 output, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
@@ -73,8 +75,8 @@ CmykConverter::~CmykConverter() = default;
 
 void CmykConverter::Convert(const std::uint8_t* cmyk, std::size_t pixels, std::uint8_t* rgb) const {
     if (transform_) {
-        // LittleCMS counts pixels in 32 bits: long rows go in pieces.
-        constexpr std::size_t kPiece = 1u << 20;
+        // LittleCMS counts pixels in 32 bits: long runs go in pieces.
+        constexpr std::size_t kPiece = std::size_t{1} << 24;
         for (std::size_t done = 0; done < pixels; done += kPiece) {
             const std::size_t count = pixels - done < kPiece ? pixels - done : kPiece;
             cmsDoTransform(transform_->transform, cmyk + 4 * done, rgb + 3 * done,
@@ -82,12 +84,12 @@ void CmykConverter::Convert(const std::uint8_t* cmyk, std::size_t pixels, std::u
         }
         return;
     }
-    const unsigned flip = inverted_ ? 0u : 255u;  // to 255 for no ink
+    const unsigned flip = inverted_ ? 255u : 0u;  // to 0 for no ink
     for (std::size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
-        const unsigned white = cmyk[3] ^ flip;
-        rgb[0] = MultiplyOver255(cmyk[0] ^ flip, white);
-        rgb[1] = MultiplyOver255(cmyk[1] ^ flip, white);
-        rgb[2] = MultiplyOver255(cmyk[2] ^ flip, white);
+        const unsigned black = cmyk[3] ^ flip;
+        rgb[0] = Remaining(cmyk[0] ^ flip, black);
+        rgb[1] = Remaining(cmyk[1] ^ flip, black);
+        rgb[2] = Remaining(cmyk[2] ^ flip, black);
     }
 }
 
@@ -112,7 +114,7 @@ const std::vector<std::uint8_t>& SrgbProfile() {
 bool ConvertCmykToRgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverted,
                       const std::vector<std::uint8_t>& iccProfile, std::uint8_t* rgb, std::string& note) {
     if (pixels != 0 && (cmyk == nullptr || rgb == nullptr)) {
-        note = "no pixels to convert";
+        note = "no pixels to convert from CMYK";
         return false;
     }
     const CmykConverter converter(inverted, iccProfile);

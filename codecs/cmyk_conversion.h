@@ -1,5 +1,5 @@
 // CMYK pixels to RGB: through the file's own ICC profile into sRGB with
-// LittleCMS when there is a usable CMYK profile, else with the usual
+// LittleCMS when it has a CMYK profile LittleCMS can use, else with the ink
 // formula, each channel (255 - C) x (255 - K) / 255 rounded (values stored
 // the Adobe way, 255 for no ink, are read inverted first).  Shared by the
 // JPEG and TIFF decoders.
@@ -14,8 +14,9 @@
 
 namespace zuzuviz::codecs {
 
-// One conversion, set up once for a picture and then run row by row.  It
-// may be used from one thread at a time.
+// One conversion, set up once for a picture and then run row by row (a
+// profile's transform costs far more to make than to run).  It may be used
+// from one thread at a time.
 class CmykConverter {
 public:
     // `inverted`: the values are stored the Adobe way, 255 for no ink.
@@ -25,7 +26,8 @@ public:
     CmykConverter(const CmykConverter&) = delete;
     CmykConverter& operator=(const CmykConverter&) = delete;
 
-    // `pixels` x 4 bytes of C, M, Y, K into `pixels` x 3 of R, G, B.
+    // `pixels` x 4 bytes of C, M, Y, K into `pixels` x 3 of R, G, B, which
+    // must not overlap them.
     void Convert(const std::uint8_t* cmyk, std::size_t pixels, std::uint8_t* rgb) const;
 
     // Whether the profile is used; the output is then sRGB.
@@ -43,11 +45,14 @@ private:
 // The sRGB profile that pictures converted through a profile carry.
 const std::vector<std::uint8_t>& SrgbProfile();
 
-// One-shot form of CmykConverter.  False, with `note` holding the reason,
-// when it cannot convert (no pixels to convert from or into); `note`
-// otherwise says which conversion ran: "converted from CMYK through its
-// ICC profile to sRGB", or "... with the inverted-Adobe formula, no
-// profile" (with the reason a profile was not used, when there was one).
+// Converts `pixels` CMYK pixels (4 bytes each, 0 = no ink; with
+// `inverted`, as Adobe writes them, 255 = no ink) into RGB pixels (3 bytes
+// each) in `rgb`, which must not overlap `cmyk`: a CmykConverter used
+// once.  False, with `note` holding the reason, when nothing could be
+// converted; otherwise `note` says which conversion ran: "converted from
+// CMYK through its ICC profile to sRGB", or "converted from CMYK with the
+// inverted-Adobe formula, no profile" (the plain ink formula when not
+// inverted), with the reason a profile it had was not used.
 bool ConvertCmykToRgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverted,
                       const std::vector<std::uint8_t>& iccProfile, std::uint8_t* rgb, std::string& note);
 

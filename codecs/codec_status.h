@@ -17,6 +17,7 @@ enum class DecodeStatus {
     TooLarge,           // more pixels than memory's arithmetic allows
     OverPixelLimit,     // more pixels than the options' limit
     OutOfMemory,
+    NoSuchPage,         // a page past the last one of a multi-page file
     NoPixels,           // a well-formed file whose picture has a side of 0
 };
 
@@ -42,6 +43,9 @@ struct DecodeOptions {
     // The most pixels (width x height) a decoder accepts from a file's
     // header before it allocates anything; 0 for no limit of its own.
     std::uint64_t pixelLimit = kDefaultPixelLimit;
+    // The page of a multi-page file to read, from 1; 0 reads the first and
+    // notes how many there are.
+    std::uint32_t page = 0;
     // Decode what a damaged file still holds instead of refusing it; what
     // was wrong goes into the picture's damage list.
     bool acceptDamaged = false;

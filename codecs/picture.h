@@ -16,7 +16,7 @@
 
 namespace zuzuviz::codecs {
 
-enum class FileFormat { Bmp, Png, Jpeg };
+enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp };
 
 // The layout of the samples in a file, whatever the bit depth.
 enum class PixelLayout { Grey, GreyAlpha, Palette, Rgb, Rgba };
@@ -50,6 +50,10 @@ struct PictureInfo {
     std::uint16_t bmpBitCount = 0;
     // Chroma subsampling of a JPEG source (a TurboJPEG TJSAMP value), or -1.
     int jpegSubsampling = -1;
+    // The Compression tag of a TIFF source, or 0.
+    std::uint16_t tiffCompression = 0;
+    // Whether a WebP source was stored losslessly.
+    bool webpLossless = false;
     std::vector<PaletteEntry> palette;
     std::vector<std::uint8_t> iccProfile;
     std::string iccName;

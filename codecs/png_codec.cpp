@@ -12,7 +12,7 @@
 #include "codecs/icc_profile.h"
 #include "codecs/output_plan.h"
 #include "codecs/picture_depth.h"
-#include "codecs/picture_samples.h"
+#include "codecs/planned_rows.h"
 #include "codecs/png_stream.h"
 
 namespace zuzuviz::codecs {
@@ -105,68 +105,6 @@ std::uint8_t ColourType(PixelLayout layout) {
         case PixelLayout::Rgba: return SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     }
     return SPNG_COLOR_TYPE_TRUECOLOR;
-}
-
-unsigned SamplesPerPixel(PixelLayout layout) {
-    switch (layout) {
-        case PixelLayout::Grey:
-        case PixelLayout::Palette: return 1;
-        case PixelLayout::GreyAlpha: return 2;
-        case PixelLayout::Rgb: return 3;
-        case PixelLayout::Rgba: return 4;
-    }
-    return 3;
-}
-
-// Which of the picture's samples each written sample of a pixel is.
-struct SampleMap {
-    unsigned count = 0;
-    unsigned from[4] = {0, 0, 0, 0};
-};
-
-SampleMap MapSamples(const Picture& picture, PixelLayout layout) {
-    SampleMap map;
-    const unsigned alpha = picture.ColourChannels();  // alpha follows the colour samples
-    switch (layout) {
-        case PixelLayout::Grey: map = {1, {0, 0, 0, 0}}; break;
-        case PixelLayout::GreyAlpha: map = {2, {0, alpha, 0, 0}}; break;
-        case PixelLayout::Rgb: map = {3, {0, 1, 2, 0}}; break;
-        case PixelLayout::Rgba: map = {4, {0, 1, 2, 3}}; break;
-        case PixelLayout::Palette: break;
-    }
-    return map;
-}
-
-// One row of 8 or 16 bits a sample; 16-bit samples host-endian, as
-// libspng takes them.
-template <typename Sample>
-void FillSampleRow(const Picture& picture, const SampleMap& map, std::uint32_t y, std::uint8_t* row) {
-    const Sample* in = SampleRow<Sample>(picture, y);
-    auto* out = reinterpret_cast<Sample*>(row);
-    const unsigned step = picture.Channels();
-    for (std::uint32_t x = 0; x < picture.Width(); ++x, in += step) {
-        for (unsigned k = 0; k < map.count; ++k) *out++ = in[map.from[k]];
-    }
-}
-
-// One row of packed 1-, 2- or 4-bit samples, most significant bits first.
-void FillPackedRow(const Picture& picture, const OutputPlan& plan, std::uint32_t y,
-                   std::vector<std::uint8_t>& row) {
-    std::memset(row.data(), 0, row.size());
-    const unsigned depth = plan.bitDepth;
-    const unsigned perByte = 8 / depth;
-    const std::uint32_t width = picture.Width();
-    const unsigned greyShift = 8 - depth;
-    const unsigned step = picture.Channels();
-    const std::uint8_t* grey = picture.Row(y);
-    const std::uint8_t* indices = plan.layout == PixelLayout::Palette
-                                      ? plan.indices.data() + std::size_t{y} * width
-                                      : nullptr;
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const unsigned value = indices != nullptr ? indices[x] : grey[std::size_t{x} * step] >> greyShift;
-        const unsigned shift = 8 - depth * (1 + x % perByte);
-        row[x / perByte] |= static_cast<std::uint8_t>(value << shift);
-    }
 }
 
 // Appends what the encoder writes to the output.
@@ -377,17 +315,15 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
     if (picture.Empty()) return EncodeStatus::NoImage;
 
     OutputPlan plan;
-    std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> exif;
     try {
         exif = ExifForOutput(picture);
         plan = PlanOutput(picture, FormatCapabilities());
-        const std::size_t rowBits =
-            std::size_t{picture.Width()} * SamplesPerPixel(plan.layout) * plan.bitDepth;
-        row.resize((rowBits + 7) / 8);
     } catch (const std::bad_alloc&) {
         return EncodeStatus::OutOfMemory;
     }
+    PlannedRows rows(picture, plan);
+    if (!rows.Prepare()) return EncodeStatus::OutOfMemory;
 
     Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) return EncodeStatus::OutOfMemory;
@@ -411,24 +347,8 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
                                     SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     }
 
-    // Rows the picture already holds in the written form go as they are.
-    const SampleMap map = MapSamples(picture, plan.layout);
-    const bool direct = plan.bitDepth >= 8 && plan.layout != PixelLayout::Palette &&
-                        map.count == picture.Channels();
     for (std::uint32_t y = 0; y < picture.Height() && failure == 0; ++y) {
-        const std::uint8_t* written = row.data();
-        if (direct) {
-            written = picture.Row(y);
-        } else if (plan.bitDepth < 8) {
-            FillPackedRow(picture, plan, y, row);
-        } else if (plan.layout == PixelLayout::Palette) {
-            written = plan.indices.data() + std::size_t{y} * picture.Width();
-        } else if (plan.bitDepth == 16) {
-            FillSampleRow<std::uint16_t>(picture, map, y, row.data());
-        } else {
-            FillSampleRow<std::uint8_t>(picture, map, y, row.data());
-        }
-        failure = spng_encode_row(context.get(), written, row.size());
+        failure = spng_encode_row(context.get(), rows.Row(y), rows.RowBytes());
     }
     if (failure == SPNG_EOI) failure = 0;
     if (failure != 0) {

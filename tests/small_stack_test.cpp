@@ -17,6 +17,13 @@
 
 #include "tests/support/dib_fixtures.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define ZUZUVIZ_UNDER_VALGRIND() RUNNING_ON_VALGRIND
+#else
+#define ZUZUVIZ_UNDER_VALGRIND() 0
+#endif
+
 namespace zuzuviz::testing {
 namespace {
 
@@ -54,6 +61,10 @@ void* RunExportsOnThread(void* calls) {
 }
 
 TEST(SmallStack, ExportsRunOnA256KilobyteHostThread) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's own frames need more than 256 KB of stack; the plain and "
+                    "AddressSanitizer builds measure the road";
+#endif
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void* mapping = mmap(nullptr, page + kStackBytes, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -75,14 +86,17 @@ TEST(SmallStack, ExportsRunOnA256KilobyteHostThread) {
 
     // The stack grows down from its top: the lowest byte changed marks the
     // deepest point, the thread's own start-up and its thread-local block
-    // at the top included.
-    std::size_t untouched = 0;
-    while (untouched < kStackBytes && stack[untouched] == kPaint) ++untouched;
-    const std::size_t used = kStackBytes - untouched;
-    std::printf("stack used by the three exports: %zu bytes of %zu\n", used, kStackBytes);
-    RecordProperty("stack_bytes_used", static_cast<int>(used));
-    // Half the stack: the rest is the host's own frames below our calls.
-    EXPECT_LT(used, kStackBytes / 2);
+    // at the top included.  Memcheck takes the dead thread's stack for
+    // unaddressable memory, so under it the road only has to fit.
+    if (!ZUZUVIZ_UNDER_VALGRIND()) {
+        std::size_t untouched = 0;
+        while (untouched < kStackBytes && stack[untouched] == kPaint) ++untouched;
+        const std::size_t used = kStackBytes - untouched;
+        std::printf("stack used by the three exports: %zu bytes of %zu\n", used, kStackBytes);
+        RecordProperty("stack_bytes_used", static_cast<int>(used));
+        // Half the stack: the rest is the host's own frames below our calls.
+        EXPECT_LT(used, kStackBytes / 2);
+    }
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(onThread.results[i], ZR_Ok) << i;

@@ -40,11 +40,11 @@ struct LayoutCase {
     std::uint8_t writtenDepth;
 };
 
-// Named by its fields: printed as bytes, the padding between them would be
-// read uninitialised.
+// Named by its fields: gtest's fallback would print the padding bytes.
 void PrintTo(const LayoutCase& c, std::ostream* out) {
-    *out << "layout " << static_cast<int>(c.layout) << ", " << c.channels << " x " << c.bits << " bits, depth "
-         << int(c.sourceDepth);
+    *out << "layout " << static_cast<int>(c.layout) << ", " << c.channels << " channels, " << c.bits
+         << " bits, from depth " << int{c.sourceDepth} << ", colour type " << int{c.colourType}
+         << ", written at depth " << int{c.writtenDepth};
 }
 
 class PngLayoutTest : public ::testing::TestWithParam<LayoutCase> {};

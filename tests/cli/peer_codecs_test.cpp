@@ -8,6 +8,7 @@
 // a sample may differ by 1; JPEG pixels by 2.  Skipped when no Python with
 // Pillow can be found (Debian's python3-pil, or ZUZUVIZ_PEER_PYTHON).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@
 #include "codecs/png_codec.h"
 #include "tests/cli/bmp_fixtures.h"
 #include "tests/cli/metadata_fixtures.h"
-#include "tests/cli/peer_script.h"
+#include "tests/cli/peer_python.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {
@@ -32,7 +33,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const PeerScript& Peer() { return PeerScript::For(ZUZUVIZ_PEER_PIXELS_SCRIPT); }
+// The Python that runs the peer script, found once; empty when none can.
+const std::string& PeerPython() {
+    static const std::string python = FindPeerPython(ZUZUVIZ_PEER_PIXELS_SCRIPT);
+    return python;
+}
+
+// The script's exit status for `arguments` (already quoted), or -1.
+int RunPeer(const std::string& arguments) {
+    const int status = std::system((ShellQuoted(PeerPython()) + " " + ShellQuoted(ZUZUVIZ_PEER_PIXELS_SCRIPT) +
+                                    " " + arguments)
+                                       .c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 struct Rgba {
     std::uint32_t width = 0;
@@ -72,7 +85,10 @@ int LargestDifference(const Rgba& ours, const Rgba& theirs, bool alpha) {
 class PeerCodecs : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Peer().available()) GTEST_SKIP() << Peer().reason();
+        if (PeerPython().empty()) {
+            GTEST_SKIP() << "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
+                            "install Debian's python3-pil and imagemagick with: scripts/install-deps peers";
+        }
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name) {
             if (c == '/') c = '_';
@@ -91,7 +107,7 @@ protected:
     Rgba PeerPixels(const std::string& peer, const std::string& file, bool* readable) {
         const std::string raw = Path("peer.raw");
         fs::remove(raw);
-        const int status = Peer().Run("decode " + peer + " " + Quoted(file) + " " + Quoted(raw));
+        const int status = RunPeer("decode " + peer + " " + ShellQuoted(file) + " " + ShellQuoted(raw));
         *readable = status == 0;
         Rgba rgba;
         if (status != 0) return rgba;
@@ -115,8 +131,8 @@ protected:
         raw.insert(raw.end(), samples.begin(), samples.end());
         WriteFile(Path("make.raw"), raw);
         const std::string file = Path(name);
-        EXPECT_EQ(Peer().Run("make " + kind + " " + Quoted(Path("make.raw")) + " " + Quoted(file) +
-                             (extra.empty() ? "" : " " + Quoted(extra))),
+        EXPECT_EQ(RunPeer("make " + kind + " " + ShellQuoted(Path("make.raw")) + " " + ShellQuoted(file) +
+                             (extra.empty() ? "" : " " + ShellQuoted(extra))),
                   0)
             << kind;
         return file;

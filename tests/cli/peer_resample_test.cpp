@@ -16,13 +16,38 @@
 #include <vector>
 
 #include "codecs/picture_resample.h"
-#include "tests/cli/peer_script.h"
+#include "tests/cli/peer_python.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
 
-const PeerScript& Peer() { return PeerScript::For(ZUZUVIZ_RESIZE_SCRIPT); }
+std::string Quoted(const std::string& text) { return ShellQuoted(text); }
+
+// A Python that can import Pillow.
+class Peer {
+public:
+    static const Peer& Find() {
+        static const Peer peer;
+        return peer;
+    }
+    bool available() const { return !python_.empty(); }
+    const std::string& reason() const { return reason_; }
+    bool Run(const std::string& arguments) const {
+        return std::system((Quoted(python_) + " " + Quoted(ZUZUVIZ_RESIZE_SCRIPT) + " " + arguments).c_str()) == 0;
+    }
+
+private:
+    Peer() : python_(FindPeerPython(ZUZUVIZ_RESIZE_SCRIPT)) {
+        if (python_.empty()) {
+            reason_ = "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
+                      "install Debian's python3-pil with: scripts/install-deps peers";
+        }
+    }
+
+    std::string python_;
+    std::string reason_;
+};
 
 // The pixels of Pillow's Image.resize(..., BOX) of an 8-bit picture.
 std::vector<std::uint8_t> PillowBox(const codecs::Picture& picture, std::uint32_t width, std::uint32_t height) {
@@ -40,8 +65,8 @@ std::vector<std::uint8_t> PillowBox(const codecs::Picture& picture, std::uint32_
     bytes.insert(bytes.end(), picture.Data(), picture.Data() + picture.ByteCount());
     WriteFile(in, bytes);
     std::filesystem::remove(out);
-    EXPECT_EQ(0, Peer().Run("box " + Quoted(in) + " " + Quoted(out) + " " + std::to_string(width) + " " +
-                            std::to_string(height)));
+    EXPECT_TRUE(Peer::Find().Run("box " + Quoted(in) + " " + Quoted(out) + " " + std::to_string(width) + " " +
+                                 std::to_string(height)));
     std::vector<std::uint8_t> resized = ReadFile(out);
     std::filesystem::remove(in);
     std::filesystem::remove(out);
@@ -60,7 +85,7 @@ void PrintTo(const PeerCase& c, std::ostream* out) {
 class PeerResample : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerResample, AgreesWithPillowsBoxFilter) {
-    const PeerScript& peer = Peer();
+    const Peer& peer = Peer::Find();
     if (!peer.available()) GTEST_SKIP() << peer.reason();
     const PeerCase& c = GetParam();
     std::uint32_t state = 12345;

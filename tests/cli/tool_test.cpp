@@ -20,11 +20,14 @@
 
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
 #include "image/dib_image.h"
 #include "codecs/exif_metadata.h"
 #include "tests/cli/bmp_fixtures.h"
 #include "tests/cli/metadata_fixtures.h"
 #include "tests/cli/picture_fixtures.h"
+#include "tests/cli/tiff_fixtures.h"
 #include "tone/tone_levels.h"
 
 namespace zuzuviz::testing {
@@ -198,7 +201,11 @@ protected:
         auto owned = std::make_unique<codecs::Picture>();
         codecs::Picture& picture = *owned;
         const std::vector<std::uint8_t> bytes = ReadFile(Path(name).string());
-        const auto result = bytes.size() > 2 && bytes[0] == 0xFF
+        const auto result = codecs::LooksLikeTiff(bytes.data(), bytes.size())
+                                ? codecs::DecodeTiff(bytes.data(), bytes.size(), {}, picture)
+                            : codecs::LooksLikeWebp(bytes.data(), bytes.size())
+                                ? codecs::DecodeWebp(bytes.data(), bytes.size(), {}, picture)
+                            : bytes.size() > 2 && bytes[0] == 0xFF
                                 ? codecs::DecodeJpeg(bytes.data(), bytes.size(), {}, picture)
                                 : codecs::DecodePng(bytes.data(), bytes.size(), {}, picture);
         EXPECT_TRUE(result.ok()) << name << ": " << result.detail;
@@ -298,7 +305,7 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     const Case cases[] = {
         {"enhance missing.png -o out1.png", "zuzuviz: missing.png: no such file"},
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
-        {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG or JPEG image"},
+        {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF or WebP image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
         {"enhance deep.png -o out5.png", "zuzuviz: deep.png: 16 bits per sample: add --reduce-16-bit to reduce it to 8"},
         {"enhance flat.png -o out7.png", "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
@@ -309,7 +316,7 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance good.png -o exists.png", "zuzuviz: good.png: exists.png exists: add --force to replace it"},
         {"enhance good.png -o good.png --force", "zuzuviz: good.png: good.png is the input: add --in-place to replace it"},
         {"enhance good.png -o nowhere/out.png", "zuzuviz: good.png: folder nowhere does not exist"},
-        {"enhance good.png -o out.tif", "zuzuviz: good.png: unknown output format of out.tif: use .bmp, .png or .jpg"},
+        {"enhance good.png -o out.gif", "zuzuviz: good.png: unknown output format of out.gif: use .bmp, .png, .jpg, .tif or .webp"},
         {"enhance good.png -o dir-target.png --force", "zuzuviz: good.png: cannot write dir-target.png: "},
         {"enhance a/same.png b/same.png --out-dir out", "zuzuviz: b/same.png: out/same.png is also the output of a/same.png"},
     };
@@ -390,7 +397,7 @@ TEST_F(ToolTest, BatchesRunInParallelAndOneBadFileDoesNotStopTheOthers) {
     WriteFile(Path("bad.png").string(), {1, 2, 3});
     ToolRun run = Zuzuviz("enhance -j 4 --format jpg --out-dir out" + inputs + " bad.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("zuzuviz: bad.png: not a BMP, PNG or JPEG image\n"), std::string::npos);
+    EXPECT_NE(run.err.find("zuzuviz: bad.png: not a BMP, PNG, JPEG, TIFF or WebP image\n"), std::string::npos);
     EXPECT_NE(run.err.find("13 files: 12 written, 1 failed"), std::string::npos) << run.err;
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(fs::exists(Path("out/in" + std::to_string(i) + ".jpg"))) << i;
 
@@ -676,6 +683,64 @@ TEST_F(ToolTest, AKilledBatchLeavesNoTemporaryFile) {
     const int status = SignalMidBatch("invert", "4", SIGKILL, 3);
     ASSERT_TRUE(WIFSIGNALED(status));
     ExpectOnlyCompleteOutputs(Path("out"));
+}
+
+// TIFF keeps 16 bits and its compression through the commands; pages are
+// chosen with --page; WebP is written lossy, or lossless when asked.
+TEST_F(ToolTest, TiffAndWebpFilesGoThroughTheCommands) {
+    codecs::Picture deep;
+    FillSamples(deep, 5, 3, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+        return 0x12FFu + 0x1000u * x + 0x100u * y + c;
+    });
+    codecs::TiffSettings lzw;
+    lzw.compression = codecs::TiffCompression::Lzw;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_EQ(codecs::EncodeTiff(deep, lzw, bytes, error), codecs::EncodeStatus::Ok) << error;
+    WriteFile(Path("deep.tif").string(), bytes);
+
+    ToolRun run = Zuzuviz("invert deep.tif -o inverted.tif");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto inverted = Decode("inverted.tif");
+    ASSERT_EQ(inverted->BitsPerSample(), 16u);
+    EXPECT_EQ(inverted->info.tiffCompression, COMPRESSION_LZW);  // as the input
+    EXPECT_EQ(SampleAt(*inverted, 4, 2, 1), 0xFFFFu - SampleAt(deep, 4, 2, 1));
+    ASSERT_EQ(Zuzuviz("rotate 90 --compression NONE deep.tif -o turned.tiff").status, 0);
+    auto turned = Decode("turned.tiff");
+    EXPECT_EQ(turned->info.tiffCompression, COMPRESSION_NONE);
+    EXPECT_EQ(turned->Width(), 3u);
+    EXPECT_EQ(Zuzuviz("invert --compression zip deep.tif -o zip.tif").status, 2);
+
+    // A WebP output is 8-bit, and says so.
+    run = Zuzuviz("flop deep.tif -o deep.webp");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "zuzuviz: deep.tif: reduced to 8 bits a sample, rounding: WebP holds no more\n");
+    EXPECT_EQ(Decode("deep.webp")->BitsPerSample(), 8u);
+    ASSERT_EQ(Zuzuviz("invert --lossless deep.webp -o exact.webp").status, 0);
+    auto exact = Decode("exact.webp");
+    EXPECT_TRUE(exact->info.webpLossless);
+    EXPECT_EQ(SampleAt(*exact, 0, 0, 0), 255u - SampleAt(*Decode("deep.webp"), 0, 0, 0));
+    ASSERT_EQ(Zuzuviz("enhance --out-dir out --format webp exact.webp").status, 0);
+    EXPECT_TRUE(Decode("out/exact.webp")->info.webpLossless);  // a lossless input stays lossless
+
+    std::vector<TiffPage> pages(2);
+    pages[1].sample = [](std::uint32_t, std::uint32_t, unsigned) { return 99u; };
+    WriteFile(Path("pages.tif").string(), TiffBytes(pages));
+    run = Zuzuviz("invert pages.tif -o first.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "zuzuviz: pages.tif: page 1 of 2 read; --page N for another\n");
+    run = Zuzuviz("invert --page 2 pages.tif -o second.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SampleAt(*Decode("second.png"), 1, 1, 0), 255u - 99u);
+    run = Zuzuviz("invert --page 3 pages.tif -o third.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zuzuviz: pages.tif: no such page: asked for page 3, the file has 2 pages\n");
+    run = Zuzuviz("stats --page 2 first.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zuzuviz: first.png: no such page: asked for page 2, a PNG file has 1 page\n");
+    EXPECT_EQ(Zuzuviz("invert --page 0 pages.tif -o zero.png").status, 2);
 }
 
 TEST_F(ToolTest, BmpFilesKeepTheirLayout) {

@@ -1,0 +1,56 @@
+// TIFF files through libtiff, from and to memory: every page layout the
+// tool's picture can hold (grey, grey + alpha, palette, RGB, RGBA at 1 to
+// 16 bits, strips or tiles, either plane order, either byte order), CMYK
+// converted to RGB, and a Picture back into a TIFF in the layout its plan
+// keeps.
+#ifndef ZUZUVIZ_CODECS_TIFF_CODEC_H
+#define ZUZUVIZ_CODECS_TIFF_CODEC_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codecs/codec_status.h"
+#include "codecs/picture.h"
+
+namespace zuzuviz::codecs {
+
+// Whether the bytes start with a TIFF or BigTIFF header, in either byte order.
+bool LooksLikeTiff(const std::uint8_t* data, std::size_t size);
+
+// Replaces what `picture` held by the page `options.page` asks for (the
+// first for 0, with a note when there are more).  Grey files decode to 1
+// channel (2 with alpha), palette files to 3, RGB and CMYK to 3 (4 with
+// alpha); 1-, 2- and 4-bit samples are scaled to 8 bits, 16-bit samples
+// stay 16 (CMYK is converted at 8); premultiplied alpha is made straight;
+// the Orientation tag is applied, so the picture is upright.  Any libtiff
+// error, and any warning but those about how tags are written, refuses
+// the file as damaged.  On failure the picture is left without pixels.
+DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
+                        Picture& picture);
+
+enum class TiffCompression {
+    Default,  // the source's when it is one of the others, else Deflate
+    None,
+    Lzw,
+    Deflate,
+    PackBits,
+};
+
+struct TiffSettings {
+    TiffCompression compression = TiffCompression::Default;
+};
+
+// Replaces `tiff` by the encoded file: one page of contiguous strips, 16-bit
+// samples host-endian, alpha as unassociated alpha, LZW and Deflate with
+// the horizontal predictor for grey and colour samples of 8 and 16 bits.
+// The colour profile goes along when it fits the written samples, the
+// resolution (in dots per inch) when it is known.  `error` holds libtiff's
+// words for Failed.
+EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, std::vector<std::uint8_t>& tiff,
+                        std::string& error);
+
+}  // namespace zuzuviz::codecs
+
+#endif

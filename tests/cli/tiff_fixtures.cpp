@@ -1,0 +1,195 @@
+#include "tests/cli/tiff_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <cstring>
+
+namespace zuzuviz::testing {
+namespace {
+
+// One row of `count` samples at the page's depth, packed most significant
+// bits first below 8 bits, host-endian above.
+void PackSamples(const TiffPage& page, const std::vector<std::uint32_t>& values, std::vector<std::uint8_t>& row) {
+    const unsigned bits = page.bits;
+    row.assign((values.size() * bits + 7) / 8, 0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t value = values[i];
+        if (bits < 8) {
+            row[i * bits / 8] |= static_cast<std::uint8_t>((value & ((1u << bits) - 1)) << (8 - bits - i * bits % 8));
+        } else if (bits == 8) {
+            row[i] = static_cast<std::uint8_t>(value);
+        } else if (bits == 16) {
+            const auto sample = static_cast<std::uint16_t>(value);
+            std::memcpy(&row[2 * i], &sample, 2);
+        } else {
+            std::memcpy(&row[4 * i], &value, 4);
+        }
+    }
+}
+
+// The samples of one row of a piece: every sample of each pixel, or the
+// one sample of a plane.
+std::vector<std::uint32_t> PieceRow(const TiffPage& page, std::uint32_t left, std::uint32_t width, std::uint32_t y,
+                                    int plane) {
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t x = left; x < left + width; ++x) {
+        const bool inside = x < page.width && y < page.height;
+        for (unsigned s = 0; s < page.samples; ++s) {
+            if (plane >= 0 && s != static_cast<unsigned>(plane)) continue;
+            values.push_back(inside ? page.sample(x, y, s) : 0);
+        }
+    }
+    return values;
+}
+
+void WritePage(TIFF* tiff, const TiffPage& page) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<int>(page.bits));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<int>(page.samples));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, static_cast<int>(page.photometric));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<int>(page.compression));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, static_cast<int>(page.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    if (!page.extraSamples.empty()) {
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<int>(page.extraSamples.size()), page.extraSamples.data());
+    }
+    if (!page.colourMap.empty()) {
+        const std::size_t entries = std::size_t{1} << page.bits;
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, page.colourMap.data(), page.colourMap.data() + entries,
+                     page.colourMap.data() + 2 * entries);
+    }
+    if (page.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<int>(page.orientation));
+    if (page.sampleFormat != 0) TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, static_cast<int>(page.sampleFormat));
+    if (page.inkSet != 0) TIFFSetField(tiff, TIFFTAG_INKSET, static_cast<int>(page.inkSet));
+    if (!page.iccProfile.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()), page.iccProfile.data());
+    }
+    if (page.xResolution > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(page.xResolution));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<double>(page.yResolution));
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, static_cast<int>(page.resolutionUnit));
+    }
+    if (page.software) TIFFSetField(tiff, TIFFTAG_SOFTWARE, "fixture");
+    if (page.photometric == PHOTOMETRIC_YCBCR && page.compression != COMPRESSION_JPEG) {
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);  // a sample of each kind for every pixel
+    }
+    if (page.compression == COMPRESSION_JPEG) {
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 100);
+        if (page.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+
+    const int planes = page.separate ? page.samples : 1;
+    std::vector<std::uint8_t> packed;
+    if (page.tileWidth == 0) {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+                     page.rowsPerStrip != 0 ? page.rowsPerStrip : TIFFDefaultStripSize(tiff, 0));
+        for (int plane = 0; plane < planes; ++plane) {
+            for (std::uint32_t y = 0; y < page.height; ++y) {
+                PackSamples(page, PieceRow(page, 0, page.width, y, page.separate ? plane : -1), packed);
+                ASSERT_EQ(TIFFWriteScanline(tiff, packed.data(), y, static_cast<std::uint16_t>(plane)), 1);
+            }
+        }
+        return;
+    }
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, page.tileWidth);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, page.tileHeight);
+    std::vector<std::uint8_t> tile;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (std::uint32_t top = 0; top < page.height; top += page.tileHeight) {
+            for (std::uint32_t left = 0; left < page.width; left += page.tileWidth) {
+                tile.clear();
+                for (std::uint32_t y = top; y < top + page.tileHeight; ++y) {
+                    PackSamples(page, PieceRow(page, left, page.tileWidth, y, page.separate ? plane : -1), packed);
+                    tile.insert(tile.end(), packed.begin(), packed.end());
+                }
+                ASSERT_GE(TIFFWriteTile(tiff, tile.data(), left, top, 0, static_cast<std::uint16_t>(plane)), 0);
+            }
+        }
+    }
+}
+
+// The first directory's entry for `tag`, or null.
+std::uint8_t* FindEntry(std::vector<std::uint8_t>& tiff, std::uint16_t tag) {
+    if (tiff.size() < 8 || tiff[0] != 'I') return nullptr;
+    std::uint32_t offset;
+    std::memcpy(&offset, &tiff[4], 4);
+    if (offset + 2u > tiff.size()) return nullptr;
+    std::uint16_t count;
+    std::memcpy(&count, &tiff[offset], 2);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        std::uint8_t* entry = &tiff[offset + 2 + 12u * i];
+        std::uint16_t number;
+        std::memcpy(&number, entry, 2);
+        if (number == tag) return entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TiffBytes(const std::vector<TiffPage>& pages, bool bigEndian) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return {};
+    const int descriptor = fileno(file);
+    TIFF* tiff = TIFFFdOpen(dup(descriptor), "fixture", bigEndian ? "wb" : "wl");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff != nullptr) {
+        for (const TiffPage& page : pages) {
+            WritePage(tiff, page);
+            EXPECT_EQ(TIFFWriteDirectory(tiff), 1);
+        }
+        TIFFClose(tiff);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::rewind(file);
+    std::uint8_t buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    std::fclose(file);
+    KeepAsFuzzSeed(bytes, 0);
+    return bytes;
+}
+
+void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, std::uint8_t how) {
+    const char* folder = std::getenv("ZUZUVIZ_SEED_DIR");
+    if (folder == nullptr || *folder == '\0') return;
+    std::vector<std::uint8_t> seed(1, how);
+    seed.insert(seed.end(), file.begin(), file.end());
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const std::uint8_t byte : seed) hash = (hash ^ byte) * 0x100000001b3ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "/%016llx.seed", static_cast<unsigned long long>(hash));
+    std::FILE* out = std::fopen((std::string(folder) + name).c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(seed.data(), 1, seed.size(), out);
+    std::fclose(out);
+}
+
+bool SetTiffTagValue(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint32_t value) {
+    std::uint8_t* entry = FindEntry(tiff, tag);
+    if (entry == nullptr) return false;
+    std::uint16_t type;
+    std::memcpy(&type, entry + 2, 2);
+    if (type == TIFF_SHORT) {
+        const auto shortValue = static_cast<std::uint16_t>(value);
+        std::memcpy(entry + 8, &shortValue, 2);
+    } else {
+        std::memcpy(entry + 8, &value, 4);
+    }
+    return true;
+}
+
+bool RenumberTiffTag(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint16_t newTag) {
+    std::uint8_t* entry = FindEntry(tiff, tag);
+    if (entry == nullptr) return false;
+    std::memcpy(entry, &newTag, 2);
+    return true;
+}
+
+}  // namespace zuzuviz::testing
