@@ -7,13 +7,14 @@
 #include <cstring>
 #include <memory>
 
+#include "codecs/resolution_units.h"
+
 namespace zuzuviz::codecs {
 namespace {
 
 constexpr unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr std::uint16_t kUnitInch = 2;
 constexpr std::uint16_t kUnitCentimetre = 3;
-constexpr double kMetresPerInch = 0.0254;
 
 // libexif's memory through malloc and free, so that the thumbnail it
 // allocated and the data it saves can be given back here.
@@ -90,12 +91,11 @@ double RationalValue(const ExifEntry* entry, ExifByteOrder order) {
 
 // Dots per inch as a rational: whole when the resolution came from a whole
 // number of them (300 dpi is 11811 pixels per metre), else to a hundredth.
-ExifRational DotsPerInch(std::uint32_t perMetre) {
-    const double dpi = perMetre * kMetresPerInch;  // below 2^27: whole ones fit in 32 bits
-    const double whole = std::round(dpi);
+ExifRational DotsPerInchRational(std::uint32_t perMetre) {
+    const double dpi = DotsPerInch(perMetre);  // below 2^27: whole ones fit in 32 bits
     const double hundredths = std::round(dpi * 100);
-    if (std::fabs(dpi - whole) < 0.01 || hundredths > 4294967295.0) {
-        return ExifRational{static_cast<ExifLong>(whole), 1};
+    if (dpi == std::floor(dpi) || hundredths > 4294967295.0) {
+        return ExifRational{static_cast<ExifLong>(std::round(dpi)), 1};
     }
     return ExifRational{static_cast<ExifLong>(hundredths), 100};
 }
@@ -125,11 +125,11 @@ Resolution ExifResolution(const std::vector<std::uint8_t>& exif) {
     const double y = RationalValue(Entry(data.get(), EXIF_IFD_0, EXIF_TAG_Y_RESOLUTION), order);
     const ExifEntry* unitEntry = Entry(data.get(), EXIF_IFD_0, EXIF_TAG_RESOLUTION_UNIT);
     const std::uint32_t unit = unitEntry == nullptr ? kUnitInch : Number(unitEntry, order);
-    const double perUnit = unit == kUnitInch ? 1 / kMetresPerInch : unit == kUnitCentimetre ? 100 : 0;
-    const double largest = 4e9;
-    if (perUnit == 0 || x <= 0 || y <= 0 || x * perUnit >= largest || y * perUnit >= largest) return resolution;
-    resolution.x = static_cast<std::uint32_t>(std::lround(x * perUnit));
-    resolution.y = static_cast<std::uint32_t>(std::lround(y * perUnit));
+    if (unit == kUnitInch) {
+        resolution = {PixelsPerMetreFromInch(x), PixelsPerMetreFromInch(y)};
+    } else if (unit == kUnitCentimetre) {
+        resolution = {PixelsPerMetreFromCentimetre(x), PixelsPerMetreFromCentimetre(y)};
+    }
     return resolution.known() ? resolution : Resolution();
 }
 
@@ -156,8 +156,8 @@ bool EditExif(std::vector<std::uint8_t>& exif, const ExifEdits& edits) {
         changed = true;
     }
     if (edits.resolution.known()) {
-        const ExifRational x = DotsPerInch(edits.resolution.x);
-        const ExifRational y = DotsPerInch(edits.resolution.y);
+        const ExifRational x = DotsPerInchRational(edits.resolution.x);
+        const ExifRational y = DotsPerInchRational(edits.resolution.y);
         ExifEntry* xEntry = Entry(held, EXIF_IFD_0, EXIF_TAG_X_RESOLUTION);
         ExifEntry* yEntry = Entry(held, EXIF_IFD_0, EXIF_TAG_Y_RESOLUTION);
         ExifEntry* unit = Entry(held, EXIF_IFD_0, EXIF_TAG_RESOLUTION_UNIT);

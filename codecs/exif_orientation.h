@@ -1,6 +1,5 @@
-// Pictures turned upright by their EXIF orientation, with the picture's
-// own geometry: the eight orientations are the identity, the mirrors, the
-// half turn, the quarter turns and the two transpositions.
+// Pictures turned upright by their EXIF orientation (see
+// picture_orientation.h for the eight orientations).
 #ifndef ZUZUVIZ_CODECS_EXIF_ORIENTATION_H
 #define ZUZUVIZ_CODECS_EXIF_ORIENTATION_H
 

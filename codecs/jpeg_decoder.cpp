@@ -27,6 +27,7 @@
 #include "codecs/jpeg_codec.h"
 #include "codecs/jpeg_markers.h"
 #include "codecs/jpeg_stream.h"
+#include "codecs/resolution_units.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -35,7 +36,6 @@ constexpr std::uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
 // As TurboJPEG's scan limit: a progressive file of more scans is a way to
 // make the decoder work for nothing.
 constexpr unsigned kLargestScanCount = 500;
-constexpr double kMetresPerInch = 0.0254;
 
 struct ErrorManager {
     jpeg_error_mgr standard;  // first, so that libjpeg's pointer is this one's
@@ -135,16 +135,9 @@ int SubsamplingOf(const JpegFrame& frame) {
 
 // Pixels per metre from a JFIF density given per inch or per centimetre.
 Resolution ResolutionOfDensity(unsigned unit, unsigned x, unsigned y) {
-    Resolution resolution;
-    if (x == 0 || y == 0) return resolution;
-    if (unit == 1) {
-        resolution.x = static_cast<std::uint32_t>(x / kMetresPerInch + 0.5);
-        resolution.y = static_cast<std::uint32_t>(y / kMetresPerInch + 0.5);
-    } else if (unit == 2) {
-        resolution.x = x * 100;
-        resolution.y = y * 100;
-    }
-    return resolution;
+    if (unit == 1) return {PixelsPerMetreFromInch(x), PixelsPerMetreFromInch(y)};
+    if (unit == 2) return {PixelsPerMetreFromCentimetre(x), PixelsPerMetreFromCentimetre(y)};
+    return Resolution();
 }
 
 // The frame's layouts that libjpeg (built for 8-bit samples) cannot read.

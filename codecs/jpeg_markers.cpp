@@ -1,9 +1,12 @@
 #include "codecs/jpeg_markers.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+
+#include "codecs/resolution_units.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -45,24 +48,22 @@ void AppendSegment(std::vector<std::uint8_t>& out, std::uint8_t marker,
     out.insert(out.end(), body, body + bodyBytes);
 }
 
-constexpr double kMetresPerInch = 0.0254;
 constexpr std::size_t kJfifUnitsAt = 13;  // from the start of the stream: SOI, APP0 marker, length, "JFIF\0", version
 constexpr std::size_t kJfifBytes = 18;
 
 // The JFIF density for a resolution: units (1 per inch, 2 per centimetre)
-// and the two densities; false when 16 bits cannot hold them.
+// and the two densities; per inch where that is a whole number, else per
+// centimetre where that is, else inches rounded.  False when 16 bits
+// cannot hold them.
 bool JfifDensity(const Resolution& resolution, std::uint8_t* units, std::uint32_t* x, std::uint32_t* y) {
     if (!resolution.known()) return false;
-    const double dpiX = resolution.x * kMetresPerInch;
-    const double dpiY = resolution.y * kMetresPerInch;
-    const double wholeX = static_cast<double>(static_cast<std::uint64_t>(dpiX + 0.5));
-    const double wholeY = static_cast<double>(static_cast<std::uint64_t>(dpiY + 0.5));
-    const bool wholeInches = dpiX - wholeX < 0.01 && wholeX - dpiX < 0.01 && dpiY - wholeY < 0.01 &&
-                             wholeY - dpiY < 0.01;
+    const double dpiX = DotsPerInch(resolution.x);
+    const double dpiY = DotsPerInch(resolution.y);
+    const bool wholeInches = dpiX == std::floor(dpiX) && dpiY == std::floor(dpiY);
     if (wholeInches || resolution.x % 100 != 0 || resolution.y % 100 != 0) {
         *units = 1;
-        *x = static_cast<std::uint32_t>(wholeX);
-        *y = static_cast<std::uint32_t>(wholeY);
+        *x = static_cast<std::uint32_t>(std::lround(dpiX));
+        *y = static_cast<std::uint32_t>(std::lround(dpiY));
     } else {
         *units = 2;
         *x = resolution.x / 100;
