@@ -39,6 +39,15 @@ const std::string& PeerPython() {
     return python;
 }
 
+// ImageMagick's convert and identify, which some checks need besides Pillow.
+bool MagickAvailable() {
+    static const bool available =
+        std::system("command -v convert >/dev/null 2>&1 && command -v identify >/dev/null 2>&1") == 0;
+    return available;
+}
+
+constexpr const char* kNoMagick = "no ImageMagick found; install it with: scripts/install-deps peers";
+
 // The script's exit status for `arguments` (already quoted), or -1.
 int RunPeer(const std::string& arguments) {
     const int status = std::system((ShellQuoted(PeerPython()) + " " + ShellQuoted(ZUZUVIZ_PEER_PIXELS_SCRIPT) +
@@ -194,6 +203,7 @@ class PeerBmp : public PeerCodecs, public ::testing::WithParamInterface<BmpPeerC
 
 TEST_P(PeerBmp, OurPixelsAreThePeers) {
     const BmpPeerCase& c = GetParam();
+    if (std::string(c.peer) == "magick" && !MagickAvailable()) GTEST_SKIP() << kNoMagick;
     const Bytes file = BmpBytes(c.spec);
     WriteFile(Path("case.bmp"), file);
     codecs::Picture picture;
@@ -275,6 +285,7 @@ TEST_F(PeerCodecs, JpegsAreThePeersPixels) {
 
 // An interlaced PNG (written by ImageMagick) decodes to Pillow's pixels.
 TEST_F(PeerCodecs, InterlacedPngsAreThePeersPixels) {
+    if (!MagickAvailable()) GTEST_SKIP() << kNoMagick;
     const std::string file = Make("interlaced-png", 37, 29, Noise(37 * 29 * 3, 31), "interlaced.png");
     const Bytes bytes = ReadFile(file);
     ASSERT_GT(bytes.size(), 28u);
