@@ -12,6 +12,8 @@
 #include "cli/decode_options.h"
 #include "cli/file_commands.h"
 #include "cli/help_format.h"
+#include "cli/levels_server.h"
+#include "cli/report_command.h"
 #include "cli/tool_messages.h"
 
 namespace zuzuviz::cli {
@@ -163,6 +165,11 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                "three channels' ranges); leave the others untouched. N from 1 to 256")
         ->type_name("N")
         ->check(CLI::Range(1, 256));
+    std::string enhanceReport;
+    enhanceCommand->add_option("--report", enhanceReport,
+                               "also write an HTML page of the batch: each file before and after, its "
+                               "histogram, points, range and verdict, and any error")
+        ->type_name("FILE.html");
     AddFileOptions(enhanceCommand, enhanceFiles);
     enhanceCommand->footer(Footer(
         "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
@@ -172,8 +179,12 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     enhanceCommand->callback([&] {
         if (!region.empty()) enhance.region = ParseRegion(region);
         run = [&] {
-            return RunFileCommand(enhanceFiles, [&](codecs::Picture& p) { return Enhance(p, enhance); },
-                                  out, err);
+            const PictureOperation operation = [&](codecs::Picture& p) { return Enhance(p, enhance); };
+            if (!enhanceReport.empty()) {
+                return RunFileCommandWithReport(enhanceFiles, operation, TriageOf(enhance), enhanceReport,
+                                                enhanceFiles.force, out, err);
+            }
+            return RunFileCommand(enhanceFiles, operation, out, err);
         };
     });
 
@@ -236,6 +247,67 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                                 "  zuzuviz stats --json photos/*.jpg > tones.jsonl\n"
                                 "  zuzuviz stats --level 8 --plot sheet.png scan.png"));
     statsCommand->callback([&] { run = [&] { return RunStatsCommand(stats, out, err); }; });
+
+    // report
+    ReportSettings report;
+    report.jobs = DefaultJobs();
+    std::uint16_t reportRangeBelow = 0;
+    CLI::App* reportCommand = app.add_subcommand(
+        "report", "write one HTML page of a batch: each picture before and after the stretch, its "
+                  "histogram, black and white points, range and verdict");
+    AddInputs(reportCommand, report.inputs);
+    reportCommand->add_option("--out-dir", report.outDir, "write the page as DIR/report.html (made if missing)")
+        ->type_name("DIR");
+    reportCommand->add_option("-o,--output", report.output, "write the page to this file instead")
+        ->type_name("FILE.html");
+    reportCommand->add_option("--level", report.triage.level,
+                              "find the points clipping N x 0.1 % of the pixels at each end, N from 1 to 20")
+        ->type_name("N")
+        ->check(CLI::Range(1, 20))
+        ->capture_default_str();
+    reportCommand->add_flag("--per-channel", report.triage.perChannel,
+                            "find the points for red, green and blue separately");
+    reportCommand->add_option("--only-range-below", reportRangeBelow,
+                              "call a picture \"low range\" when its black-to-white range is under N "
+                              "levels, as enhance --only-range-below N sorts it; N from 1 to 256")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256))
+        ->default_str(std::to_string(kDefaultLowRange));
+    reportCommand->add_flag("--only-low-contrast", report.triage.lowContrast,
+                            "call a picture \"low contrast\" by the library's test instead, as enhance "
+                            "--only-low-contrast sorts it");
+    reportCommand->add_flag("-f,--force", report.force, "replace the page if it exists");
+    AddJobs(reportCommand, report.jobs);
+    AddDecodeOptions(reportCommand, report.decode);
+    reportCommand->footer(Footer("  zuzuviz report --out-dir scans-report scans/*.png\n"
+                                 "  zuzuviz report --only-range-below 160 -o roll.html roll/*.jpg"));
+    reportCommand->callback([&] {
+        if (reportRangeBelow > 0) report.triage.lowRange = reportRangeBelow;
+        run = [&] { return RunReportCommand(report, out, err); };
+    });
+
+    // serve
+    ServeSettings serve;
+    serve.jobs = DefaultJobs();
+    CLI::App* serveCommand = app.add_subcommand(
+        "serve", "open pictures in an interactive levels page, served on this machine only");
+    AddInputs(serveCommand, serve.inputs);
+    serveCommand->add_option("--port", serve.port, "listen on this port of 127.0.0.1; 0 picks a free one")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    AddJobs(serveCommand, serve.jobs);
+    AddDecodeOptions(serveCommand, serve.decode);
+    serveCommand->footer(Footer(
+        "  zuzuviz serve scan.png\n"
+        "  zuzuviz serve --port 8642 roll/*.jpg\n"
+        "\n"
+        "It prints the page's address, http://127.0.0.1:PORT/?token=..., and serves\n"
+        "until Ctrl-C. Only that address opens the page: it carries a random token,\n"
+        "and the server listens on 127.0.0.1 alone. Save writes NAME-levels.EXT beside\n"
+        "each picture (NAME-levels-2.EXT... when taken), Save curve NAME-levels.json\n"
+        "and .cube; nothing is ever written over a file."));
+    serveCommand->callback([&] { run = [&] { return RunServeCommand(serve, out, err); }; });
 
     // rotate, flip, flop, invert
     FileSettings rotateFiles;

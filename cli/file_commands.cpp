@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "cli/batch_runner.h"
-#include "cli/comparison_sheet.h"
 #include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/sample_picture.h"
 #include "cli/system.h"
 #include "cli/tone_report.h"
+#include "cli/tone_sheets.h"
 #include "exports/enhancement_driver.h"
 #include "tone/tone_levels.h"
 
@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 using codecs::FileFormat;
 using codecs::Picture;
 
-// The stretches put each curve's middle value halfway between its points,
-// as the exports do.
-constexpr double kStretchMidpointPercentage = 50.0;
 constexpr int kHistogramColumns = 64;
 
 JobOutcome Failure(const std::string& file, const ToolError& error, JobOutcome outcome = JobOutcome()) {
@@ -53,45 +50,6 @@ std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::s
 // What the decoder or the encoder noted about a file, one line each.
 void AddNoteLines(const std::string& file, const std::vector<std::string>& notes, JobOutcome& outcome) {
     for (const std::string& note : notes) outcome.noteLines.push_back("zuzuviz: " + file + ": " + note);
-}
-
-// The curves the stretch at `level` builds for the picture.
-bool EnhancementCurves(Picture& picture, std::uint16_t level, bool perChannel, CurveTable& curves) {
-    PicturePixelImage pixels(picture);
-    ToneLevels levels;
-    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1)) return false;
-    const std::int32_t clip = ClipCount(levels.GetPixelCount(), level);
-    const int built = perChannel ? levels.StretchChannels(clip, kStretchMidpointPercentage)
-                                 : levels.StretchCombined(clip, kStretchMidpointPercentage);
-    if (!built) return false;
-    std::memcpy(curves, levels.curveTable, sizeof levels.curveTable);
-    return true;
-}
-
-std::string EnhanceTitle(std::uint16_t level, bool perChannel) {
-    return std::string(perChannel ? "ZUZuvizEnhanceDIB" : "ZREnhanceDIB") + " level " +
-           std::to_string(level) + (perChannel ? ": points per channel" : ": one curve for all");
-}
-
-// Before, after and curves of the enhancement, written as a PNG sheet.
-std::optional<ToolError> WriteEnhancementSheet(Picture& before, std::uint16_t level, bool perChannel,
-                                               const std::string& path, bool mayReplace) {
-    Picture after;
-    if (!codecs::CopyPicture(before, after).ok()) return MakeError(Message::OutOfMemory);
-    EnhanceSettings settings;
-    settings.level = level;
-    settings.perChannel = perChannel;
-    OperationResult enhanced = Enhance(after, settings);
-    if (enhanced.error) return enhanced.error;
-    CurveTable curves;
-    if (!EnhancementCurves(before, level, perChannel, curves)) {
-        return MakeError(perChannel ? Message::ChannelUniform : Message::NothingToStretch);
-    }
-    Picture sheet;
-    if (auto failed = DrawComparisonSheet(before, after, curves, EnhanceTitle(level, perChannel), sheet)) {
-        return failed;
-    }
-    return WritePictureSafely(sheet, path, mayReplace, EncoderSettings());
 }
 
 BatchSettings Batch(unsigned jobs, std::size_t inputs, const char* doneWord) {
@@ -169,17 +127,19 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
             return kExitFileFailed;
         }
     }
-    const auto job = [&](std::size_t index) {
+    const auto work = [&](std::size_t index) {
         const std::string& input = settings.inputs[index];
         const OutputTarget& target = targets[index];
         if (target.error) return Failure(input, *target.error);
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
         outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         const OperationResult result = operation(picture);
         if (result.error) return Failure(input, *result.error, std::move(outcome));
+        if (settings.observer && !result.untouched) settings.observer->Operated(index, picture);
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
             outcome.report = input + ": " + result.note + "\n";
@@ -191,6 +151,11 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
             return Failure(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
+        return outcome;
+    };
+    const auto job = [&](std::size_t index) {
+        JobOutcome outcome = work(index);
+        if (settings.observer) settings.observer->Finished(index, outcome);
         return outcome;
     };
     const BatchSummary summary =
@@ -224,8 +189,9 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
                                              TerminalHistogram(report, kHistogramColumns) +
                                              (settings.inputs.size() > 1 ? "\n" : "");
         if (!settings.plot.empty()) {
-            if (auto failed = WriteEnhancementSheet(picture, settings.level, settings.perChannel,
-                                                    settings.plot, settings.force)) {
+            if (auto failed = WriteToneSheet(picture, fs::path(input).filename().string(),
+                                             LevelOptions(settings.level, settings.perChannel),
+                                             settings.plot, settings.force)) {
                 return Failure(input, *failed);
             }
         }
@@ -332,7 +298,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
 
     if (interrupted()) return kExitInterrupted;
     const std::string sheetPath = (folder / "comparison-sheet.png").string();
-    if (auto problem = WriteEnhancementSheet(sample, 5, false, sheetPath, true)) {
+    if (auto problem = WriteToneSheet(sample, "sample.png", LevelOptions(5, false), sheetPath, true)) {
         err << ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
         failed = true;
     } else {

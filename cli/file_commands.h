@@ -10,11 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_runner.h"
 #include "cli/operations.h"
 #include "cli/picture_files.h"
 #include "codecs/codec_status.h"
 
 namespace zuzuviz::cli {
+
+// Sees each file of a batch as it goes (enhance --report), from the
+// batch's threads: each call is about one file, never two at once.
+class FileObserver {
+public:
+    virtual ~FileObserver() = default;
+    virtual void Read(std::size_t index, codecs::Picture& picture) = 0;
+    virtual void Operated(std::size_t index, const codecs::Picture& picture) = 0;
+    virtual void Finished(std::size_t index, const JobOutcome& outcome) = 0;
+};
 
 struct FileSettings {
     std::vector<std::string> inputs;
@@ -26,6 +37,7 @@ struct FileSettings {
     unsigned jobs = 1;
     EncoderSettings encoder;
     codecs::DecodeOptions decode;
+    FileObserver* observer = nullptr;
 };
 
 using PictureOperation = std::function<OperationResult(codecs::Picture&)>;

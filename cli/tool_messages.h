@@ -27,6 +27,7 @@ namespace zuzuviz::cli {
     X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                    \
     X(RegionOutside, "region {} does not lie inside the {} picture")                         \
     X(OperationFailed, "{} failed")                                                          \
+    X(SheetFailed, "cannot draw the sheet: {}")                                              \
     X(OutputExists, "{} exists: add --force to replace it")                                  \
     X(OutputIsInput, "{} is the input: add --in-place to replace it")                        \
     X(OutputClash, "{} is also the output of {}")                                            \

@@ -927,3 +927,57 @@ TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
 
 }  // namespace
 }  // namespace zuzuviz::testing
+
+namespace zuzuviz::testing {
+namespace {
+
+// The rows of a report page, in the order given: each file's name and verdict.
+std::vector<std::pair<std::string, std::string>> ReportRows(const std::string& html) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::regex row(R"re(<tr data-order="\d+" data-name="([^"]*)" data-verdict="([^"]*)")re");
+    for (std::sregex_iterator at(html.begin(), html.end(), row), end; at != end; ++at) {
+        rows.emplace_back((*at)[1], (*at)[2]);
+    }
+    return rows;
+}
+
+TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
+    WritePng("faded.png");  // levels 90 to 150: a narrow range
+    codecs::Picture full;
+    FillPicture(full, 64, 16, [](int x, int) { return Rgb{static_cast<std::uint8_t>(x * 4), 128, 128}; });
+    WriteFile(Path("full.png").string(), EncodePngBytes(full));
+    WriteFile(Path("broken.png").string(), {'n', 'o'});
+
+    ToolRun run = Zuzuviz("report --out-dir pages faded.png full.png broken.png");
+    EXPECT_EQ(run.status, 1) << run.err;  // one file failed; the page is written all the same
+    EXPECT_EQ(run.out, "wrote pages/report.html  (3 files)\n");
+    EXPECT_NE(run.err.find("zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos) << run.err;
+    const std::string page = Slurp(Path("pages/report.html"));
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(ReportRows(page), (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}, {"broken.png", "failed"}}));
+    EXPECT_NE(page.find("not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos);
+    EXPECT_NE(page.find("low range: a black-to-white range under 200 levels"), std::string::npos);
+    EXPECT_EQ(std::regex_search(page, std::regex("(src|href)=\"(?!data:)")), false) << "the page loads nothing";
+
+    // The page is an output like any other: kept unless forced.
+    run = Zuzuviz("report --out-dir pages faded.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zuzuviz: pages/report.html exists: add --force to replace it\n");
+    EXPECT_EQ(Zuzuviz("report -f --only-range-below 40 --out-dir pages faded.png").status, 0);
+    EXPECT_EQ(ReportRows(Slurp(Path("pages/report.html"))), (std::vector<Row>{{"faded.png", "ok"}}));
+    EXPECT_EQ(Zuzuviz("report -o page.txt faded.png").status, 2);
+    EXPECT_EQ(Zuzuviz("report faded.png").status, 2);
+
+    // enhance --report: what the batch did, by the same triage.
+    run = Zuzuviz("enhance --only-range-below 200 --report batch.html --out-dir out faded.png full.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(Path("out/faded.png")));
+    EXPECT_FALSE(fs::exists(Path("out/full.png")));  // left untouched by the triage
+    const std::string batch = Slurp(Path("batch.html"));
+    EXPECT_EQ(ReportRows(batch), (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}}));
+    EXPECT_NE(batch.find("written; range "), std::string::npos);
+    EXPECT_NE(batch.find("left untouched"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zuzuviz::testing

@@ -16,10 +16,12 @@
 #include "cli/batch_runner.h"
 #include "cli/contrast_triage.h"
 #include "cli/css_colours.h"
+#include "cli/levels_recipe.h"
 #include "cli/operations.h"
 #include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/system.h"
+#include "cli/tone_sheets.h"
 #include "cli/tool_messages.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/support/dib_fixtures.h"
@@ -480,6 +482,66 @@ TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
         EXPECT_EQ(note.value_or(""), c.note) << c.below;
     }
     EXPECT_FALSE(TriageNote(levels, EnhanceSettings()));  // no rule asked for
+}
+
+}  // namespace
+}  // namespace zuzuviz::testing
+
+namespace zuzuviz::testing {
+namespace {
+
+// The settings as the sheets and the report page say them.
+TEST(ToneWords, SayTheSettingsInPlainWords) {
+    const auto with = [](std::uint16_t level, bool perChannel, auto change) {
+        zuzuviz_options options = cli::LevelOptions(level, perChannel);
+        change(options);
+        return cli::DescribeToneOptions(options);
+    };
+    const auto same = [](zuzuviz_options&) {};
+    EXPECT_EQ(with(5, false, same), "Auto levels, 0.5 % clipped at each end, one curve for all channels");
+    EXPECT_EQ(with(11, true, same), "Auto levels, 1.1 % clipped at each end, black and white points per channel");
+    EXPECT_EQ(with(5, false, [](zuzuviz_options& o) { o.clip_black = 0.25; o.clip_white = 2; }),
+              "Auto levels, 0.25 % clipped at the dark end, 2 % at the light end, one curve for all channels");
+    EXPECT_EQ(with(5, false, [](zuzuviz_options& o) {
+                  o.clip_black = o.clip_white = 0;
+                  o.gamma = 1.2;
+                  o.output_black = 10;
+                  o.strength = 60;
+              }),
+              "Auto levels, nothing clipped, one curve for all channels, gamma 1.2, output 10 to 255, at 60 % strength");
+    // The level's clips are the exports' own: exactly on the toolbox's grid.
+    EXPECT_EQ(cli::LevelOptions(11, false).clip_black, 1.1);
+    const zuzuviz_options strongest = cli::LevelOptions(20, true);
+    EXPECT_EQ(zuzuviz_check_options(&strongest), ZUZUVIZ_OK);
+}
+
+// What the levels page may send, and nothing else.
+TEST(LevelsRecipe, ReadsThePagesFieldsOnly) {
+    cli::LevelsRecipe recipe;
+    EXPECT_FALSE(cli::ParseLevelsRecipe(
+        R"({"source": "auto", "auto": {"mode": "per-channel", "clipBlack": 0.30000000000000004},
+            "levels": {"green": {"white": 200, "gamma": 1.5}}})", recipe));
+    EXPECT_EQ(recipe.source, cli::LevelsRecipe::Source::Auto);
+    EXPECT_EQ(recipe.mode, ZUZUVIZ_PER_CHANNEL);
+    EXPECT_EQ(recipe.clipBlack, 0.3);  // on the toolbox's grid
+    EXPECT_EQ(recipe.levels[1].white, 200);
+    EXPECT_EQ(recipe.levels[1].gamma, 1.5);
+    EXPECT_EQ(recipe.levels[0].white, 255);
+
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"path": "/etc/passwd"})", "unknown field path"},
+        {R"({"levels": {"alpha": {}}})", "unknown field levels.alpha"},
+        {R"({"levels": {"red": {"file": "x"}}})", "unknown field levels.red.file"},
+        {R"({"levels": {"red": {"white": "255"}}})", "levels.red.white must be a number"},
+        {R"({"auto": {"mode": "cast"}})", "auto.mode must be \"combined\", \"per-channel\" or \"luminance\""},
+        {R"({"source": 1})", "source must be \"levels\" or \"auto\""},
+        {R"([1, 2])", "the request must be a JSON object"},
+        {"{", "the request is not JSON"},
+    };
+    for (const auto& [json, message] : refused) {
+        cli::LevelsRecipe ignored;
+        EXPECT_EQ(cli::ParseLevelsRecipe(json, ignored).value_or("accepted"), message) << json;
+    }
 }
 
 }  // namespace

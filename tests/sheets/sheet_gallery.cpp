@@ -1,6 +1,6 @@
 // Draws example sheets into a folder, to look at them:
 //   sheet_gallery FOLDER
-// The README's example sheet is FOLDER/comparison-sheet-cairo.png.
+// FOLDER/comparison-sheet-cairo.png is the sheet the demo draws, from test data.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -79,7 +79,7 @@ bool Report(const std::string& path) {
     cli::ReportEntry skipped;
     skipped.fileName = "notes.txt";
     skipped.verdict = "skipped";
-    skipped.reason = "not a BMP, PNG or JPEG image";
+    skipped.reason = "not a BMP, PNG, JPEG, TIFF or WebP image";
     page.entries.push_back(skipped);
     std::ofstream file(path, std::ios::binary);
     file << cli::BatchReportHtml(page);

@@ -1,0 +1,57 @@
+// The tool's pictures as the toolbox and the sheets take them: a view
+// without a copy for the toolbox, an 8-bit RGB copy to show, histograms
+// folded to 256 levels, and the toolbox's statuses as the tool's messages.
+#ifndef ZUZUVIZ_CLI_TOOLBOX_PICTURE_H
+#define ZUZUVIZ_CLI_TOOLBOX_PICTURE_H
+
+#include <zuzuviz/toolbox.h>
+#include <zuzuviz/toolbox.hpp>
+
+#include <optional>
+
+#include "cli/sheet_data.h"
+#include "cli/tool_messages.h"
+#include "codecs/picture.h"
+
+namespace zuzuviz::cli {
+
+// The toolbox has no grey + alpha layout: such a picture is spread to
+// RGBA in place (it shows and is written the same); others are left as
+// they are.  An error when the copy cannot be made.
+std::optional<ToolError> MakeToolboxReady(codecs::Picture& picture);
+
+// The picture's samples where they lie: grey, RGB or RGBA at 8 or 16 bits.
+// The picture must have been made toolbox-ready.
+zuzuviz_image ToolboxImage(codecs::Picture& picture);
+
+// The tool's message for a toolbox status other than ZUZUVIZ_OK; `what`
+// names the step ("the analysis").
+ToolError ToolboxError(zuzuviz_status status, const char* what);
+
+// The picture counted by the toolbox with `options` (its region, mask and
+// alpha rule), at the picture's depth.
+std::optional<ToolError> CountPicture(codecs::Picture& picture, const zuzuviz_options& options,
+                                      toolbox::Histogram& histogram);
+
+// A histogram's red, green and blue counters on 256 levels (a 16-bit one
+// folded, level >> 8).
+Histogram FoldedHistogram(const zuzuviz_histogram& histogram);
+
+// The points and curves on the 0..255 scale, as a sheet or a page shows
+// them: one pair for all channels in combined and luminance modes (whose
+// curves are then the combined curve: luminance is no per-channel lookup,
+// so the combined curve is what shows its shape), a pair per channel
+// otherwise.  16-bit points and curves are brought to 8 bits by rounding.
+StretchPoints ShownPoints(const zuzuviz_curves& curves);
+Curves ShownCurves(const zuzuviz_curves& curves);
+
+// An 8-bit RGB copy of the picture, to show: 16 bits reduced to nearest,
+// grey spread, alpha left out.
+std::optional<ToolError> ShownCopy(const codecs::Picture& picture, codecs::Picture& shown);
+
+// A view of an 8-bit RGB picture for the sheets.
+PictureView ViewOf(const codecs::Picture& shown);
+
+}  // namespace zuzuviz::cli
+
+#endif

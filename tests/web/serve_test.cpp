@@ -1,0 +1,274 @@
+// zuzuviz serve from outside, as a browser or an intruder sees it: the
+// token, the host and origin checks, requests that bring a path of their
+// own, the fresh names Save and Save curve write under, and a server that
+// listens on the loopback address alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <zuzuviz/toolbox.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/cli/picture_fixtures.h"
+
+namespace zuzuviz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A faded picture: levels 60..180 on every channel.
+void FadedPicture(codecs::Picture& picture) {
+    FillPicture(picture, 64, 40, [](int x, int y) {
+        const auto level = static_cast<std::uint8_t>(60 + (x * 2 + y) % 121);
+        return Rgb{level, static_cast<std::uint8_t>(level / 2 + 50), static_cast<std::uint8_t>(200 - level / 3)};
+    });
+}
+
+std::vector<std::uint8_t> FadedPng() {
+    codecs::Picture picture;
+    FadedPicture(picture);
+    return EncodePngBytes(picture);
+}
+
+class ServeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Each suite process (CTest runs them side by side) has its own.
+        folder_ = fs::path(::testing::TempDir()) / ("zuzuviz_serve_" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        picture_ = (folder_ / "faded.png").string();
+        WriteFile(picture_, FadedPng());
+        // A file that is already there under the first name Save would take.
+        WriteFile((folder_ / "faded-levels.png").string(), {'k', 'e', 'e', 'p'});
+
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        server_ = fork();
+        if (server_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl(ZUZUVIZ_TOOL_PATH, ZUZUVIZ_TOOL_PATH, "serve", picture_.c_str(), "--port", "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string printed;
+        const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+        std::smatch found;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::regex_search(printed, found, address) && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (poll(&ready, 1, 200) <= 0) continue;
+            char chunk[256];
+            const ssize_t got = read(out[0], chunk, sizeof chunk);
+            if (got <= 0) break;
+            printed.append(chunk, static_cast<std::size_t>(got));
+        }
+        close(out[0]);
+        ASSERT_TRUE(std::regex_search(printed, found, address)) << printed;
+        port_ = std::stoi(found[1]);
+        token_ = found[2];
+    }
+
+    static void TearDownTestSuite() {
+        if (server_ <= 0) return;
+        kill(server_, SIGINT);
+        int status = 0;
+        waitpid(server_, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "serve ends cleanly on Ctrl-C";
+    }
+
+    static httplib::Client Client() {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_connection_timeout(5);
+        client.set_read_timeout(30);
+        return client;
+    }
+    static std::string Host() { return "127.0.0.1:" + std::to_string(port_); }
+    static httplib::Headers WithToken() { return {{"X-Zuzuviz-Token", token_}}; }
+
+    static httplib::Result Post(const std::string& path, const std::string& body,
+                                httplib::Headers headers = WithToken()) {
+        return Client().Post(path.c_str(), headers, body, "application/json");
+    }
+
+    static fs::path folder_;
+    static std::string picture_;
+    static pid_t server_;
+    static int port_;
+    static std::string token_;
+};
+
+fs::path ServeTest::folder_;
+std::string ServeTest::picture_;
+pid_t ServeTest::server_ = -1;
+int ServeTest::port_ = 0;
+std::string ServeTest::token_;
+
+TEST_F(ServeTest, RefusesWhatIsNotItsPagesOwn) {
+    const std::string wrongToken(32, '0');
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string path;
+        httplib::Headers headers;
+        std::string body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"no token", "GET", "/", {}, "", 403},
+        {"no token for the data", "GET", "/api/files", {}, "", 403},
+        {"a wrong token", "GET", "/?token=" + wrongToken, {}, "", 403},
+        {"a wrong token in the header", "GET", "/api/files", {{"X-Zuzuviz-Token", wrongToken}}, "", 403},
+        {"a token too short", "GET", "/?token=" + token_.substr(0, 31), {}, "", 403},
+        {"a host name that is not local (DNS rebinding)", "GET", "/api/files",
+         {{"X-Zuzuviz-Token", token_}, {"Host", "attacker.example:" + std::to_string(port_)}}, "", 403},
+        {"the loopback address at another port", "GET", "/api/files",
+         {{"X-Zuzuviz-Token", token_}, {"Host", "127.0.0.1:1"}}, "", 403},
+        {"a request from another site", "POST", "/api/files/0/preview",
+         {{"X-Zuzuviz-Token", token_}, {"Origin", "http://attacker.example"}}, "{}", 403},
+        {"a path as a query parameter", "GET", "/api/files/0/before.jpg?token=" + token_ + "&path=/etc/passwd", {},
+         "", 400},
+        {"a path in the request's JSON", "POST", "/api/files/0/save", WithToken(),
+         R"({"path": "/etc/passwd"})", 400},
+        {"a field the page never sends", "POST", "/api/files/0/preview", WithToken(),
+         R"({"levels": {"red": {"file": "x.png"}}})", 400},
+        {"a path in place of the picture's number", "GET", "/api/files/..%2F..%2Fetc%2Fpasswd/before.jpg",
+         WithToken(), "", 404},
+        {"a picture not on the command line", "GET", "/api/files/1/before.jpg", WithToken(), "", 404},
+        {"a file of the server's folder", "GET", "/CMakeCache.txt", WithToken(), "", 404},
+        {"levels out of order", "POST", "/api/files/0/preview", WithToken(),
+         R"({"levels": {"red": {"black": 200, "white": 100}}})", 400},
+        {"not JSON", "POST", "/api/files/0/save", WithToken(), "black=0", 400},
+    };
+    for (const Case& c : cases) {
+        httplib::Client client = Client();
+        const httplib::Result result = c.method == "GET"
+                                           ? client.Get(c.path.c_str(), c.headers)
+                                           : client.Post(c.path.c_str(), c.headers, c.body, "application/json");
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_EQ(result->status, c.status) << c.what << ": " << result->body;
+    }
+    // A form another site could post (not JSON) is refused however it is sent.
+    const httplib::Result form = Client().Post("/api/files/0/save", WithToken(), "{}", "text/plain");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 415);
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        EXPECT_NE(entry.path().filename().string().rfind("faded-levels-", 0), 0u)
+            << "a refused request wrote " << entry.path();
+    }
+}
+
+TEST_F(ServeTest, TheTokenOpensThePageAndSetsAStrictCookie) {
+    const httplib::Result page = Client().Get(("/?token=" + token_).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("levels.js"), std::string::npos);
+    const std::string cookie = page->get_header_value("Set-Cookie");
+    EXPECT_EQ(cookie, "zuzuviz_token=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
+
+    for (const httplib::Headers& headers :
+         {httplib::Headers{{"Cookie", "other=1; zuzuviz_token=" + token_}},
+          httplib::Headers{{"X-Zuzuviz-Token", token_}, {"Host", "localhost:" + std::to_string(port_)}}}) {
+        const httplib::Result script = Client().Get("/levels.js", headers);
+        ASSERT_TRUE(script);
+        EXPECT_EQ(script->status, 200);
+        EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    }
+}
+
+TEST_F(ServeTest, AutoPointsAreTheToolboxsAndTheyPreview) {
+    const httplib::Result preview = Post("/api/files/0/preview", R"({"source": "auto", "auto": {"mode": "per-channel"}})");
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->status, 200) << preview->body;
+    // The toolbox on the same pixels, per channel at 0.5 % each end.
+    codecs::Picture picture;
+    FadedPicture(picture);
+    zuzuviz_image image{picture.Data(), 64, 40, static_cast<std::ptrdiff_t>(picture.Stride()), ZUZUVIZ_RGB8};
+    zuzuviz_options options = zuzuviz_default_options();
+    options.mode = ZUZUVIZ_PER_CHANNEL;
+    zuzuviz_status status = ZUZUVIZ_OK;
+    zuzuviz_curves* curves = zuzuviz_analyse(&image, &options, &status);
+    ASSERT_NE(curves, nullptr);
+    std::int32_t black = 0;
+    std::int32_t white = 0;
+    zuzuviz_curves_points(curves, 1, &black, &white);
+    zuzuviz_curves_free(curves);
+    const std::string figures = preview->get_header_value("X-Zuzuviz-Preview");
+    EXPECT_NE(figures.find("\"green\":[" + std::to_string(black) + "," + std::to_string(white) + "]"),
+              std::string::npos)
+        << figures.substr(0, 400);
+    EXPECT_EQ(preview->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(preview->body.substr(0, 3), "\xFF\xD8\xFF");
+}
+
+TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
+    const std::vector<std::uint8_t> original = ReadFile(picture_);
+    const std::string levels = R"({"levels": {"red": {"white": 200}, "green": {"white": 200}, "blue": {"white": 200}}})";
+    for (const char* expected : {"faded-levels-2.png", "faded-levels-3.png"}) {
+        const httplib::Result saved = Post("/api/files/0/save", levels);
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->status, 200) << saved->body;
+        EXPECT_EQ(saved->body, std::string("{\"saved\":[\"") + expected + "\"]}");
+        EXPECT_TRUE(fs::exists(folder_ / expected));
+    }
+    EXPECT_EQ(ReadFile((folder_ / "faded-levels.png").string()), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFile(picture_), original);
+
+    const httplib::Result curve = Post("/api/files/0/save-curve", levels);
+    ASSERT_TRUE(curve);
+    ASSERT_EQ(curve->status, 200) << curve->body;
+    EXPECT_EQ(curve->body, R"({"saved":["faded-levels.json","faded-levels.cube"]})");
+    for (const char* name : {"faded-levels.json", "faded-levels.cube"}) {
+        zuzuviz_status status = ZUZUVIZ_OK;
+        zuzuviz_curves* loaded =
+            zuzuviz_curves_load((folder_ / name).c_str(), ZUZUVIZ_FORMAT_AUTO, nullptr, &status);
+        ASSERT_NE(loaded, nullptr) << name << ": " << zuzuviz_status_text(status);
+        EXPECT_EQ(zuzuviz_curves_table8(loaded, 0)[200], 255) << name;
+        EXPECT_EQ(zuzuviz_curves_table8(loaded, 0)[100], 128) << name;
+        zuzuviz_curves_free(loaded);
+    }
+    // Luminance curves are no per-channel lookup: JSON alone.
+    const httplib::Result luminance =
+        Post("/api/files/0/save-curve", R"({"source": "auto", "auto": {"mode": "luminance"}})");
+    ASSERT_TRUE(luminance);
+    EXPECT_EQ(luminance->body, R"({"saved":["faded-levels-2.json"]})");
+}
+
+// The server's socket, as the kernel lists it, is bound to 127.0.0.1.
+TEST_F(ServeTest, ListensOnTheLoopbackAddressOnly) {
+    std::ifstream table("/proc/net/tcp");
+    if (!table) GTEST_SKIP() << "no /proc/net/tcp here";
+    std::ostringstream wanted;
+    wanted << std::uppercase << std::hex << std::setw(4) << std::setfill('0') << port_;
+    std::string line;
+    int listening = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state != "0A" || local.substr(local.find(':') + 1) != wanted.str()) continue;  // 0A: LISTEN
+        EXPECT_EQ(local.substr(0, local.find(':')), "0100007F");
+        ++listening;
+    }
+    EXPECT_EQ(listening, 1);
+}
+
+}  // namespace
+}  // namespace zuzuviz::testing
