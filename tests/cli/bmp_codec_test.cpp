@@ -45,41 +45,41 @@ codecs::DecodeResult Decode(const std::vector<std::uint8_t>& file, codecs::Pictu
     return codecs::DecodeBmp(file.data(), file.size(), options, picture);
 }
 
-BmpSpec Spec(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::vector<std::uint8_t> bits) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = bitCount;
-    spec.bits = std::move(bits);
-    return spec;
+BmpFixture Plain(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::vector<std::uint8_t> bits) {
+    BmpFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.bitCount = bitCount;
+    fixture.bits = std::move(bits);
+    return fixture;
 }
 
-BmpSpec Indexed(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::vector<std::uint8_t> bits,
+BmpFixture Indexed(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::vector<std::uint8_t> bits,
                 std::vector<std::uint32_t> table = kTable) {
-    BmpSpec spec = Spec(width, height, bitCount, std::move(bits));
-    spec.table = std::move(table);
-    spec.coloursUsed = static_cast<std::uint32_t>(spec.table.size());
-    return spec;
+    BmpFixture fixture = Plain(width, height, bitCount, std::move(bits));
+    fixture.table = std::move(table);
+    fixture.coloursUsed = static_cast<std::uint32_t>(fixture.table.size());
+    return fixture;
 }
 
-BmpSpec Masked(std::uint32_t headerBytes, std::uint16_t bitCount, std::uint32_t compression,
+BmpFixture Masked(std::uint32_t headerBytes, std::uint16_t bitCount, std::uint32_t compression,
                std::vector<std::uint32_t> masks, std::vector<std::uint8_t> bits, std::int32_t width) {
-    BmpSpec spec = Spec(width, 1, bitCount, std::move(bits));
-    spec.headerBytes = headerBytes;
-    spec.compression = compression;
-    spec.masks = std::move(masks);
-    return spec;
+    BmpFixture fixture = Plain(width, 1, bitCount, std::move(bits));
+    fixture.headerBytes = headerBytes;
+    fixture.compression = compression;
+    fixture.masks = std::move(masks);
+    return fixture;
 }
 
-BmpSpec WithHeader(BmpSpec spec, std::uint32_t headerBytes, bool fileHeader = true) {
-    spec.headerBytes = headerBytes;
-    spec.fileHeader = fileHeader;
-    return spec;
+BmpFixture WithHeader(BmpFixture fixture, std::uint32_t headerBytes, bool fileHeader = true) {
+    fixture.headerBytes = headerBytes;
+    fixture.fileHeader = fileHeader;
+    return fixture;
 }
 
 struct LayoutCase {
     const char* name;
-    BmpSpec spec;
+    BmpFixture fixture;
     unsigned channels;
     unsigned bits;
     Samples samples;  // top row first
@@ -92,7 +92,7 @@ class BmpLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(BmpLayout, GivesItsSamples) {
     const LayoutCase& c = GetParam();
     codecs::Picture picture;
-    const codecs::DecodeResult result = Decode(BmpBytes(c.spec), picture);
+    const codecs::DecodeResult result = Decode(BmpBytes(c.fixture), picture);
     ASSERT_TRUE(result.ok()) << result.detail;
     EXPECT_EQ(picture.Channels(), c.channels);
     EXPECT_EQ(picture.BitsPerSample(), c.bits);
@@ -116,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"FourBit", Indexed(3, 1, 4, PaddedRows({{0x12, 0x30}})), 3, 8,
                    {255, 0, 0, 0, 255, 0, 0, 0, 255}},
         LayoutCase{"EightBitGreyTable", Indexed(2, 1, 8, PaddedRows({{2, 1}}), kGreyTable), 1, 8, {255, 64}},
-        LayoutCase{"TopDown24", Spec(1, -2, 24, PaddedRows({{1, 2, 3}, {4, 5, 6}})), 3, 8, {3, 2, 1, 6, 5, 4}},
+        LayoutCase{"TopDown24", Plain(1, -2, 24, PaddedRows({{1, 2, 3}, {4, 5, 6}})), 3, 8, {3, 2, 1, 6, 5, 4}},
         // 5-5-5 by default: white, blue 1 of 31, red 31, green 16 of 31.
-        LayoutCase{"Sixteen555", Spec(4, 1, 16, PaddedRows({Pixels16({0x7FFF, 0x0001, 0x7C00, 0x0200})})), 3, 8,
+        LayoutCase{"Sixteen555", Plain(4, 1, 16, PaddedRows({Pixels16({0x7FFF, 0x0001, 0x7C00, 0x0200})})), 3, 8,
                    {255, 255, 255, 0, 0, 8, 255, 0, 0, 0, 132, 0}},
         // Green 1 and 32 of 63, magenta.
         LayoutCase{"Sixteen565", Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0x0400, 0xF81F})}), 3),
@@ -127,11 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Sixteen4444", Masked(56, 16, kBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000},
                                          PaddedRows({Pixels16({0xF00F, 0x8F80})}), 2),
                    4, 8, {0, 0, 255, 255, 255, 136, 0, 136}},
-        LayoutCase{"ThirtyTwoFourthByteAlpha", Spec(2, 1, 32, Pixels32({0x80102030, 0x00FFFFFF})), 4, 8,
+        LayoutCase{"ThirtyTwoFourthByteAlpha", Plain(2, 1, 32, Pixels32({0x80102030, 0x00FFFFFF})), 4, 8,
                    {16, 32, 48, 128, 255, 255, 255, 0}},
-        LayoutCase{"ThirtyTwoFourthByteZero", Spec(2, 1, 32, Pixels32({0x00102030, 0x00FFFFFF})), 3, 8,
+        LayoutCase{"ThirtyTwoFourthByteZero", Plain(2, 1, 32, Pixels32({0x00102030, 0x00FFFFFF})), 3, 8,
                    {16, 32, 48, 255, 255, 255}},
-        LayoutCase{"ThirtyTwoV5HeaderIsOpaque", WithHeader(Spec(1, 1, 32, Pixels32({0x80102030})), 124), 3, 8,
+        LayoutCase{"ThirtyTwoV5HeaderIsOpaque", WithHeader(Plain(1, 1, 32, Pixels32({0x80102030})), 124), 3, 8,
                    {16, 32, 48}},
         // An alpha mask is taken as it stands, 0 too.
         LayoutCase{"ThirtyTwoAlphaMaskV4", Masked(108, 32, kBitFields, kMasks8888, Pixels32({0x00102030}), 1), 4, 8,
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 255, 0, 0, 0, 255}},
         LayoutCase{"Os2Header64", WithHeader(Indexed(2, 1, 8, PaddedRows({{0, 1}})), 64), 3, 8,
                    {16, 32, 48, 255, 0, 0}},
-        LayoutCase{"NoFileHeader", WithHeader(Spec(1, 1, 24, PaddedRows({{1, 2, 3}})), 40, false), 3, 8,
+        LayoutCase{"NoFileHeader", WithHeader(Plain(1, 1, 24, PaddedRows({{1, 2, 3}})), 40, false), 3, 8,
                    {3, 2, 1}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
@@ -168,10 +168,10 @@ class BmpRunLength : public ::testing::TestWithParam<RleCase> {};
 
 TEST_P(BmpRunLength, SetsAndSkipsPixels) {
     const RleCase& c = GetParam();
-    BmpSpec spec = Indexed(4, c.height, c.compression == kRle8 ? 8 : 4, c.data);
-    spec.compression = c.compression;
+    BmpFixture fixture = Indexed(4, c.height, c.compression == kRle8 ? 8 : 4, c.data);
+    fixture.compression = c.compression;
     codecs::Picture picture;
-    const codecs::DecodeResult result = Decode(BmpBytes(spec), picture);
+    const codecs::DecodeResult result = Decode(BmpBytes(fixture), picture);
     ASSERT_TRUE(result.ok()) << result.detail;
     bool skips = false;
     for (int index : c.indices) skips = skips || index < 0;
@@ -203,24 +203,24 @@ INSTANTIATE_TEST_SUITE_P(
 // Each refusal with its reason; unsupported layouts are named so even when
 // their data is missing too.
 TEST(BmpDecode, RefusalsSayTheTrueReason) {
-    std::vector<std::uint8_t> cutHeader = BmpBytes(Spec(2, 2, 24, std::vector<std::uint8_t>(16)));
+    std::vector<std::uint8_t> cutHeader = BmpBytes(Plain(2, 2, 24, std::vector<std::uint8_t>(16)));
     cutHeader.resize(30);
-    std::vector<std::uint8_t> smallHeader = BmpBytes(Spec(2, 2, 24, std::vector<std::uint8_t>(16)));
+    std::vector<std::uint8_t> smallHeader = BmpBytes(Plain(2, 2, 24, std::vector<std::uint8_t>(16)));
     smallHeader[14] = 8;
-    BmpSpec runs = Indexed(4, 2, 8, {4, 1, 0, 0});
+    BmpFixture runs = Indexed(4, 2, 8, {4, 1, 0, 0});
     runs.compression = kRle8;
-    BmpSpec rle8At4 = Indexed(4, 1, 4, {4, 1, 0, 1});
+    BmpFixture rle8At4 = Indexed(4, 1, 4, {4, 1, 0, 1});
     rle8At4.compression = kRle8;
-    BmpSpec manyColours = WithHeader(Indexed(1, 1, 8, {0, 0, 0, 0}), 40, false);
+    BmpFixture manyColours = WithHeader(Indexed(1, 1, 8, {0, 0, 0, 0}), 40, false);
     manyColours.coloursUsed = 256;
-    BmpSpec cutMasks = WithHeader(Masked(40, 16, kBitFields, {0xF800, 0x07E0}, {}, 1), 40, false);
-    BmpSpec huffman = WithHeader(Indexed(8, 8, 1, {}), 64);
+    BmpFixture cutMasks = WithHeader(Masked(40, 16, kBitFields, {0xF800, 0x07E0}, {}, 1), 40, false);
+    BmpFixture huffman = WithHeader(Indexed(8, 8, 1, {}), 64);
     huffman.compression = kBitFields;
-    BmpSpec rle24 = WithHeader(Spec(8, 8, 24, {}), 64);
+    BmpFixture rle24 = WithHeader(Plain(8, 8, 24, {}), 64);
     rle24.compression = 4;
-    BmpSpec cmyk = Spec(1, 1, 32, Pixels32({0}));
+    BmpFixture cmyk = Plain(1, 1, 32, Pixels32({0}));
     cmyk.compression = 11;
-    BmpSpec unknown = Spec(1, 1, 24, {});
+    BmpFixture unknown = Plain(1, 1, 24, {});
     unknown.compression = 9;
 
     struct Case {
@@ -232,13 +232,13 @@ TEST(BmpDecode, RefusalsSayTheTrueReason) {
     const Case cases[] = {
         {"header cut short", cutHeader, DecodeStatus::Damaged, "the file ends inside its header"},
         {"header of 8 bytes", smallHeader, DecodeStatus::Damaged, "a bitmap header of 8 bytes"},
-        {"rows cut short", BmpBytes(Spec(2, 2, 24, std::vector<std::uint8_t>(12))), DecodeStatus::Damaged,
+        {"rows cut short", BmpBytes(Plain(2, 2, 24, std::vector<std::uint8_t>(12))), DecodeStatus::Damaged,
          "the file ends before its last row"},
         {"runs cut short", BmpBytes(runs), DecodeStatus::Damaged, "the run-length data ends before the picture does"},
         {"RLE8 at 4 bits", BmpBytes(rle8At4), DecodeStatus::Damaged, "RLE8 pixels of 4 bits"},
         {"index past the table", BmpBytes(Indexed(1, 1, 8, PaddedRows({{7}}))), DecodeStatus::Damaged,
          "a pixel names a colour beyond the colour table"},
-        {"negative width", BmpBytes(Spec(-2, 2, 24, std::vector<std::uint8_t>(16))), DecodeStatus::Damaged,
+        {"negative width", BmpBytes(Plain(-2, 2, 24, std::vector<std::uint8_t>(16))), DecodeStatus::Damaged,
          "a negative width"},
         {"table cut short", BmpBytes(manyColours), DecodeStatus::Damaged, "the file ends inside its colour table"},
         {"masks cut short", BmpBytes(cutMasks), DecodeStatus::Damaged, "the file ends inside its colour masks"},
@@ -246,16 +246,16 @@ TEST(BmpDecode, RefusalsSayTheTrueReason) {
          "OS/2 BMP with Huffman-coded pixels"},
         {"OS/2 RLE24, no data", BmpBytes(rle24), DecodeStatus::UnsupportedLayout, "OS/2 BMP with RLE24 pixels"},
         {"CMYK", BmpBytes(cmyk), DecodeStatus::UnsupportedLayout, "CMYK BMP"},
-        {"64 bits", BmpBytes(Spec(1, 1, 64, std::vector<std::uint8_t>(8))), DecodeStatus::UnsupportedLayout,
+        {"64 bits", BmpBytes(Plain(1, 1, 64, std::vector<std::uint8_t>(8))), DecodeStatus::UnsupportedLayout,
          "64-bit BMP"},
         {"compression 9", BmpBytes(unknown), DecodeStatus::UnsupportedLayout, "BMP compression 9"},
         {"masks with gaps", BmpBytes(Masked(40, 16, kBitFields, {0xF0F0, 0x0F00, 0x000F}, Pixels16({0}), 1)),
          DecodeStatus::UnsupportedLayout, "a bit-field mask with gaps in it"},
         {"masks at 24 bits", BmpBytes(Masked(40, 24, kBitFields, kMasks565, {0, 0, 0, 0}, 1)),
          DecodeStatus::UnsupportedLayout, "bit-field masks at 24 bits per pixel"},
-        {"width 0", BmpBytes(Spec(0, 2, 24, {})), DecodeStatus::NoPixels, "0 x 2"},
+        {"width 0", BmpBytes(Plain(0, 2, 24, {})), DecodeStatus::NoPixels, "0 x 2"},
         // However long the other side, a side of 0 costs nothing.
-        {"width 0, height 2^31 - 1", BmpBytes(Spec(0, 0x7FFFFFFF, 8, {})), DecodeStatus::NoPixels, "0 x 2147483647"},
+        {"width 0, height 2^31 - 1", BmpBytes(Plain(0, 0x7FFFFFFF, 8, {})), DecodeStatus::NoPixels, "0 x 2147483647"},
     };
     for (const Case& c : cases) {
         codecs::Picture picture;
@@ -267,7 +267,7 @@ TEST(BmpDecode, RefusalsSayTheTrueReason) {
     codecs::DecodeOptions limited;
     limited.pixelLimit = 99;
     codecs::Picture picture;
-    EXPECT_EQ(Decode(BmpBytes(Spec(10, 10, 24, std::vector<std::uint8_t>(320))), picture, limited).status,
+    EXPECT_EQ(Decode(BmpBytes(Plain(10, 10, 24, std::vector<std::uint8_t>(320))), picture, limited).status,
               DecodeStatus::OverPixelLimit);
 }
 
@@ -279,11 +279,11 @@ TEST(BmpDecode, AcceptDamagedDecodesWhatTheFileHolds) {
     accept.acceptDamaged = true;
     codecs::Picture picture;
     // 1 x 2 at 24 bits: the bottom row arrived, the top one did not.
-    ASSERT_TRUE(Decode(BmpBytes(Spec(1, 2, 24, PaddedRows({{1, 2, 3}}))), picture, accept).ok());
+    ASSERT_TRUE(Decode(BmpBytes(Plain(1, 2, 24, PaddedRows({{1, 2, 3}}))), picture, accept).ok());
     EXPECT_EQ(AllSamples(picture), (Samples{0, 0, 0, 3, 2, 1}));
     EXPECT_EQ(picture.info.damage, std::vector<std::string>{"the file ends before its last row"});
 
-    BmpSpec runs = Indexed(2, 2, 8, {2, 1, 0, 0, 1, 2});
+    BmpFixture runs = Indexed(2, 2, 8, {2, 1, 0, 0, 1, 2});
     runs.compression = kRle8;
     ASSERT_TRUE(Decode(BmpBytes(runs), picture, accept).ok());
     EXPECT_EQ(AllSamples(picture), (Samples{0, 255, 0, 255, 16, 32, 48, 0, 255, 0, 0, 255, 255, 0, 0, 255}));
@@ -302,9 +302,9 @@ TEST(BmpDecode, JpegAndPngDataInside) {
     const std::vector<std::uint8_t> png = EncodePngBytes(source);
     const std::vector<std::uint8_t> jpeg = EncodeJpegBytes(source, 95);
     const auto inside = [](std::uint32_t compression, std::int32_t width, const std::vector<std::uint8_t>& data) {
-        BmpSpec spec = Spec(width, 3, 0, data);
-        spec.compression = compression;
-        return BmpBytes(spec);
+        BmpFixture fixture = Plain(width, 3, 0, data);
+        fixture.compression = compression;
+        return BmpBytes(fixture);
     };
     codecs::Picture fromBmp;
     codecs::Picture direct;
@@ -330,7 +330,7 @@ TEST(BmpDecode, JpegAndPngDataInside) {
 // Where the output has no alpha, skipped pixels show colour 0 instead of
 // the white that transparency is laid onto.
 TEST(BmpDecode, SkippedPixelsShowColourZeroInJpeg) {
-    BmpSpec runs = Indexed(8, 8, 8, {8, 1, 0, 1});
+    BmpFixture runs = Indexed(8, 8, 8, {8, 1, 0, 1});
     runs.compression = kRle8;
     codecs::Picture picture;
     ASSERT_TRUE(Decode(BmpBytes(runs), picture).ok());
@@ -345,12 +345,12 @@ TEST(BmpDecode, SkippedPixelsShowColourZeroInJpeg) {
 // The library's reader keeps masks after a 40-byte header as the first
 // table entries: its blocks decode to what their files do.
 TEST(BmpDecode, LibraryBlocksDecodeAsTheirFilesDo) {
-    BmpSpec runs = Indexed(4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1});
+    BmpFixture runs = Indexed(4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1});
     runs.compression = kRle4;
-    BmpSpec masksBeforeTable = Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0xF81F})}), 2);
+    BmpFixture masksBeforeTable = Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0xF81F})}), 2);
     masksBeforeTable.table = {0x123456, 0x654321};
     masksBeforeTable.coloursUsed = 2;
-    const BmpSpec specs[] = {
+    const BmpFixture fixtures[] = {
         Indexed(3, 2, 4, PaddedRows({{0x12, 0x30}, {0x01, 0x20}})),
         Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0x0400, 0xF81F})}), 3),
         masksBeforeTable,
@@ -360,18 +360,18 @@ TEST(BmpDecode, LibraryBlocksDecodeAsTheirFilesDo) {
         runs,
     };
     const std::string path = ::testing::TempDir() + "zuzuviz_bmp_codec_block.bmp";
-    for (const BmpSpec& spec : specs) {
-        const std::vector<std::uint8_t> file = BmpBytes(spec);
+    for (const BmpFixture& fixture : fixtures) {
+        const std::vector<std::uint8_t> file = BmpBytes(fixture);
         WriteFile(path, file);
         DIBImage loaded;
         ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
         codecs::Picture fromBlock;
         codecs::Picture fromFile;
         const codecs::DecodeResult result = codecs::PictureFromBmp(loaded, {}, fromBlock);
-        ASSERT_TRUE(result.ok()) << spec.bitCount << " bits: " << result.detail;
+        ASSERT_TRUE(result.ok()) << fixture.bitCount << " bits: " << result.detail;
         ASSERT_TRUE(Decode(file, fromFile).ok());
-        EXPECT_EQ(fromBlock.Channels(), fromFile.Channels()) << spec.bitCount << " bits";
-        EXPECT_EQ(AllSamples(fromBlock), AllSamples(fromFile)) << spec.bitCount << " bits";
+        EXPECT_EQ(fromBlock.Channels(), fromFile.Channels()) << fixture.bitCount << " bits";
+        EXPECT_EQ(AllSamples(fromBlock), AllSamples(fromFile)) << fixture.bitCount << " bits";
     }
     std::remove(path.c_str());
 }

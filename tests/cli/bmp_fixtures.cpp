@@ -15,53 +15,53 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BmpBytes(const BmpSpec& spec) {
+std::vector<std::uint8_t> BmpBytes(const BmpFixture& fixture) {
     std::vector<std::uint8_t> header;
-    const bool core = spec.headerBytes == 12;
-    Put32(header, spec.headerBytes);
+    const bool core = fixture.headerBytes == 12;
+    Put32(header, fixture.headerBytes);
     if (core) {
-        Put16(header, static_cast<std::uint32_t>(spec.width));
-        Put16(header, static_cast<std::uint32_t>(spec.height));
+        Put16(header, static_cast<std::uint32_t>(fixture.width));
+        Put16(header, static_cast<std::uint32_t>(fixture.height));
         Put16(header, 1);
-        Put16(header, spec.bitCount);
+        Put16(header, fixture.bitCount);
     } else {
         // The 40-byte fields, then masks, then zeros; cut to the header's size.
-        Put32(header, static_cast<std::uint32_t>(spec.width));
-        Put32(header, static_cast<std::uint32_t>(spec.height));
+        Put32(header, static_cast<std::uint32_t>(fixture.width));
+        Put32(header, static_cast<std::uint32_t>(fixture.height));
         Put16(header, 1);
-        Put16(header, spec.bitCount);
-        Put32(header, spec.compression);
-        Put32(header, static_cast<std::uint32_t>(spec.bits.size()));
+        Put16(header, fixture.bitCount);
+        Put32(header, fixture.compression);
+        Put32(header, static_cast<std::uint32_t>(fixture.bits.size()));
         Put32(header, 2835);  // 72 dpi
         Put32(header, 2835);
-        Put32(header, spec.coloursUsed);
+        Put32(header, fixture.coloursUsed);
         Put32(header, 0);
-        if (spec.headerBytes >= 52) {
-            for (std::uint32_t mask : spec.masks) Put32(header, mask);
+        if (fixture.headerBytes >= 52) {
+            for (std::uint32_t mask : fixture.masks) Put32(header, mask);
         }
-        header.resize(spec.headerBytes, 0);
+        header.resize(fixture.headerBytes, 0);
     }
     std::vector<std::uint8_t> after;
-    if (spec.headerBytes == 40) {
-        for (std::uint32_t mask : spec.masks) Put32(after, mask);
+    if (fixture.headerBytes == 40) {
+        for (std::uint32_t mask : fixture.masks) Put32(after, mask);
     }
-    for (std::uint32_t entry : spec.table) {
+    for (std::uint32_t entry : fixture.table) {
         after.push_back(static_cast<std::uint8_t>(entry));
         after.push_back(static_cast<std::uint8_t>(entry >> 8));
         after.push_back(static_cast<std::uint8_t>(entry >> 16));
         if (!core) after.push_back(0);
     }
     std::vector<std::uint8_t> file;
-    if (spec.fileHeader) {
+    if (fixture.fileHeader) {
         const std::uint32_t offset = static_cast<std::uint32_t>(14 + header.size() + after.size());
         file = {'B', 'M'};
-        Put32(file, static_cast<std::uint32_t>(offset + spec.bits.size()));
+        Put32(file, static_cast<std::uint32_t>(offset + fixture.bits.size()));
         Put32(file, 0);
         Put32(file, offset);
     }
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), after.begin(), after.end());
-    file.insert(file.end(), spec.bits.begin(), spec.bits.end());
+    file.insert(file.end(), fixture.bits.begin(), fixture.bits.end());
     return file;
 }
 

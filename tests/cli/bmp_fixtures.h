@@ -10,7 +10,7 @@
 
 namespace zuzuviz::testing {
 
-struct BmpSpec {
+struct BmpFixture {
     std::uint32_t headerBytes = 40;
     std::int32_t width = 1;
     std::int32_t height = 1;
@@ -27,7 +27,7 @@ struct BmpSpec {
 
 // The file: file header (bfOffBits at the bits), header, masks, table,
 // bits.  A core header takes 3-byte table entries and 16-bit sides.
-std::vector<std::uint8_t> BmpBytes(const BmpSpec& spec);
+std::vector<std::uint8_t> BmpBytes(const BmpFixture& fixture);
 
 // Stored rows (bottom first for bottom-up files), each padded to 4 bytes.
 std::vector<std::uint8_t> PaddedRows(std::initializer_list<std::vector<std::uint8_t>> rows);

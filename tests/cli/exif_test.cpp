@@ -75,9 +75,9 @@ TEST_P(ExifOrientation, TurnsThePictureUpright) {
         const std::uint32_t value = c.stored[y * c.width + x];
         return s == 0 ? value : value + 100;
     });
-    ExifSpec spec;
-    spec.orientation = static_cast<std::uint16_t>(c.orientation);
-    picture.info.exif = ExifBytes(spec);
+    ExifFixture fixture;
+    fixture.orientation = static_cast<std::uint16_t>(c.orientation);
+    picture.info.exif = ExifBytes(fixture);
     picture.info.resolution = {1000, 2000};
     bool turned = false;
     ASSERT_TRUE(codecs::TurnUpright(picture, &turned).ok());
@@ -110,29 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExifMetadata, ReadsOrientationAndResolutionInEitherByteOrder) {
     for (bool bigEndian : {false, true}) {
-        ExifSpec spec;
-        spec.bigEndian = bigEndian;
-        spec.orientation = 6;
-        spec.dpi = 300;
-        EXPECT_EQ(codecs::ExifOrientation(ExifBytes(spec)), 6u);
-        EXPECT_EQ(codecs::ExifResolution(ExifBytes(spec)).x, 11811u);
-        spec.resolutionUnit = 3;  // per centimetre
-        EXPECT_EQ(codecs::ExifResolution(ExifBytes(spec)).y, 30000u);
-        spec.orientation = 9;
-        EXPECT_EQ(codecs::ExifOrientation(ExifBytes(spec)), 1u);
+        ExifFixture fixture;
+        fixture.bigEndian = bigEndian;
+        fixture.orientation = 6;
+        fixture.dpi = 300;
+        EXPECT_EQ(codecs::ExifOrientation(ExifBytes(fixture)), 6u);
+        EXPECT_EQ(codecs::ExifResolution(ExifBytes(fixture)).x, 11811u);
+        fixture.resolutionUnit = 3;  // per centimetre
+        EXPECT_EQ(codecs::ExifResolution(ExifBytes(fixture)).y, 30000u);
+        fixture.orientation = 9;
+        EXPECT_EQ(codecs::ExifOrientation(ExifBytes(fixture)), 1u);
     }
     EXPECT_EQ(codecs::ExifOrientation({1, 2, 3, 4, 5, 6, 7, 8, 9}), 1u);
     EXPECT_FALSE(codecs::ExifResolution({}).known());
 }
 
 TEST(ExifMetadata, EditsChangeWhatTheySayAndNothingElse) {
-    ExifSpec spec;
-    spec.orientation = 6;
-    spec.dpi = 72;
-    spec.pixelWidth = 3;
-    spec.pixelHeight = 2;
-    spec.thumbnail = kThumbnail;
-    const Bytes original = ExifBytes(spec);
+    ExifFixture fixture;
+    fixture.orientation = 6;
+    fixture.dpi = 72;
+    fixture.pixelWidth = 3;
+    fixture.pixelHeight = 2;
+    fixture.thumbnail = kThumbnail;
+    const Bytes original = ExifBytes(fixture);
     ASSERT_TRUE(View(original).thumbnail);
 
     Bytes edited = original;
@@ -168,11 +168,11 @@ TEST(ExifMetadata, EditsChangeWhatTheySayAndNothingElse) {
 TEST(ExifMetadata, OutputsCarryTheirOwnSizeAndResolution) {
     codecs::Picture picture;
     FillPicture(picture, 5, 4, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 60), 7}; });
-    ExifSpec spec;
-    spec.dpi = 72;
-    spec.pixelWidth = 3;
-    spec.pixelHeight = 2;
-    picture.info.exif = ExifBytes(spec);
+    ExifFixture fixture;
+    fixture.dpi = 72;
+    fixture.pixelWidth = 3;
+    fixture.pixelHeight = 2;
+    picture.info.exif = ExifBytes(fixture);
     picture.info.resolution = {11811, 11811};
     for (const Bytes& file : {EncodePngBytes(picture), EncodeJpegBytes(picture, 90)}) {
         codecs::Picture decoded;
@@ -208,9 +208,9 @@ TEST(JpegDensity, ResolutionTravelsThroughJfifAndExif) {
         EXPECT_EQ(decoded.info.resolution.y, c.perMetre);
     }
     picture.info.resolution = {};
-    ExifSpec spec;
-    spec.dpi = 72;
-    picture.info.exif = ExifBytes(spec);
+    ExifFixture fixture;
+    fixture.dpi = 72;
+    picture.info.exif = ExifBytes(fixture);
     const Bytes jpeg = EncodeJpegBytes(picture, 90);
     codecs::Picture decoded;
     ASSERT_TRUE(codecs::DecodeJpeg(jpeg.data(), jpeg.size(), {}, decoded).ok());

@@ -70,49 +70,49 @@ cmsInt32Number Sample(const cmsUInt16Number in[], cmsUInt16Number out[], void* c
 
 }  // namespace
 
-std::vector<std::uint8_t> ExifBytes(const ExifSpec& spec) {
-    const bool resolution = spec.dpi != 0;
-    const bool exifIfd = spec.pixelWidth != 0;
-    const bool thumbnail = !spec.thumbnail.empty();
-    const std::uint32_t ifd0Entries = (spec.orientation != 0 ? 1 : 0) + (resolution ? 3 : 0) + (exifIfd ? 1 : 0);
+std::vector<std::uint8_t> ExifBytes(const ExifFixture& fixture) {
+    const bool resolution = fixture.dpi != 0;
+    const bool exifIfd = fixture.pixelWidth != 0;
+    const bool thumbnail = !fixture.thumbnail.empty();
+    const std::uint32_t ifd0Entries = (fixture.orientation != 0 ? 1 : 0) + (resolution ? 3 : 0) + (exifIfd ? 1 : 0);
     const std::uint32_t ifd0At = 8;
     const std::uint32_t rationalsAt = ifd0At + DirectoryBytes(ifd0Entries);
     const std::uint32_t exifAt = rationalsAt + (resolution ? 16 : 0);
     const std::uint32_t ifd1At = exifAt + (exifIfd ? DirectoryBytes(2) : 0);
     const std::uint32_t thumbnailAt = ifd1At + DirectoryBytes(3);
 
-    TiffWriter out(spec.bigEndian);
-    out.bytes = spec.bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42} : std::vector<std::uint8_t>{'I', 'I', 42, 0};
+    TiffWriter out(fixture.bigEndian);
+    out.bytes = fixture.bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42} : std::vector<std::uint8_t>{'I', 'I', 42, 0};
     out.Put32(ifd0At);
     out.Put16(ifd0Entries);
-    if (spec.orientation != 0) out.Entry(0x0112, kShort, spec.orientation);
+    if (fixture.orientation != 0) out.Entry(0x0112, kShort, fixture.orientation);
     if (resolution) {
         out.Entry(0x011A, kRational, rationalsAt);
         out.Entry(0x011B, kRational, rationalsAt + 8);
-        out.Entry(0x0128, kShort, spec.resolutionUnit);
+        out.Entry(0x0128, kShort, fixture.resolutionUnit);
     }
     if (exifIfd) out.Entry(0x8769, kLong, exifAt);
     out.Put32(thumbnail ? ifd1At : 0);
     if (resolution) {
         for (int i = 0; i < 2; ++i) {
-            out.Put32(spec.dpi);
+            out.Put32(fixture.dpi);
             out.Put32(1);
         }
     }
     if (exifIfd) {
-        const std::uint16_t type = spec.shortDimensions ? kShort : kLong;
+        const std::uint16_t type = fixture.shortDimensions ? kShort : kLong;
         out.Put16(2);
-        out.Entry(0xA002, type, spec.pixelWidth);
-        out.Entry(0xA003, type, spec.pixelHeight);
+        out.Entry(0xA002, type, fixture.pixelWidth);
+        out.Entry(0xA003, type, fixture.pixelHeight);
         out.Put32(0);
     }
     if (thumbnail) {
         out.Put16(3);
         out.Entry(0x0103, kShort, 6);  // JPEG
         out.Entry(0x0201, kLong, thumbnailAt);
-        out.Entry(0x0202, kLong, static_cast<std::uint32_t>(spec.thumbnail.size()));
+        out.Entry(0x0202, kLong, static_cast<std::uint32_t>(fixture.thumbnail.size()));
         out.Put32(0);
-        out.bytes.insert(out.bytes.end(), spec.thumbnail.begin(), spec.thumbnail.end());
+        out.bytes.insert(out.bytes.end(), fixture.thumbnail.begin(), fixture.thumbnail.end());
     }
     return out.bytes;
 }

@@ -9,7 +9,7 @@
 
 namespace zuzuviz::testing {
 
-struct ExifSpec {
+struct ExifFixture {
     bool bigEndian = false;
     std::uint16_t orientation = 0;  // 0: no tag
     std::uint32_t dpi = 0;          // X and YResolution, 0: no tags
@@ -21,7 +21,7 @@ struct ExifSpec {
 };
 
 // EXIF data from its TIFF header on.
-std::vector<std::uint8_t> ExifBytes(const ExifSpec& spec);
+std::vector<std::uint8_t> ExifBytes(const ExifFixture& fixture);
 
 // A CMYK output profile whose colours are not the formula's: paper white
 // for no ink, black for full black ink, and for the rest the formula's

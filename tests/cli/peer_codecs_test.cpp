@@ -161,7 +161,7 @@ Bytes Noise(std::size_t count, std::uint32_t seed) {
 
 struct BmpPeerCase {
     const char* name;
-    BmpSpec spec;
+    BmpFixture fixture;
     const char* peer;  // "pillow", or "magick" where Pillow does not read it
     int tolerance;
     bool alpha;        // compare alpha too
@@ -169,30 +169,30 @@ struct BmpPeerCase {
 
 void PrintTo(const BmpPeerCase& c, std::ostream* out) { *out << c.name; }
 
-BmpSpec Bmp(std::uint32_t headerBytes, std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+BmpFixture Bmp(std::uint32_t headerBytes, std::int32_t width, std::int32_t height, std::uint16_t bitCount,
             std::uint32_t compression, Bytes bits) {
-    BmpSpec spec;
-    spec.headerBytes = headerBytes;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = bitCount;
-    spec.compression = compression;
-    spec.bits = std::move(bits);
+    BmpFixture fixture;
+    fixture.headerBytes = headerBytes;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.bitCount = bitCount;
+    fixture.compression = compression;
+    fixture.bits = std::move(bits);
     if (bitCount <= 8) {
-        for (std::uint32_t i = 0; i < (1u << bitCount); ++i) spec.table.push_back(0x3A1F07u * (i + 1) & 0xFFFFFFu);
-        spec.coloursUsed = static_cast<std::uint32_t>(spec.table.size());
+        for (std::uint32_t i = 0; i < (1u << bitCount); ++i) fixture.table.push_back(0x3A1F07u * (i + 1) & 0xFFFFFFu);
+        fixture.coloursUsed = static_cast<std::uint32_t>(fixture.table.size());
     }
-    return spec;
+    return fixture;
 }
 
-BmpSpec WithMasks(BmpSpec spec, std::vector<std::uint32_t> masks) {
-    spec.masks = std::move(masks);
-    return spec;
+BmpFixture WithMasks(BmpFixture fixture, std::vector<std::uint32_t> masks) {
+    fixture.masks = std::move(masks);
+    return fixture;
 }
 
-BmpSpec WithoutFileHeader(BmpSpec spec) {
-    spec.fileHeader = false;
-    return spec;
+BmpFixture WithoutFileHeader(BmpFixture fixture) {
+    fixture.fileHeader = false;
+    return fixture;
 }
 
 // 7 x 3 pictures: rows of 7 pixels padded to 4 bytes.
@@ -204,7 +204,7 @@ class PeerBmp : public PeerCodecs, public ::testing::WithParamInterface<BmpPeerC
 TEST_P(PeerBmp, OurPixelsAreThePeers) {
     const BmpPeerCase& c = GetParam();
     if (std::string(c.peer) == "magick" && !MagickAvailable()) GTEST_SKIP() << kNoMagick;
-    const Bytes file = BmpBytes(c.spec);
+    const Bytes file = BmpBytes(c.fixture);
     WriteFile(Path("case.bmp"), file);
     codecs::Picture picture;
     const codecs::DecodeResult result = codecs::DecodeBmp(file.data(), file.size(), {}, picture);

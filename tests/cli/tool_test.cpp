@@ -768,14 +768,14 @@ TEST_F(ToolTest, DamagedFilesAreRefusedUnlessAccepted) {
     std::vector<std::uint8_t> png = EncodePngBytes(photo, 0);
     png[png.size() - 20] ^= 0x10;  // inside the last image data, under its checksums
     WriteFile(Path("crc.png").string(), png);
-    BmpSpec rows;
+    BmpFixture rows;
     rows.width = 4;
     rows.height = 4;
     rows.bits = std::vector<std::uint8_t>(40);  // of 48
     WriteFile(Path("cut.bmp").string(), BmpBytes(rows));
     rows.fileHeader = false;
     WriteFile(Path("cut.dib").string(), BmpBytes(rows));
-    BmpSpec runs;
+    BmpFixture runs;
     runs.width = 4;
     runs.height = 2;
     runs.bitCount = 8;
@@ -821,12 +821,12 @@ TEST_F(ToolTest, DamagedFilesAreRefusedUnlessAccepted) {
 TEST_F(ToolTest, PicturesAreReadUpright) {
     codecs::Picture stored;
     FillPicture(stored, 40, 20, [](int x, int) { return x < 20 ? Rgb{250, 0, 0} : Rgb{0, 0, 250}; });
-    ExifSpec spec;
-    spec.orientation = 6;
-    spec.pixelWidth = 40;
-    spec.pixelHeight = 20;
-    spec.thumbnail = {0xFF, 0xD8, 0xFF, 0xD9};
-    stored.info.exif = ExifBytes(spec);
+    ExifFixture fixture;
+    fixture.orientation = 6;
+    fixture.pixelWidth = 40;
+    fixture.pixelHeight = 20;
+    fixture.thumbnail = {0xFF, 0xD8, 0xFF, 0xD9};
+    stored.info.exif = ExifBytes(fixture);
     WriteFile(Path("phone.jpg").string(), EncodeJpegBytes(stored, 95));
 
     ToolRun run = Zuzuviz("invert phone.jpg -o upright.png");
@@ -884,7 +884,7 @@ TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
     WriteFile(Path("bomb.jpg").string(), bomb);
     const std::vector<std::uint8_t> png = WithHeaderSize(RawPng(1, 1, 8, 2, {1, 2, 3}), 26000, 26000);
     WriteFile(Path("bomb.png").string(), png);
-    BmpSpec rle24;
+    BmpFixture rle24;
     rle24.headerBytes = 64;
     rle24.compression = 4;
     WriteFile(Path("os2.bmp").string(), BmpBytes(rle24));
