@@ -135,6 +135,7 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
         if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
+        outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         const OperationResult result = operation(picture);
         if (result.error) return Failure(input, *result.error, std::move(outcome));
@@ -177,6 +178,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         Picture picture;
         if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
         JobOutcome outcome;
+        outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         ToneReport report;
         if (auto failed = MeasureTones(picture, settings.level, report)) {
