@@ -16,7 +16,7 @@ CMAKE_FLAGS ?=
 all: build
 
 deps:
-	@scripts/install-deps build
+	@scripts/install-deps build python
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
