@@ -29,7 +29,8 @@ py::dict Figures(const std::int32_t (&values)[4]) {
 
 Histogram::Histogram(int bits) {
     zuzuviz_status status = ZUZUVIZ_OK;
-    histogram_ = Take<toolbox::Histogram>(zuzuviz_histogram_new(bits, &status), status, "bits");
+    zuzuviz_histogram* made = zuzuviz_histogram_new(bits, &status);
+    histogram_ = Take<toolbox::Histogram>(made, status, "bits");
 }
 
 Histogram Histogram::FromCounts(const py::handle& object) {
@@ -45,9 +46,8 @@ Histogram Histogram::FromCounts(const py::handle& object) {
     const std::uint64_t* data = counts.data();
     const auto levels = static_cast<std::size_t>(counts.shape(1));
     zuzuviz_status status = ZUZUVIZ_OK;
-    return Histogram(Take<toolbox::Histogram>(
-        zuzuviz_histogram_from_counts(data, data + levels, data + 2 * levels, levels, &status), status,
-        "counts"));
+    zuzuviz_histogram* made = zuzuviz_histogram_from_counts(data, data + levels, data + 2 * levels, levels, &status);
+    return Histogram(Take<toolbox::Histogram>(made, status, "counts"));
 }
 
 py::array Histogram::Counts() const {

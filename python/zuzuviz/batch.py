@@ -257,7 +257,7 @@ def enhance_files(paths, out_dir, *, client=None, linked=False, overwrite=False,
 def _local_client():
     from dask.distributed import Client, LocalCluster
 
-    cluster = LocalCluster(n_workers=os.cpu_count() or 1, threads_per_worker=1, dashboard_address=None)
+    cluster = LocalCluster(n_workers=os.cpu_count() or 1, threads_per_worker=1, dashboard_address=":0")
     return _ClusterClient(Client(cluster), cluster)
 
 
