@@ -164,30 +164,34 @@ def _lost(path, error):
     return f"{path}: the task failed on the cluster: {error!r}"
 
 
-def _result_or_failure(future, path, output):
-    """A task's record, or a failed one when the task itself was lost (a worker died)."""
+def _gather(client, futures, paths, lost):
+    """The tasks' results in one exchange; where a task itself was lost (a
+    worker died), lost(path, error) in its place."""
     try:
-        return future.result()
-    except Exception as error:
-        return _failed(path, output, _lost(path, error))
-
-
-def _summary_or_failure(client, count, path):
-    try:
-        return client.submit(_count_summary, count, pure=False).result()
-    except Exception as error:
-        return _lost(path, error), 0
+        return client.gather(futures)
+    except Exception:
+        results = []
+        for future, path in zip(futures, paths):
+            try:
+                results.append(future.result())
+            except Exception as error:
+                results.append(lost(path, error))
+        return results
 
 
 def _run_each(client, jobs, settings):
     futures = [client.submit(_enhance_file, path, output, settings, pure=False) for path, output in jobs]
-    return [_result_or_failure(f, path, output) for f, (path, output) in zip(futures, jobs)]
+    outputs = dict(jobs)
+    return _gather(client, futures, [path for path, _ in jobs],
+                   lambda path, error: _failed(path, outputs[path], _lost(path, error)))
 
 
 def _run_linked(client, jobs, settings):
-    counted = [client.submit(_count_file, path, settings, pure=False) for path, _ in jobs]
+    paths = [path for path, _ in jobs]
+    counted = [client.submit(_count_file, path, settings, pure=False) for path in paths]
     # Only the depths and failures come back here; the histograms stay on the cluster.
-    summaries = [_summary_or_failure(client, count, path) for count, (path, _) in zip(counted, jobs)]
+    summaries = _gather(client, [client.submit(_count_summary, c, pure=False) for c in counted], paths,
+                        lambda path, error: (_lost(path, error), 0))
     records = [None] * len(jobs)
     # One curve has one depth: the first file counted chooses it.
     bits = next((b for error, b in summaries if error is None), None)
@@ -204,8 +208,11 @@ def _run_linked(client, jobs, settings):
         total = _tree_sum(client, [client.submit(_histogram_of, counted[i], pure=False) for i in kept])
         curves = client.submit(_linked_curves, total, settings.options, pure=False)
         applied = [client.submit(_apply_file, *jobs[i], curves, settings, pure=False) for i in kept]
-        for index, future in zip(kept, applied):
-            records[index] = _result_or_failure(future, *jobs[index])
+        outputs = dict(jobs)
+        done = _gather(client, applied, [paths[i] for i in kept],
+                       lambda path, error: _failed(path, outputs[path], _lost(path, error)))
+        for index, record in zip(kept, done):
+            records[index] = record
     return records
 
 
