@@ -26,6 +26,17 @@ def test_enhance_gives_the_exports_bytes(exports, level, mode, channels):
                           expected[..., ::-1])
 
 
+@pytest.mark.parametrize("height, width", [(1, 7), (7, 1), (2, 3), (3, 2)])
+def test_narrow_pictures_give_the_exports_bytes(exports, height, width):
+    # Widths whose DIB rows are padded, and single rows and columns.
+    a = photo(height, width, seed=height * 10 + width, low=0, high=255)
+    result, expected = exports.enhance(a, 1)
+    assert result == 0
+    assert np.array_equal(zuzuviz.enhance(a, level=1), expected)
+    assert np.array_equal(zuzuviz.enhance(np.ascontiguousarray(a.transpose(1, 0, 2)), level=1),
+                          zuzuviz.enhance(a.transpose(1, 0, 2), level=1))
+
+
 def test_midtones_give_the_exports_bytes(exports):
     a = photo(40, 50, seed=3)
     result, expected = exports.midtones(a, 35, 50, 80)

@@ -19,7 +19,7 @@ import os
 import numpy as np
 
 from . import _core
-from ._arguments import counting, pair, tone_options, whole
+from ._arguments import counting, number, order_of, pair, tone_options, whole
 from ._core import Curves, Histogram
 
 __version__ = "0.1.0"
@@ -85,7 +85,7 @@ def enhance(a, *, level=None, clip=None, mode="combined", output_levels=None, ga
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
                            strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads)
     target, name = _target(a, out)
-    _core.enhance(target, options, mask, order, name)
+    _core.enhance(target, options, mask, order_of(order), name)
     return target
 
 
@@ -94,7 +94,7 @@ def analyse(a, *, level=None, clip=None, mode="combined", output_levels=None, ga
     """The Curves enhance() would apply: points, tables; save them, apply them to other pictures."""
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
                            strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads)
-    return _core.analyse(_array(a), options, mask, order)
+    return _core.analyse(_array(a), options, mask, order_of(order))
 
 
 enhance.__doc__ += _TONE_DOC
@@ -107,7 +107,7 @@ def apply(a, curves, *, out=None, threads=1, order="rgb"):
         raise TypeError(f"curves: expected zuzuviz.Curves, got {type(curves).__name__}")
     threads = whole(threads, "threads", 0, _core.MAX_THREADS)
     target, name = _target(a, out)
-    _core.apply(target, curves, threads, order, name)
+    _core.apply(target, curves, threads, order_of(order), name)
     return target
 
 
@@ -115,7 +115,7 @@ def histogram(a, *, mask=None, region=None, ignore_alpha=False, threads=1, order
     """The Histogram of the pixels that count; histograms of several pictures add up (h1 + h2)."""
     options = counting(_core.Options(), region=region, ignore_alpha=ignore_alpha, threads=threads)
     counts = Histogram(_bits(a))
-    _core.count(counts, a, options, mask, order)
+    _core.count(counts, a, options, mask, order_of(order))
     return counts
 
 
@@ -142,7 +142,7 @@ def levels(a, *, input_levels=(0, 255), gamma=1.0, output_levels=(0, 255), chann
     bits = _bits(a)
     black, white = pair(input_levels, "input_levels", "black, white on 0..255")
     low, high = pair(output_levels, "output_levels", "black, white on 0..255")
-    chosen = (black, white, float(gamma), low, high)
+    chosen = (black, white, number(gamma, "gamma"), low, high)
     if channel is None:
         channels = [chosen] * 3
     else:
@@ -178,7 +178,7 @@ def midtones(a, percentages=None, *, target=None, mask=None, region=None, ignore
         made = Curves.from_midtones(bits, chosen)
     else:
         counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
-        made = Curves.auto_midtones(counts, 50.0 if target is None else float(target))
+        made = Curves.auto_midtones(counts, 50.0 if target is None else number(target, "target"))
     return apply(a, made, out=out, threads=threads, order=order)
 
 
@@ -209,9 +209,7 @@ def _path(path):
 
 
 def _swap_order(a, order):
-    if order not in ("rgb", "bgr"):
-        raise ValueError(f"order must be 'rgb' or 'bgr' (OpenCV's), got {order!r}")
-    if order == "bgr" and a.ndim == 3 and a.shape[2] in (3, 4):
+    if order_of(order) == "bgr" and a.ndim == 3 and a.shape[2] in (3, 4):
         return a[..., [2, 1, 0, 3][:a.shape[2]]]
     return a
 

@@ -41,6 +41,12 @@ def whole(value, name, low=-(2**31), high=2**31 - 1):
     return int(value)
 
 
+def order_of(order):
+    if order not in ("rgb", "bgr"):
+        raise ValueError(f"order must be 'rgb' or 'bgr' (OpenCV's), got {order!r}")
+    return order
+
+
 def pair(value, name, what):
     try:
         low, high = value

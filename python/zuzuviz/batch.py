@@ -220,6 +220,9 @@ def enhance_files(paths, out_dir, *, client=None, linked=False, overwrite=False,
                   reduce_16_bit=False, **options):
     """Enhances each file into out_dir (under its own name) on a Dask cluster; one FileResult a file, in order.
 
+    Paths are made absolute here: the workers must see the same files at
+    the same paths (one machine, or a shared file system).
+
     options: enhance()'s level, clip, mode, output_levels, gamma,
     strength, region, ignore_alpha and threads (each task's threads), and
     write()'s quality, subsampling and compression.  format ("bmp", "png"
@@ -236,8 +239,9 @@ def enhance_files(paths, out_dir, *, client=None, linked=False, overwrite=False,
     # A wrong option fails the call, not every file.
     tone_options(**options)
     zuzuviz._codec_arguments(codec)
-    paths = [os.fsdecode(os.fspath(p)) for p in paths]
-    out_dir = os.fsdecode(os.fspath(out_dir))
+    # The workers may run elsewhere: they are given the paths from the root.
+    paths = [os.path.abspath(os.fsdecode(os.fspath(p))) for p in paths]
+    out_dir = os.path.abspath(os.fsdecode(os.fspath(out_dir)))
     settings = _Settings(dict(options), bool(reduce_16_bit), bool(overwrite), codec)
 
     plan = _core.plan_outputs(paths, out_dir, format or "", bool(overwrite))
