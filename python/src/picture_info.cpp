@@ -98,7 +98,8 @@ py::object PaletteArray(const std::vector<codecs::PaletteEntry>& palette) {
 
 std::vector<codecs::PaletteEntry> PaletteOf(const py::handle& object) {
     if (object.is_none()) return {};
-    const auto entries = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>::ensure(object);
+    // Wide enough to see values that would not fit in a byte.
+    const auto entries = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(object);
     if (!entries) {
         PyErr_Clear();
         RaiseTypeError("info['palette']: expected an N x 3 or N x 4 array of uint8");
@@ -107,14 +108,20 @@ std::vector<codecs::PaletteEntry> PaletteOf(const py::handle& object) {
         RaiseValueError("info['palette']: expected N x 3 or N x 4 entries (RGB or RGBA), N up to 256, got " +
                         DescribeArray(entries));
     }
+    const std::int64_t* values = entries.data();
+    for (py::ssize_t i = 0; i < entries.size(); ++i) {
+        if (values[i] < 0 || values[i] > 255) {
+            RaiseValueError("info['palette']: entries must be 0 to 255, got " + std::to_string(values[i]));
+        }
+    }
     std::vector<codecs::PaletteEntry> palette(static_cast<std::size_t>(entries.shape(0)));
     for (py::ssize_t i = 0; i < entries.shape(0); ++i) {
-        const std::uint8_t* row = entries.data(i, 0);
+        const std::int64_t* row = entries.data(i, 0);
         codecs::PaletteEntry& e = palette[static_cast<std::size_t>(i)];
-        e.red = row[0];
-        e.green = row[1];
-        e.blue = row[2];
-        e.alpha = entries.shape(1) == 4 ? row[3] : 255;
+        e.red = static_cast<std::uint8_t>(row[0]);
+        e.green = static_cast<std::uint8_t>(row[1]);
+        e.blue = static_cast<std::uint8_t>(row[2]);
+        e.alpha = entries.shape(1) == 4 ? static_cast<std::uint8_t>(row[3]) : 255;
     }
     return palette;
 }

@@ -34,7 +34,8 @@ Histogram::Histogram(int bits) {
 }
 
 Histogram Histogram::FromCounts(const py::handle& object) {
-    const auto counts = py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>::ensure(object);
+    // Signed, so that a negative count is seen rather than wrapped.
+    const auto counts = py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(object);
     if (!counts) {
         PyErr_Clear();
         RaiseTypeError("counts: expected an array of whole numbers");
@@ -43,10 +44,16 @@ Histogram Histogram::FromCounts(const py::handle& object) {
         RaiseValueError("counts: expected 3 x 256 or 3 x 65536 counts (red, green, blue), got " +
                         DescribeArray(counts));
     }
-    const std::uint64_t* data = counts.data();
+    const std::int64_t* data = counts.data();
+    std::vector<std::uint64_t> unsigned_counts(static_cast<std::size_t>(counts.size()));
+    for (std::size_t i = 0; i < unsigned_counts.size(); ++i) {
+        if (data[i] < 0) RaiseValueError("counts: a count is negative: " + std::to_string(data[i]));
+        unsigned_counts[i] = static_cast<std::uint64_t>(data[i]);
+    }
     const auto levels = static_cast<std::size_t>(counts.shape(1));
+    const std::uint64_t* red = unsigned_counts.data();
     zuzuviz_status status = ZUZUVIZ_OK;
-    zuzuviz_histogram* made = zuzuviz_histogram_from_counts(data, data + levels, data + 2 * levels, levels, &status);
+    zuzuviz_histogram* made = zuzuviz_histogram_from_counts(red, red + levels, red + 2 * levels, levels, &status);
     return Histogram(Take<toolbox::Histogram>(made, status, "counts"));
 }
 

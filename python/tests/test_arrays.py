@@ -232,6 +232,8 @@ GREY = photo(2, 3, 1)
     (lambda: zuzuviz.Histogram(12), ValueError, "bits must be 8 or 16"),
     (lambda: zuzuviz.histogram(A) + zuzuviz.histogram(A.astype(np.uint16)), ValueError, "8 and 16 bits"),
     (lambda: zuzuviz.Histogram.from_counts(np.ones((3, 100))), ValueError, "3 x 256 or 3 x 65536"),
+    (lambda: zuzuviz.Histogram.from_counts(-np.ones((3, 256))), ValueError, "a count is negative"),
+    (lambda: zuzuviz.Histogram.from_counts(np.eye(3, 256) * [[1], [2], [1]]), ValueError, "the same total"),
 ])
 def test_refusals_say_what_was_expected(call, error, words):
     with pytest.raises(error, match=words):

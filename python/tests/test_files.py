@@ -109,6 +109,7 @@ def test_writing_refuses_and_leaves_nothing_behind(tmp_path):
         (lambda: zuzuviz.write(tmp_path / "p.png", picture, {"bit_depth": 3}), ValueError, "1, 2, 4, 8 or 16"),
         (lambda: zuzuviz.write(tmp_path / "p.png", picture, {"palette": np.zeros((300, 3))}), ValueError,
          "N up to 256"),
+        (lambda: zuzuviz.write(tmp_path / "p.png", picture, {"palette": [[0, 0, 300]]}), ValueError, "0 to 255"),
         (lambda: zuzuviz.write(tmp_path / "p.jpg", picture, quality=0), ValueError, "quality: expected 1 to 100"),
         (lambda: zuzuviz.write(tmp_path / "p.jpg", picture, subsampling="4:1:1"), ValueError, "subsampling"),
         (lambda: zuzuviz.write(tmp_path / "p.jpg", picture, speed=3), TypeError, "unknown codec options"),
