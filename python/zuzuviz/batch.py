@@ -85,20 +85,25 @@ def _write(path, output, picture, info, settings):
     zuzuviz.write(output, picture, info, overwrite=settings.overwrite, **settings.codec)
 
 
-def _enhance_file(path, output, settings):
-    """One file of a batch: read, enhance in place, write safely."""
+def _rewrite_file(path, output, settings, curves_of):
+    """Reads a file, rewrites it through the curves curves_of(picture) gives, and writes it safely."""
     try:
         picture, info = _read(path, settings)
     except Exception as error:  # every failure becomes this file's record
         return _failed(path, output, str(error))
     try:
-        options = tone_options(**settings.options)
-        curves = _core.analyse(picture, options)
-        zuzuviz.apply(picture, curves, out=picture, threads=options.threads)
+        curves = curves_of(picture)
+        zuzuviz.apply(picture, curves, out=picture, threads=settings.options.get("threads", 1))
         _write(path, output, picture, info, settings)
     except Exception as error:
         return _failed(path, output, f"{path}: {error}")
     return FileResult(path, output, "ok", points=_points(curves))
+
+
+def _enhance_file(path, output, settings):
+    """One file of a batch: its own curves."""
+    options = tone_options(**settings.options)
+    return _rewrite_file(path, output, settings, lambda picture: _core.analyse(picture, options))
 
 
 def _count_file(path, settings):
@@ -135,18 +140,12 @@ def _linked_curves(histogram, options):
 
 def _apply_file(path, output, curves, settings):
     """The second pass of a linked batch: the one curve on one file."""
-    try:
-        picture, info = _read(path, settings)
-    except Exception as error:
-        return _failed(path, output, str(error))
-    try:
+    def linked(picture):
         if picture.dtype.itemsize * 8 != curves.bits:
             raise ValueError("its depth changed between the two passes")
-        zuzuviz.apply(picture, curves, out=picture, threads=settings.options.get("threads", 1))
-        _write(path, output, picture, info, settings)
-    except Exception as error:
-        return _failed(path, output, f"{path}: {error}")
-    return FileResult(path, output, "ok", points=_points(curves))
+        return curves
+
+    return _rewrite_file(path, output, settings, linked)
 
 
 def _tree_sum(client, futures):
