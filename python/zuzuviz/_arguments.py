@@ -1,8 +1,9 @@
 """Keyword arguments of the public calls turned into the toolbox's options.
 
-Only forms are checked here (a pair where a pair is wanted, a known mode);
-ranges are the toolbox's to judge, and its refusal is reported under the
-argument's name.
+Forms are checked here (a pair where a pair is wanted, a known mode), and
+the ranges that are this package's own (level, strength as a fraction);
+the other ranges are the toolbox's to judge, and its refusal is reported
+under the argument's name.
 """
 
 import numbers
@@ -14,7 +15,6 @@ MODES = {
     "per_channel": _core.Mode.PER_CHANNEL,
     "luminance": _core.Mode.LUMINANCE,
 }
-
 
 # The argument each of the toolbox's option statuses is about.
 _ARGUMENT_OF_STATUS = {
