@@ -22,7 +22,7 @@ CMAKE_FLAGS ?=
 all: build
 
 deps:
-	@scripts/install-deps build
+	@scripts/install-deps build python
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -103,6 +103,15 @@ bench:
 	@scripts/install-deps bench
 	$(MAKE) build
 	$(BUILD)/bench/enhance_bench
+
+# The Python package against numpy and OpenCV on one array, and its Dask
+# batch against the tool on 64 JPEGs of 12 MPix (kept in $(BUILD)/bench-python).
+.PHONY: bench-python
+bench-python: build
+	@scripts/install-deps python-bench
+	ctest --test-dir $(BUILD) -R python_package_installs --output-on-failure
+	PYTHONPATH=$(abspath $(BUILD))/python/site /usr/bin/python3 python/bench/bench_python.py \
+	    --tool $(BUILD)/cli/zuzuviz --folder $(BUILD)/bench-python
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)

@@ -1,6 +1,7 @@
 // Speed of the tone roads on one photo-sized picture (6000 x 4000, 24 MPix):
 // the exports, the loops the exports used before their wide apply, the
-// fast sample passes on one thread and on every core, the 16-bit road, and
+// fast sample passes on one thread and on every core, the toolbox's
+// zuzuviz_enhance on one thread and on every core at 8 and 16 bits, and
 // OpenCV's calcHist with convertTo and with cv::LUT as peers.  Every road's
 // bytes are checked against the plain reference loops before anything is
 // timed; the run stops on a mismatch.
@@ -28,6 +29,10 @@
 #include "tone/pixel_passes.h"
 #include "tone/sample_passes.h"
 #include "tone/tone_levels.h"
+
+#ifdef ZUZUVIZ_BENCH_TOOLBOX
+#include <zuzuviz/toolbox.h>
+#endif
 
 #ifdef ZUZUVIZ_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -317,6 +322,30 @@ void Enhance16(std::uint16_t* samples, Road16& road, PassScratch* scratch) {
     else zuzuviz::tone::MapSamplesReference(out, rgb, curves);
 }
 
+// ---- The toolbox: zuzuviz_enhance with the clips of the level, which
+// gives the exports' bytes, on the DIB's rows walked top row first.
+
+#ifdef ZUZUVIZ_BENCH_TOOLBOX
+zuzuviz_status ToolboxEnhance(std::uint8_t* bits, bool perChannel, int threads) {
+    zuzuviz_image image{bits + std::size_t(kHeight - 1) * kStride, kWidth, kHeight,
+                        -std::ptrdiff_t(kStride), ZUZUVIZ_BGR8};
+    zuzuviz_options options = zuzuviz_default_options();
+    options.mode = perChannel ? ZUZUVIZ_PER_CHANNEL : ZUZUVIZ_COMBINED;
+    options.clip_black = options.clip_white = kLevel * 0.1;
+    options.threads = threads;
+    return zuzuviz_enhance(&image, &options);
+}
+
+zuzuviz_status ToolboxEnhance16(std::uint16_t* samples, int threads) {
+    zuzuviz_image image{samples, kWidth, kHeight, std::ptrdiff_t(kWidth) * 6, ZUZUVIZ_RGB16};
+    zuzuviz_options options = zuzuviz_default_options();
+    options.mode = ZUZUVIZ_PER_CHANNEL;
+    options.clip_black = options.clip_white = kLevel * 0.1;
+    options.threads = threads;
+    return zuzuviz_enhance(&image, &options);
+}
+#endif
+
 // ---- OpenCV: calcHist per channel, then convertTo with the combined
 // stretch's black and white points (a straight line, so not our bytes) or
 // cv::LUT through our per-channel curves (our bytes).
@@ -402,7 +431,21 @@ void CheckAgreement() {
         CheckRoad("the fast road", perChannel, [&](std::uint8_t* bits) { FastRoad(bits, perChannel, scratch); });
         CheckRoad("the threaded fast road", perChannel,
                   [&](std::uint8_t* bits) { ThreadedRoad(bits, perChannel, ThreadScratches()); });
+#ifdef ZUZUVIZ_BENCH_TOOLBOX
+        for (int threads : {1, 0}) {
+            CheckRoad(threads == 1 ? "zuzuviz_enhance" : "zuzuviz_enhance on every core", perChannel,
+                      [&](std::uint8_t* bits) { Require(ToolboxEnhance(bits, perChannel, threads) == ZUZUVIZ_OK, "zuzuviz_enhance"); });
+        }
+#endif
     }
+#ifdef ZUZUVIZ_BENCH_TOOLBOX
+    // At 16 bits the toolbox is its own reference: every core gives the
+    // bytes of one thread.
+    std::vector<std::uint16_t> oneThread = SourceSamples16(), everyCore = SourceSamples16();
+    Require(ToolboxEnhance16(oneThread.data(), 1) == ZUZUVIZ_OK &&
+                ToolboxEnhance16(everyCore.data(), 0) == ZUZUVIZ_OK && oneThread == everyCore,
+            "zuzuviz_enhance at 16 bits on every core");
+#endif
     std::vector<std::uint16_t> fast = SourceSamples16(), plain = SourceSamples16();
     Road16 fastRoad, plainRoad;
     PassScratch scratch;
@@ -548,6 +591,31 @@ void BM_FastRoad16(benchmark::State& state) {
     ReportPixels(state);
 }
 
+#ifdef ZUZUVIZ_BENCH_TOOLBOX
+void BM_Toolbox(benchmark::State& state) {
+    const bool perChannel = state.range(0) != 0;
+    const int threads = static_cast<int>(state.range(1));
+    TimeRoad(state, [&](std::uint8_t* bits) { ToolboxEnhance(bits, perChannel, threads); });
+}
+
+void BM_Toolbox16(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<std::uint16_t> samples = SourceSamples16();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(samples.data(), SourceSamples16().data(), samples.size() * 2);
+        state.ResumeTiming();
+        ToolboxEnhance16(samples.data(), threads);
+        benchmark::ClobberMemory();
+    }
+    ReportPixels(state);
+}
+
+BENCHMARK(BM_Toolbox)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"perChannel", "threads"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Toolbox16)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
 BENCHMARK(BM_HistogramPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPass)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
@@ -609,6 +677,14 @@ public:
         Line("fast road, combined, all cores", "BM_FastRoadAllCores/perChannel:0/real_time", "", convertTo, 0);
         Line("fast road, per channel, all cores", "BM_FastRoadAllCores/perChannel:1/real_time", "", 0, lut);
         Line("fast road, 16-bit, per channel", "BM_FastRoad16", "", 0, 0);
+        Line("zuzuviz_enhance, combined", "BM_Toolbox/perChannel:0/threads:1/real_time", "", convertTo, 0);
+        Line("zuzuviz_enhance, per channel", "BM_Toolbox/perChannel:1/threads:1/real_time", "", 0, lut);
+        Line("zuzuviz_enhance, combined, all cores", "BM_Toolbox/perChannel:0/threads:0/real_time", "",
+             convertTo, 0);
+        Line("zuzuviz_enhance, per channel, all cores", "BM_Toolbox/perChannel:1/threads:0/real_time", "", 0,
+             lut);
+        Line("zuzuviz_enhance, 16-bit, per channel", "BM_Toolbox16/threads:1/real_time", "", 0, 0);
+        Line("zuzuviz_enhance, 16-bit, per channel, all cores", "BM_Toolbox16/threads:0/real_time", "", 0, 0);
         Line("fast count pass", "BM_SampleCount", "", 0, 0);
         Line("fast map pass, one curve", "BM_SampleMap/perChannel:0", "", 0, 0);
         Line("fast map pass, three curves", "BM_SampleMap/perChannel:1", "", 0, 0);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/arguments.h"
+#include "cli/decode_options.h"
 #include "cli/file_commands.h"
 #include "cli/help_format.h"
 #include "cli/levels_server.h"
@@ -52,6 +53,7 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
                       "reduce 16-bit pictures to 8 bits on reading, rounding each sample to the "
                       "nearest 8-bit value (without it they stay at 16 bits where the output "
                       "format allows)");
+    AddDamageAndSizeOptions(command, decode);
     command->add_option("--page", decode.page,
                         "read this page of multi-page TIFF files, counting from 1 (without it the first "
                         "page is read, with a note when there are more)")

@@ -152,6 +152,7 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         }
         if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
+        outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         const OperationResult result = operation(picture, JobContext{threads, &area});
         if (result.error) return Failure(input, *result.error, std::move(outcome));
@@ -202,6 +203,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
             return Failure(input, *failed);
         }
         JobOutcome outcome;
+        outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         ToneReport report;
         if (auto failed = MeasureTones(picture, settings.tone, threads, report)) {

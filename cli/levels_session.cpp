@@ -61,9 +61,12 @@ std::optional<ToolError> MakeProxy(const Picture& picture, Picture& proxy) {
     return std::nullopt;
 }
 
-std::optional<ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFile& file) {
+// `warnings`: a line for each damage a file read with --accept-damaged has.
+std::optional<ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFile& file,
+                                  std::vector<std::string>& warnings) {
     Picture picture;
     if (auto failed = ReadPicture(file.path, decode, picture)) return failed;
+    warnings = DamageWarnings(file.path, picture.info);
     file.width = picture.Width();
     file.height = picture.Height();
     file.bits = picture.BitsPerSample();
@@ -137,7 +140,7 @@ std::size_t LevelsSession::Load(unsigned jobs, std::ostream& err) {
         [&](std::size_t index) {
             JobOutcome outcome;
             LevelsFile& file = files_[index];
-            file.error = LoadFile(decode_, file);
+            file.error = LoadFile(decode_, file, outcome.noteLines);
             if (file.error) {
                 outcome.status = JobOutcome::Status::Failed;
                 outcome.errorLine = ErrorLine(file.path, *file.error);

@@ -11,12 +11,14 @@
 #include <system_error>
 #include <vector>
 
+#include "codecs/bmp_codec.h"
+#include "codecs/exif_metadata.h"
+#include "codecs/exif_orientation.h"
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
-#include "dib/dib_layout.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -40,7 +42,7 @@ bool LooksLikeBmp(const std::vector<std::uint8_t>& head) {
     if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return true;
     if (head.size() < 4) return false;
     const std::uint32_t headerBytes = LittleEndian32(head.data());
-    return headerBytes == 12 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
+    return headerBytes == 12 || headerBytes == 16 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
            headerBytes == 64 || headerBytes == 108 || headerBytes == 124;
 }
 
@@ -63,6 +65,8 @@ ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
         case DecodeStatus::UnsupportedLayout:
             return MakeError(Message::UnsupportedLayout, {result.detail});
         case DecodeStatus::TooLarge: return MakeError(Message::TooLarge, {result.detail});
+        case DecodeStatus::OverPixelLimit: return MakeError(Message::OverPixelLimit, {result.detail});
+        case DecodeStatus::NoPixels: return MakeError(Message::NoPixels, {result.detail});
         case DecodeStatus::NoSuchPage: return MakeError(Message::NoSuchPage, {result.detail});
         case DecodeStatus::OutOfMemory:
         case DecodeStatus::Ok: break;
@@ -87,32 +91,31 @@ std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit, B
     return std::nullopt;
 }
 
-// The library's reader fills what a short file lacks; a file that ends
-// before its last row is damaged, not merely dark at the top.
-bool BmpRowsPresent(const std::vector<std::uint8_t>& head, std::uintmax_t fileBytes,
-                    DIBImage& loaded) {
-    if (head.size() < 14 || head[0] != 'B' || head[1] != 'M') return true;
-    const std::uint32_t pixelOffset = LittleEndian32(head.data() + 10);
-    PackedDibLayout layout;
-    if (pixelOffset == 0 || DescribePackedDib(*loaded.GetHeader(), &layout) != LayoutFault::None) {
-        return true;
+DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t size,
+                    const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    switch (format) {
+        case FileFormat::Bmp: return codecs::DecodeBmp(bytes, size, options, picture);
+        case FileFormat::Png: return codecs::DecodePng(bytes, size, options, picture);
+        case FileFormat::Jpeg: return codecs::DecodeJpeg(bytes, size, options, picture);
+        case FileFormat::Tiff: return codecs::DecodeTiff(bytes, size, options, picture);
+        case FileFormat::Webp: return codecs::DecodeWebp(bytes, size, options, picture);
     }
-    return static_cast<std::uintmax_t>(pixelOffset) + layout.pixelBytes <= fileBytes;
+    return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
 
-std::optional<ToolError> ReadBmp(const std::string& path, const std::vector<std::uint8_t>& head,
-                                 const codecs::DecodeOptions& options, codecs::Picture& picture) {
-    DIBImage loaded;
-    if (!loaded.LoadFromFile(path.c_str())) {
-        return MakeError(Message::Damaged, {"BMP", "the reader refused it"});
+// Turns the picture upright (unless the options keep it as stored) and
+// makes its EXIF say so.  The embedded EXIF thumbnail is dropped: every
+// command changes the pixels it showed.
+std::optional<ToolError> StandUpright(const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    if (picture.info.exif.empty()) return std::nullopt;
+    bool turned = false;
+    if (!options.keepOrientation && !codecs::TurnUpright(picture, &turned).ok()) {
+        return MakeError(Message::OutOfMemory);
     }
-    std::error_code error;
-    const std::uintmax_t fileBytes = fs::file_size(path, error);
-    if (!error && !BmpRowsPresent(head, fileBytes, loaded)) {
-        return MakeError(Message::Damaged, {"BMP", "the file ends before its last row"});
-    }
-    const DecodeResult result = codecs::PictureFromBmp(loaded, options, picture);
-    if (!result.ok()) return FromDecodeResult(result, FileFormat::Bmp);
+    codecs::ExifEdits edits;
+    edits.upright = turned;
+    edits.dropThumbnail = true;
+    codecs::EditExif(picture.info.exif, edits);
     return std::nullopt;
 }
 
@@ -190,19 +193,19 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
         return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) +
                                                ", a " + FormatName(*format) + " file has 1 page"});
     }
-    if (*format == FileFormat::Bmp) return ReadBmp(path, head, options, picture);
 
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
-    DecodeResult result;
-    switch (*format) {
-        case FileFormat::Png: result = codecs::DecodePng(bytes.data(), bytes.size(), options, picture); break;
-        case FileFormat::Jpeg: result = codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture); break;
-        case FileFormat::Tiff: result = codecs::DecodeTiff(bytes.data(), bytes.size(), options, picture); break;
-        case FileFormat::Webp: result = codecs::DecodeWebp(bytes.data(), bytes.size(), options, picture); break;
-        case FileFormat::Bmp: break;
-    }
+    const DecodeResult result = Decode(*format, bytes.data(), bytes.size(), options, picture);
     if (!result.ok()) return FromDecodeResult(result, *format);
-    return std::nullopt;
+    return StandUpright(options, picture);
+}
+
+std::vector<std::string> DamageWarnings(const std::string& file, const codecs::PictureInfo& info) {
+    std::vector<std::string> lines;
+    for (const std::string& damage : info.damage) {
+        lines.push_back(ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), damage})));
+    }
+    return lines;
 }
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,

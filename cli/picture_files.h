@@ -33,13 +33,19 @@ struct EncoderSettings {
 };
 
 // Replaces what `picture` held by the file's picture (in its buffer, when
-// that is large enough).
+// that is large enough), turned upright by its EXIF orientation unless the
+// options keep it as stored.
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
 // The same, reading the file's bytes into `fileBytes`, whose capacity a
 // worker keeps from file to file.
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture, codecs::ByteBuffer& fileBytes);
+
+// The warnings to print on stderr about a picture read from `file`, one
+// for each fault of a damaged file that was decoded all the same:
+// "zuzuviz: FILE: warning: damaged FORMAT file: ...".
+std::vector<std::string> DamageWarnings(const std::string& file, const codecs::PictureInfo& info);
 
 // Writes the whole picture to `path` in `format`.  Messages name the file
 // `shownName` (the target of a temporary path).  What the encoder notes

@@ -113,6 +113,9 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
         } else if (auto unmeasured = builder.Read(index, picture, true)) {
             outcome = Failed(input, *unmeasured);
         }
+        // A damaged file read with --accept-damaged is said so.
+        const std::vector<std::string> damage = DamageWarnings(input, picture.info);
+        outcome.noteLines.insert(outcome.noteLines.begin(), damage.begin(), damage.end());
         builder.Finished(index, outcome, "");
         return outcome;
     };

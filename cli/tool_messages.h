@@ -43,7 +43,10 @@ namespace zuzuviz::cli {
     X(Interrupted, "interrupted")                                                            \
     X(EncodeFailed, "cannot encode {}: {}")                                                  \
     X(UnknownFormat, "unknown output format of {}: use .bmp, .png, .jpg, .tif or .webp")     \
-    X(NoSuchPage, "no such page: {}")
+    X(NoSuchPage, "no such page: {}")                                                        \
+    X(OverPixelLimit, "too large: {} (--max-pixels N raises the limit)")                     \
+    X(NoPixels, "the picture has no pixels: {}")                                             \
+    X(DamageAccepted, "warning: damaged {} file: {}; decoded what it holds")
 
 enum class Message {
 #define ZUZUVIZ_MESSAGE_ENUM(name, text) name,

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "codecs/bmp_codec.h"
+#include "codecs/bmp_pixel_format.h"
 #include "codecs/output_plan.h"
 #include "codecs/picture_depth.h"
 #include "dib/dib_layout.h"
@@ -11,62 +13,94 @@ namespace zuzuviz::codecs {
 namespace {
 
 constexpr std::uint32_t kInfoHeaderBytes = sizeof(BITMAPINFOHEADER);
-// Headers of 52 bytes and more hold the red, green and blue masks at 40.
+// Headers of 52 bytes and more hold the colour masks at 40, of 56 and
+// more the alpha mask at 52.
 constexpr std::uint32_t kHeaderWithMasksBytes = 52;
-constexpr DWORD kRedMask = 0x00FF0000u;
-constexpr DWORD kGreenMask = 0x0000FF00u;
-constexpr DWORD kBlueMask = 0x000000FFu;
+constexpr std::uint32_t kHeaderWithAlphaMaskBytes = 56;
 
-bool HasStandardMasks(const std::uint8_t* block, std::uint32_t headerBytes) {
-    if (headerBytes < kHeaderWithMasksBytes) return false;
-    DWORD masks[3];
-    std::memcpy(masks, block + kInfoHeaderBytes, sizeof masks);
-    return masks[0] == kRedMask && masks[1] == kGreenMask && masks[2] == kBlueMask;
+std::uint32_t Read32(const std::uint8_t* bytes) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
 }
 
-bool IsGreyTable(const RGBQUAD* table, std::uint32_t entries) {
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        if (table[i].rgbRed != table[i].rgbGreen || table[i].rgbGreen != table[i].rgbBlue) {
-            return false;
+// The layout of the pixels a library block holds: a header of 40 bytes or
+// more (a core header is converted on reading), biClrUsed table entries
+// and the bits after them.  A 40-byte header that says BI_BITFIELDS or
+// BI_ALPHABITFIELDS has its masks as the first entries, counted in
+// biClrUsed, as the library's reader keeps them.
+DecodeResult LayoutOfBlock(DIBImage& loaded, BmpLayout* layout) {
+    *layout = BmpLayout();
+    const BITMAPINFOHEADER* header = loaded.GetHeader();
+    HGLOBAL handle = loaded.GetHandle();
+    if (header == nullptr || handle == nullptr) return DecodeFailure(DecodeStatus::NotAnImage);
+    const std::uint64_t blockBytes = GlobalSize(handle);
+    const std::uint32_t headerBytes = header->biSize;
+    if (headerBytes < kInfoHeaderBytes || headerBytes > blockBytes) {
+        return DecodeFailure(DecodeStatus::Damaged, "a block whose header does not fit it");
+    }
+    if (header->biWidth < 0) return DecodeFailure(DecodeStatus::Damaged, "a negative width");
+    if (header->biHeight == INT32_MIN) return DecodeFailure(DecodeStatus::Damaged, "a height of -2^31");
+    const auto* block = reinterpret_cast<const std::uint8_t*>(header);
+    layout->width = static_cast<std::uint32_t>(header->biWidth);
+    layout->topDown = header->biHeight < 0;
+    layout->rows = static_cast<std::uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
+    layout->bitCount = header->biBitCount;
+    const DWORD compression = header->biCompression;
+    DecodeResult result = ClassifyBmpPixels(compression, header->biBitCount, headerBytes, layout);
+    if (!result.ok()) return result;
+    if (layout->width == 0 || layout->rows == 0) {
+        return DecodeFailure(DecodeStatus::NoPixels,
+                             std::to_string(layout->width) + " x " + std::to_string(layout->rows));
+    }
+    if (header->biXPelsPerMeter > 0 && header->biYPelsPerMeter > 0) {
+        layout->resolution = {static_cast<std::uint32_t>(header->biXPelsPerMeter),
+                              static_cast<std::uint32_t>(header->biYPelsPerMeter)};
+    }
+
+    std::uint64_t tableAt = headerBytes;
+    std::uint64_t entries = header->biClrUsed;
+    if (layout->encoding == BmpEncoding::BitFields && compression != kBmpRgb) {
+        if (headerBytes >= kHeaderWithMasksBytes) {
+            for (unsigned i = 0; i < 3; ++i) layout->masks[i] = Read32(block + 40 + 4 * i);
+            if (headerBytes >= kHeaderWithAlphaMaskBytes) layout->masks[3] = Read32(block + 52);
+        } else {
+            const unsigned maskCount = compression == kBmpAlphaBitFields ? 4 : 3;
+            if (entries < maskCount || tableAt + 4u * maskCount > blockBytes) {
+                return DecodeFailure(DecodeStatus::UnsupportedLayout, "a block of masked pixels without its masks");
+            }
+            for (unsigned i = 0; i < maskCount; ++i) layout->masks[i] = Read32(block + tableAt + 4 * i);
+            tableAt += 4u * maskCount;
+            entries -= maskCount;
+        }
+        result = CheckBmpMasks(layout);
+        if (!result.ok()) return result;
+    }
+    const std::uint64_t bitsAt = tableAt + 4 * entries;
+    if (bitsAt > blockBytes) return DecodeFailure(DecodeStatus::Damaged, "the colour table runs past the block");
+    const bool indexed = layout->encoding == BmpEncoding::Indexed ||
+                         layout->encoding == BmpEncoding::Rle8 || layout->encoding == BmpEncoding::Rle4;
+    if (indexed) {
+        if (entries == 0) return DecodeFailure(DecodeStatus::Damaged, "no colour table");
+        const std::uint64_t reachable = 1u << layout->bitCount;
+        const auto* table = reinterpret_cast<const RGBQUAD*>(block + tableAt);
+        layout->palette.resize(static_cast<std::size_t>(entries < reachable ? entries : reachable));
+        for (std::size_t i = 0; i < layout->palette.size(); ++i) {
+            layout->palette[i].red = table[i].rgbRed;
+            layout->palette[i].green = table[i].rgbGreen;
+            layout->palette[i].blue = table[i].rgbBlue;
         }
     }
-    return true;
-}
-
-DecodeResult Refuse(Picture& picture, DecodeStatus status, std::string detail) {
-    picture.Clear();
-    picture.info = PictureInfo();
-    return DecodeFailure(status, std::move(detail));
-}
-
-// Pixels of a row of 1-, 4- or 8-bit indices through the colour table.
-bool ReadIndexedRow(const std::uint8_t* in, std::uint32_t width, unsigned bitCount,
-                    const RGBQUAD* table, std::uint32_t entries, unsigned channels,
-                    std::uint8_t* out) {
-    const unsigned perByte = 8u / bitCount;
-    const unsigned mask = (1u << bitCount) - 1u;
-    for (std::uint32_t x = 0; x < width; ++x, out += channels) {
-        const unsigned shift = 8u - bitCount * (1u + x % perByte);
-        const unsigned index = (in[x / perByte] >> shift) & mask;
-        if (index >= entries) return false;
-        out[0] = table[index].rgbRed;
-        if (channels == 3) {
-            out[1] = table[index].rgbGreen;
-            out[2] = table[index].rgbBlue;
-        }
+    layout->bits = block + bitsAt;
+    layout->bitsBytes = static_cast<std::size_t>(blockBytes - bitsAt);
+    // Compressed bits are as long as biSizeImage says, within the block.
+    const bool compressed = layout->encoding != BmpEncoding::Indexed &&
+                            layout->encoding != BmpEncoding::Bgr24 &&
+                            layout->encoding != BmpEncoding::BitFields;
+    if (compressed && header->biSizeImage != 0 && header->biSizeImage < layout->bitsBytes) {
+        layout->bitsBytes = header->biSizeImage;
     }
-    return true;
-}
-
-// Keeps the first three of every four samples, in place.
-void DropFourthSamples(Picture& picture) {
-    const std::uint32_t width = picture.Width();
-    const std::uint32_t height = picture.Height();
-    const std::size_t pixels = std::size_t{width} * height;
-    std::uint8_t* bytes = picture.Data();
-    // Forward: pixel i moves down to 3i, never past samples still to be read.
-    for (std::size_t i = 0; i < pixels; ++i) std::memmove(bytes + 3 * i, bytes + 4 * i, 3);
-    picture.Allocate(width, height, 3, 8);  // fewer bytes: the buffer stays
+    return SizeBmpRows(layout);
 }
 
 // A new zero-filled block of the header and `tableEntries` colours, attached
@@ -111,99 +145,14 @@ std::uint8_t* StoredRow(DIBImage& bmp, std::uint32_t height, std::uint32_t y) {
 }  // namespace
 
 DecodeResult PictureFromBmp(DIBImage& loaded, const DecodeOptions& options, Picture& picture) {
-    picture.Clear();
-    picture.info = PictureInfo();
-    const BITMAPINFOHEADER* header = loaded.GetHeader();
-    if (header == nullptr) return DecodeFailure(DecodeStatus::NotAnImage);
-    PackedDibLayout layout;
-    const LayoutFault fault = DescribePackedDib(*header, &layout);
-    if (fault != LayoutFault::None) return DecodeFailure(DecodeStatus::Damaged, LayoutFaultText(fault));
-    HGLOBAL handle = loaded.GetHandle();
-    if (handle == nullptr || GlobalSize(handle) < layout.totalBytes) {
-        return DecodeFailure(DecodeStatus::Damaged, "the pixels run past the end of the file");
+    BmpLayout layout;
+    const DecodeResult result = LayoutOfBlock(loaded, &layout);
+    if (!result.ok()) {
+        picture.Clear();
+        picture.info = PictureInfo();
+        return result;
     }
-
-    const std::uint16_t bitCount = header->biBitCount;
-    const auto* block = reinterpret_cast<const std::uint8_t*>(header);
-    const bool masked = header->biCompression == BI_BITFIELDS && bitCount == 32 &&
-                        HasStandardMasks(block, header->biSize);
-    if (header->biCompression != BI_RGB && !masked) {
-        return DecodeFailure(DecodeStatus::UnsupportedLayout,
-                             header->biCompression == BI_BITFIELDS ? "BMP with bit-field masks"
-                                                                   : "compressed BMP");
-    }
-    const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
-    if (!paletted && bitCount != 24 && bitCount != 32) {
-        return DecodeFailure(DecodeStatus::UnsupportedLayout, std::to_string(bitCount) + "-bit BMP");
-    }
-    const auto* table = reinterpret_cast<const RGBQUAD*>(block + layout.headerBytes);
-    const std::uint32_t tableEntries = header->biClrUsed;
-    if (paletted && tableEntries == 0) return DecodeFailure(DecodeStatus::Damaged, "no colour table");
-    const auto width = static_cast<std::uint32_t>(header->biWidth);
-    const std::uint32_t rows = layout.rowCount;
-    if (width == 0 || rows == 0) return DecodeFailure(DecodeStatus::Damaged, "no pixels");
-    DecodeResult result = CheckPixelLimit(width, rows, options);
-    if (!result.ok()) return result;
-
-    const bool grey = paletted && IsGreyTable(table, tableEntries);
-    const unsigned channels = grey ? 1 : bitCount == 32 ? 4 : 3;
-    result = picture.Allocate(width, rows, channels, 8);
-    if (!result.ok()) return result;
-
-    PictureInfo& info = picture.info;
-    info.sourceFormat = FileFormat::Bmp;
-    info.bmpBitCount = bitCount;
-    info.layout = grey ? PixelLayout::Grey : paletted ? PixelLayout::Palette : PixelLayout::Rgb;
-    if (paletted) info.bitDepth = static_cast<std::uint8_t>(bitCount);
-    if (info.layout == PixelLayout::Palette && tableEntries <= 256) {
-        info.palette.resize(tableEntries);
-        for (std::uint32_t i = 0; i < tableEntries; ++i) {
-            info.palette[i].red = table[i].rgbRed;
-            info.palette[i].green = table[i].rgbGreen;
-            info.palette[i].blue = table[i].rgbBlue;
-        }
-    }
-    if (header->biXPelsPerMeter > 0 && header->biYPelsPerMeter > 0) {
-        info.resolution.x = static_cast<std::uint32_t>(header->biXPelsPerMeter);
-        info.resolution.y = static_cast<std::uint32_t>(header->biYPelsPerMeter);
-    }
-
-    const bool topDown = header->biHeight < 0;
-    const std::uint8_t* bits = block + layout.pixelOffset;
-    bool anyFourth = false;
-    for (std::uint32_t stored = 0; stored < rows; ++stored) {
-        const std::uint8_t* in = bits + std::size_t{stored} * layout.rowStride;
-        std::uint8_t* out = picture.Row(topDown ? stored : rows - 1 - stored);
-        if (paletted) {
-            if (!ReadIndexedRow(in, width, bitCount, table, tableEntries, channels, out)) {
-                return Refuse(picture, DecodeStatus::Damaged,
-                              "a pixel names a colour beyond the colour table");
-            }
-        } else if (bitCount == 24) {
-            for (std::uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = in[3];
-                anyFourth |= in[3] != 0;
-            }
-        }
-    }
-    // A fourth byte that is 0 everywhere is padding, not transparency.
-    if (bitCount == 32) {
-        if (anyFourth) {
-            info.layout = PixelLayout::Rgba;
-        } else {
-            DropFourthSamples(picture);
-        }
-    }
-    return DecodeResult();
+    return DecodeBmpLayout(layout, options, picture);
 }
 
 bool BmpFromPicture(const Picture& original, DIBImage& bmp) {

@@ -1,7 +1,6 @@
 // BMP pictures between the blocks the library's reader and writer use and
-// the tool's Picture: 1-, 4- and 8-bit colour tables (grey ones become grey
-// pictures), 24-bit, and 32-bit with its fourth byte kept as alpha; top-down
-// files too.
+// the tool's Picture.  Blocks are decoded as BMP files are (bmp_codec.h),
+// every layout the library's reader keeps.
 #ifndef ZUZUVIZ_CODECS_BMP_LAYOUTS_H
 #define ZUZUVIZ_CODECS_BMP_LAYOUTS_H
 
@@ -11,11 +10,12 @@
 
 namespace zuzuviz::codecs {
 
-// Replaces what `picture` held by the pixels of the block `loaded` holds:
-// 1 channel for a grey colour table, 3 for another table or 24 bits, 4 for
-// 32 bits whose fourth byte is not 0 everywhere; `loaded` keeps its block.
-// Compressed files (RLE, bit-field masks other than 8-bit BGRA) and 16-bit
-// pixels are refused.  On failure the picture is left without pixels.
+// Replaces what `picture` held by the pixels of the block `loaded` holds;
+// `loaded` keeps its block.  Colour masks after a 40-byte header are read
+// where the library's reader keeps them, as the first entries of the
+// colour table, counted in biClrUsed; a 40-byte header that says it has
+// masks but holds none there is refused as unsupported.  On failure the
+// picture is left without pixels.
 DecodeResult PictureFromBmp(DIBImage& loaded, const DecodeOptions& options, Picture& picture);
 
 // Makes `bmp` hold the block to write for the picture in the layout its

@@ -2,29 +2,12 @@
 
 #include <lcms2.h>
 
+#include <cstring>
 #include <limits>
-#include <memory>
-#include <type_traits>
+#include <mutex>
 
 namespace zuzuviz::codecs {
 namespace {
-
-// LittleCMS reports through its context; each conversion has its own, so
-// that threads converting at once never share one.
-struct ContextDeleter {
-    void operator()(cmsContext context) const { cmsDeleteContext(context); }
-};
-struct ProfileDeleter {
-    void operator()(void* profile) const { cmsCloseProfile(static_cast<cmsHPROFILE>(profile)); }
-};
-struct TransformDeleter {
-    void operator()(void* transform) const { cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform)); }
-};
-using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, ContextDeleter>;
-using Profile = std::unique_ptr<void, ProfileDeleter>;
-using Transform = std::unique_ptr<void, TransformDeleter>;
-
-void DropMessage(cmsContext, cmsUInt32Number, const char*) {}
 
 // Ink amounts a (0 = none) and k give back (255 - a)(255 - k) / 255,
 // rounded; 255 is odd, so there are no ties.
@@ -32,8 +15,76 @@ inline std::uint8_t Remaining(unsigned ink, unsigned black) {
     return static_cast<std::uint8_t>(((255u - ink) * (255u - black) + 127u) / 255u);
 }
 
-void ConvertByFormula(const std::uint8_t* cmyk, std::size_t pixels, bool inverted, std::uint8_t* rgb) {
-    const unsigned flip = inverted ? 255u : 0u;
+void DropMessage(cmsContext, cmsUInt32Number, const char*) {}
+
+// The data colour space of the 128-byte header, bytes 16 to 19.
+bool SaysCmyk(const std::vector<std::uint8_t>& profile) {
+    return profile.size() >= 128 && std::memcmp(profile.data() + 16, "CMYK", 4) == 0;
+}
+
+}  // namespace
+
+// A LittleCMS context of its own, so that conversions on several threads
+// share nothing.
+struct CmykConverter::Transform {
+    cmsContext context = nullptr;
+    cmsHTRANSFORM transform = nullptr;
+    ~Transform() {
+        if (transform != nullptr) cmsDeleteTransform(transform);
+        if (context != nullptr) cmsDeleteContext(context);
+    }
+};
+
+CmykConverter::CmykConverter(bool inverted, const std::vector<std::uint8_t>& iccProfile)
+    : inverted_(inverted) {
+    const std::string formula = std::string("converted from CMYK with the ") +
+                                (inverted ? "inverted-Adobe formula" : "plain ink formula") + ", no profile";
+    note_ = formula;
+    if (iccProfile.empty()) return;
+    if (!SaysCmyk(iccProfile)) {
+        note_ = formula + " (its ICC profile is not a CMYK one)";
+        return;
+    }
+    auto made = std::make_unique<Transform>();
+    made->context = cmsCreateContext(nullptr, nullptr);
+    if (made->context == nullptr || iccProfile.size() > std::numeric_limits<cmsUInt32Number>::max()) {
+        note_ = formula + " (its ICC profile cannot be used)";
+        return;
+    }
+    cmsSetLogErrorHandlerTHR(made->context, DropMessage);
+    cmsHPROFILE input = cmsOpenProfileFromMemTHR(made->context, iccProfile.data(),
+                                                 static_cast<cmsUInt32Number>(iccProfile.size()));
+    const bool cmyk = input != nullptr && cmsGetColorSpace(input) == cmsSigCmykData;
+    cmsHPROFILE output = cmyk ? cmsCreate_sRGBProfileTHR(made->context) : nullptr;
+    if (output != nullptr) {
+        // Adobe's inverted values are LittleCMS's reversed CMYK.
+        made->transform = cmsCreateTransformTHR(made->context, input, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                                output, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    }
+    if (input != nullptr) cmsCloseProfile(input);
+    if (output != nullptr) cmsCloseProfile(output);
+    if (made->transform == nullptr) {
+        note_ = formula + " (its ICC profile cannot be used)";
+        return;
+    }
+    transform_ = std::move(made);
+    note_ = "converted from CMYK through its ICC profile to sRGB";
+}
+
+CmykConverter::~CmykConverter() = default;
+
+void CmykConverter::Convert(const std::uint8_t* cmyk, std::size_t pixels, std::uint8_t* rgb) const {
+    if (transform_) {
+        // LittleCMS counts pixels in 32 bits: long runs go in pieces.
+        constexpr std::size_t kPiece = std::size_t{1} << 24;
+        for (std::size_t done = 0; done < pixels; done += kPiece) {
+            const std::size_t count = pixels - done < kPiece ? pixels - done : kPiece;
+            cmsDoTransform(transform_->transform, cmyk + 4 * done, rgb + 3 * done,
+                           static_cast<cmsUInt32Number>(count));
+        }
+        return;
+    }
+    const unsigned flip = inverted_ ? 255u : 0u;  // to 0 for no ink
     for (std::size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
         const unsigned black = cmyk[3] ^ flip;
         rgb[0] = Remaining(cmyk[0] ^ flip, black);
@@ -42,31 +93,23 @@ void ConvertByFormula(const std::uint8_t* cmyk, std::size_t pixels, bool inverte
     }
 }
 
-// False when the profile is no CMYK profile LittleCMS can use.
-bool ConvertByProfile(const std::uint8_t* cmyk, std::size_t pixels, bool inverted,
-                      const std::vector<std::uint8_t>& iccProfile, std::uint8_t* rgb) {
-    if (iccProfile.size() > std::numeric_limits<cmsUInt32Number>::max()) return false;
-    Context context(cmsCreateContext(nullptr, nullptr));
-    if (!context) return false;
-    cmsSetLogErrorHandlerTHR(context.get(), DropMessage);
-    Profile input(cmsOpenProfileFromMemTHR(context.get(), iccProfile.data(),
-                                           static_cast<cmsUInt32Number>(iccProfile.size())));
-    if (!input || cmsGetColorSpace(input.get()) != cmsSigCmykData) return false;
-    Profile output(cmsCreate_sRGBProfileTHR(context.get()));
-    if (!output) return false;
-    Transform transform(cmsCreateTransformTHR(context.get(), input.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
-                                              output.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
-    if (!transform) return false;
-    // cmsDoTransform counts pixels in 32 bits.
-    constexpr std::size_t kChunk = std::size_t{1} << 24;
-    for (std::size_t done = 0; done < pixels; done += kChunk) {
-        const std::size_t count = pixels - done < kChunk ? pixels - done : kChunk;
-        cmsDoTransform(transform.get(), cmyk + 4 * done, rgb + 3 * done, static_cast<cmsUInt32Number>(count));
-    }
-    return true;
+const std::vector<std::uint8_t>& SrgbProfile() {
+    static std::once_flag once;
+    static std::vector<std::uint8_t> profile;
+    std::call_once(once, [] {
+        cmsContext context = cmsCreateContext(nullptr, nullptr);
+        if (context == nullptr) return;
+        cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
+        cmsUInt32Number bytes = 0;
+        if (srgb != nullptr && cmsSaveProfileToMem(srgb, nullptr, &bytes) && bytes > 0) {
+            profile.resize(bytes);
+            if (!cmsSaveProfileToMem(srgb, profile.data(), &bytes)) profile.clear();
+        }
+        if (srgb != nullptr) cmsCloseProfile(srgb);
+        cmsDeleteContext(context);
+    });
+    return profile;
 }
-
-}  // namespace
 
 bool ConvertCmykToRgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverted,
                       const std::vector<std::uint8_t>& iccProfile, std::uint8_t* rgb, std::string& note) {
@@ -74,14 +117,9 @@ bool ConvertCmykToRgb(const std::uint8_t* cmyk, std::size_t pixels, bool inverte
         note = "no pixels to convert from CMYK";
         return false;
     }
-    if (!iccProfile.empty() && ConvertByProfile(cmyk, pixels, inverted, iccProfile, rgb)) {
-        note = "converted from CMYK through its ICC profile to sRGB";
-        return true;
-    }
-    ConvertByFormula(cmyk, pixels, inverted, rgb);
-    const char* formula = inverted ? "the inverted-Adobe formula" : "the plain ink formula";
-    note = std::string("converted from CMYK with ") + formula +
-           (iccProfile.empty() ? ", no profile" : ", its profile being no usable CMYK profile");
+    const CmykConverter converter(inverted, iccProfile);
+    converter.Convert(cmyk, pixels, rgb);
+    note = converter.Note();
     return true;
 }
 

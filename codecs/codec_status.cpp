@@ -4,10 +4,14 @@ namespace zuzuviz::codecs {
 
 DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const DecodeOptions& options) {
     const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels == 0) {
+        return DecodeFailure(DecodeStatus::NoPixels,
+                             std::to_string(width) + " x " + std::to_string(height));
+    }
     if (options.pixelLimit != 0 && pixels > options.pixelLimit) {
-        return DecodeFailure(DecodeStatus::TooLarge,
+        return DecodeFailure(DecodeStatus::OverPixelLimit,
                              std::to_string(width) + " x " + std::to_string(height) +
-                                 " pixels, above the limit of " + std::to_string(options.pixelLimit));
+                                 " pixels, more than the limit of " + std::to_string(options.pixelLimit));
     }
     return DecodeResult();
 }

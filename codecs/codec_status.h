@@ -14,9 +14,11 @@ enum class DecodeStatus {
     Damaged,            // the format's own decoder refused the data
     SixteenBit,         // 16 bits per sample where only 8 can be worked on
     UnsupportedLayout,  // a layout the tool cannot hold
-    TooLarge,           // more pixels than the limit, or than memory's arithmetic allows
+    TooLarge,           // more pixels than memory's arithmetic allows
+    OverPixelLimit,     // more pixels than the options' limit
     OutOfMemory,
     NoSuchPage,         // a page past the last one of a multi-page file
+    NoPixels,           // a well-formed file whose picture has a side of 0
 };
 
 struct DecodeResult {
@@ -29,18 +31,33 @@ inline DecodeResult DecodeFailure(DecodeStatus status, std::string detail = std:
     return DecodeResult{status, std::move(detail)};
 }
 
+// The most pixels a decoder accepts by default: 2^29, room for a 16-bit
+// scan of A3 at 1200 dpi (14032 x 19843) and for a panorama as wide as a
+// JPEG can be (65535) and 8192 high, but not for the 26000 x 26000 that a
+// hostile header of a few bytes declares.
+constexpr std::uint64_t kDefaultPixelLimit = std::uint64_t{1} << 29;
+
 struct DecodeOptions {
     // Reduce 16-bit samples to 8 bits on reading, rounding to nearest.
     bool reduceSixteenBit = false;
     // The most pixels (width x height) a decoder accepts from a file's
     // header before it allocates anything; 0 for no limit of its own.
-    std::uint64_t pixelLimit = 0;
+    std::uint64_t pixelLimit = kDefaultPixelLimit;
     // The page of a multi-page file to read, from 1; 0 reads the first and
     // notes how many there are.
     std::uint32_t page = 0;
+    // Decode what a damaged file still holds instead of refusing it; what
+    // was wrong goes into the picture's damage list.
+    bool acceptDamaged = false;
+    // Leave the pixels as stored whatever the EXIF orientation says (the
+    // tool turns pictures upright on reading otherwise).
+    bool keepOrientation = false;
 };
 
-// TooLarge when the declared size passes the options' pixel limit, else Ok.
+// What every decoder asks of a file's declared size before it allocates
+// anything: NoPixels for a side of 0 (so that the other side, however
+// long, costs nothing), OverPixelLimit when it passes the options' pixel
+// limit, else Ok.
 DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const DecodeOptions& options);
 
 enum class EncodeStatus {

@@ -8,9 +8,11 @@
 #include <new>
 #include <vector>
 
+#include "codecs/exif_metadata.h"
 #include "codecs/icc_profile.h"
 #include "codecs/jpeg_markers.h"
 #include "codecs/output_plan.h"
+#include "codecs/picture_channels.h"
 #include "codecs/picture_compose.h"
 #include "codecs/picture_depth.h"
 
@@ -26,7 +28,6 @@ struct HeapDeleter {
     void operator()(std::uint8_t* buffer) const { std::free(buffer); }
 };
 
-constexpr std::uint8_t kJpegSignature[3] = {0xFF, 0xD8, 0xFF};
 // The most a JPEG frame header can declare.
 constexpr std::uint32_t kLargestSide = 65535;
 
@@ -41,58 +42,6 @@ int TurboSubsampling(JpegSubsampling setting, int source) {
 }
 
 }  // namespace
-
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture) {
-    picture.Clear();
-    picture.info = PictureInfo();
-    if (size < sizeof kJpegSignature || data[0] != kJpegSignature[0] ||
-        data[1] != kJpegSignature[1] || data[2] != kJpegSignature[2]) {
-        return DecodeFailure(DecodeStatus::NotAnImage);
-    }
-    if (size > ULONG_MAX) return DecodeFailure(DecodeStatus::TooLarge, "the file is too long");
-    Handle handle(tjInitDecompress());
-    if (!handle) return DecodeFailure(DecodeStatus::OutOfMemory);
-    int width = 0;
-    int height = 0;
-    int subsampling = -1;
-    int colourSpace = -1;
-    const auto length = static_cast<unsigned long>(size);
-    if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsampling,
-                            &colourSpace) != 0) {
-        return DecodeFailure(DecodeStatus::Damaged, tjGetErrorStr2(handle.get()));
-    }
-    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
-        return DecodeFailure(DecodeStatus::UnsupportedLayout, "CMYK JPEG");
-    }
-    if (width <= 0 || height <= 0) return DecodeFailure(DecodeStatus::Damaged, "no pixels");
-    const auto columns = static_cast<std::uint32_t>(width);
-    const auto rows = static_cast<std::uint32_t>(height);
-    DecodeResult result = CheckPixelLimit(columns, rows, options);
-    if (!result.ok()) return result;
-    const bool grey = colourSpace == TJCS_GRAY;
-    result = picture.Allocate(columns, rows, grey ? 1 : 3, 8);
-    if (!result.ok()) return result;
-
-    // Straight into the picture's rows; a stride of 3 x 65535 fits in an int.
-    if (tjDecompress2(handle.get(), data, length, picture.Data(), width,
-                      static_cast<int>(picture.Stride()), height, grey ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
-        if (tjGetErrorCode(handle.get()) == TJERR_FATAL) {
-            picture.Clear();
-            return DecodeFailure(DecodeStatus::Damaged, tjGetErrorStr2(handle.get()));
-        }
-        picture.info.notes.emplace_back(tjGetErrorStr2(handle.get()));
-    }
-
-    PictureInfo& info = picture.info;
-    info.sourceFormat = FileFormat::Jpeg;
-    info.layout = grey ? PixelLayout::Grey : PixelLayout::Rgb;
-    info.jpegSubsampling = subsampling;
-    JpegMetadata metadata = ReadJpegMetadata(data, size);
-    info.exif = std::move(metadata.exif);
-    info.iccProfile = std::move(metadata.iccProfile);
-    return DecodeResult();
-}
 
 EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
                         std::vector<std::uint8_t>& jpeg, std::string& error) {
@@ -120,6 +69,8 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, By
     }
 
     // Eight bits, then alpha laid onto white: the only form JPEG holds.
+    // An alpha that only marks pixels the file skipped is dropped instead,
+    // so that they show their colour.
     const Picture* source = &picture;
     Picture reduced;
     Picture flattened;
@@ -128,7 +79,10 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, By
         source = &reduced;
     }
     if (source->HasAlpha()) {
-        if (!FlattenOnto(*source, Rgb8{255, 255, 255}, flattened).ok()) return EncodeStatus::OutOfMemory;
+        const DecodeResult opaque = picture.info.alphaMarksSkippedPixels
+                                        ? ConvertChannels(*source, source->ColourChannels(), flattened)
+                                        : FlattenOnto(*source, Rgb8{255, 255, 255}, flattened);
+        if (!opaque.ok()) return EncodeStatus::OutOfMemory;
         source = &flattened;
     }
 
@@ -180,9 +134,17 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, By
     jpeg.resize(compressedBytes);
 
     JpegMetadata metadata;
-    metadata.exif = picture.info.exif;
+    try {
+        metadata.exif = ExifForOutput(picture);
+    } catch (const std::bad_alloc&) {
+        return EncodeStatus::OutOfMemory;
+    }
+    metadata.resolution = picture.info.resolution;
     if (IccProfileFits(picture.info.iccProfile, grey)) metadata.iccProfile = picture.info.iccProfile;
-    if (metadata.exif.empty() && metadata.iccProfile.empty()) return EncodeStatus::Ok;
+    // Nothing to splice in: the stream as TurboJPEG wrote it.
+    if (metadata.exif.empty() && metadata.iccProfile.empty() && !metadata.resolution.known()) {
+        return EncodeStatus::Ok;
+    }
     std::size_t outputBytes = 0;
     std::unique_ptr<std::uint8_t, HeapDeleter> output(
         WriteJpegWithMetadata(jpeg.data(), jpeg.size(), metadata, &outputBytes));

@@ -1,6 +1,7 @@
-// JPEG files through libjpeg-turbo's TurboJPEG API: grey and colour JPEGs
-// into a Picture (decoded straight into its rows), and a Picture back into
-// a JPEG, with its EXIF data and ICC profile spliced in.
+// JPEG files through libjpeg-turbo: grey, colour, CMYK and YCCK JPEGs into
+// a Picture with libjpeg's API (jpeg_decoder.cpp), and a Picture back into
+// a JPEG with TurboJPEG's, its EXIF data, ICC profile and density spliced
+// in.
 #ifndef ZUZUVIZ_CODECS_JPEG_CODEC_H
 #define ZUZUVIZ_CODECS_JPEG_CODEC_H
 
@@ -16,9 +17,15 @@
 namespace zuzuviz::codecs {
 
 // Replaces what `picture` held by the decoded image: 1 channel for a grey
-// JPEG, 3 for colour, 8 bits.  CMYK and YCCK JPEGs are refused; the
-// decoder's warnings on an otherwise readable file go into the notes.  On
-// failure the picture is left without pixels.
+// JPEG, 3 for colour, 8 bits; CMYK and YCCK JPEGs converted to RGB (see
+// cmyk_conversion.h, the conversion said in the notes).  Damaged when the
+// stream is cut short, could not hold its picture, or makes the decoder
+// warn, unless options.acceptDamaged: then what the decoder makes of it
+// (blocks it never reached grey) with the fault in info.damage.  Refused
+// before anything is allocated where the stream shows it.  12-bit,
+// lossless and hierarchical JPEGs are unsupported.  The resolution comes
+// from the JFIF density, else from the EXIF data.  On failure the picture
+// is left without pixels.
 DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
                         Picture& picture);
 

@@ -1,9 +1,12 @@
 #include "codecs/jpeg_markers.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
+
+#include "codecs/resolution_units.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -43,6 +46,30 @@ void AppendSegment(std::vector<std::uint8_t>& out, std::uint8_t marker,
     out.push_back(static_cast<std::uint8_t>(length & 0xFF));
     out.insert(out.end(), tag, tag + tagBytes);
     out.insert(out.end(), body, body + bodyBytes);
+}
+
+constexpr std::size_t kJfifUnitsAt = 13;  // from the start of the stream: SOI, APP0 marker, length, "JFIF\0", version
+constexpr std::size_t kJfifBytes = 18;
+
+// The JFIF density for a resolution: units (1 per inch, 2 per centimetre)
+// and the two densities; per inch where that is a whole number, else per
+// centimetre where that is, else inches rounded.  False when 16 bits
+// cannot hold them.
+bool JfifDensity(const Resolution& resolution, std::uint8_t* units, std::uint32_t* x, std::uint32_t* y) {
+    if (!resolution.known()) return false;
+    const double dpiX = DotsPerInch(resolution.x);
+    const double dpiY = DotsPerInch(resolution.y);
+    const bool wholeInches = dpiX == std::floor(dpiX) && dpiY == std::floor(dpiY);
+    if (wholeInches || resolution.x % 100 != 0 || resolution.y % 100 != 0) {
+        *units = 1;
+        *x = static_cast<std::uint32_t>(std::lround(dpiX));
+        *y = static_cast<std::uint32_t>(std::lround(dpiY));
+    } else {
+        *units = 2;
+        *x = resolution.x / 100;
+        *y = resolution.y / 100;
+    }
+    return *x > 0 && *y > 0 && *x <= 0xFFFF && *y <= 0xFFFF;
 }
 
 }  // namespace
@@ -141,6 +168,17 @@ std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size,
     std::memcpy(output, jpeg, head);
     if (!segments.empty()) std::memcpy(output + head, segments.data(), segments.size());
     std::memcpy(output + head + segments.size(), jpeg + head, size - head);
+    std::uint8_t units = 0;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    if (head >= kJfifBytes && std::memcmp(output + 6, "JFIF", 5) == 0 &&
+        JfifDensity(metadata.resolution, &units, &x, &y)) {
+        output[kJfifUnitsAt] = units;
+        output[kJfifUnitsAt + 1] = static_cast<std::uint8_t>(x >> 8);
+        output[kJfifUnitsAt + 2] = static_cast<std::uint8_t>(x & 0xFF);
+        output[kJfifUnitsAt + 3] = static_cast<std::uint8_t>(y >> 8);
+        output[kJfifUnitsAt + 4] = static_cast<std::uint8_t>(y & 0xFF);
+    }
     *outputSize = total;
     return output;
 }

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/picture.h"
+
 namespace zuzuviz::codecs {
 
 struct JpegMetadata {
     std::vector<std::uint8_t> exif;        // from its TIFF header on
     std::vector<std::uint8_t> iccProfile;  // the chunks joined in order
+    Resolution resolution;                 // written into the JFIF density
 };
 
 // Walks the segments before the first scan.  An ICC profile whose chunks
@@ -21,7 +24,9 @@ struct JpegMetadata {
 JpegMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size);
 
 // A new malloc'd stream: `jpeg` with the metadata's segments after its
-// start-of-image marker and any APP0 (JFIF) segment that follows it.  EXIF
+// start-of-image marker and any APP0 (JFIF) segment that follows it, whose
+// density becomes the resolution when it is known (in dots per inch when
+// that is a whole number, or per centimetre, as 16 bits allow).  EXIF
 // data too long for one segment and profiles that need more than 255
 // chunks are left out.  Null when `jpeg` does not start with SOI or memory
 // runs out; the caller frees the result with free().

@@ -78,6 +78,39 @@ DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsign
     return DecodeResult();
 }
 
+DecodeResult Picture::AllocateByRows(std::uint32_t width, std::uint32_t height, unsigned channels,
+                                     unsigned bitsPerSample) {
+    Clear();
+    std::size_t bytes = 0;
+    if (!PictureBytes(width, height, channels, bitsPerSample, &bytes)) {
+        return DecodeFailure(DecodeStatus::TooLarge,
+                             std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
+    width_ = width;
+    height_ = height;
+    channels_ = static_cast<std::uint8_t>(channels);
+    bitsPerSample_ = static_cast<std::uint8_t>(bitsPerSample);
+    stride_ = std::size_t{width} * BytesPerPixel();
+    return DecodeResult();
+}
+
+DecodeResult Picture::ReserveRows(std::uint32_t rows) {
+    if (rows > height_) rows = height_;
+    const std::size_t needed = stride_ * rows;  // within ByteCount(), checked when sized
+    if (needed <= capacity_) return DecodeResult();
+    const std::size_t full = ByteCount();
+    std::size_t grown = capacity_ > full / 2 ? full : capacity_ * 2;
+    if (grown < needed) grown = needed;
+    // realloc keeps the rows already written; a large block is usually
+    // remapped rather than copied.
+    auto* moved = static_cast<std::uint8_t*>(std::realloc(buffer_.get(), grown));
+    if (moved == nullptr) return DecodeFailure(DecodeStatus::OutOfMemory);
+    buffer_.release();
+    buffer_.reset(moved);
+    capacity_ = grown;
+    return DecodeResult();
+}
+
 void Picture::Clear() {
     width_ = 0;
     height_ = 0;

@@ -60,8 +60,16 @@ struct PictureInfo {
     // EXIF data from its TIFF header on ("II*\0" or "MM\0*").
     std::vector<std::uint8_t> exif;
     Resolution resolution;
-    // What a decoder warned about while reading an otherwise usable file.
+    // What a decoder says about how it read the file (a colour conversion,
+    // say), for the user.
     std::vector<std::string> notes;
+    // What was wrong with a damaged file that was decoded all the same
+    // (DecodeOptions::acceptDamaged), one entry a fault.
+    std::vector<std::string> damage;
+    // The alpha channel only marks pixels the file left out (an RLE
+    // delta, an early end): a format without alpha shows them in their
+    // colour instead of laying them onto a background.
+    bool alphaMarksSkippedPixels = false;
 };
 
 // The samples and the file's information.  The picture owns one buffer,
@@ -88,6 +96,16 @@ public:
     // without pixels.  `info` is not touched.
     DecodeResult Allocate(std::uint32_t width, std::uint32_t height, unsigned channels,
                           unsigned bitsPerSample);
+    // Like Allocate, for decoders of files that may end long before their
+    // last row: the buffer is only sure to hold the rows it already had
+    // room for, and ReserveRows(n) must be called before row n - 1 is
+    // written.  Memory then follows the rows that arrive, not the header.
+    DecodeResult AllocateByRows(std::uint32_t width, std::uint32_t height, unsigned channels,
+                                unsigned bitsPerSample);
+    // Room for the first `rows` rows (at most Height()), the buffer grown
+    // by doubling so that a picture read row by row is copied only a few
+    // times.  OutOfMemory leaves the picture as it was.
+    DecodeResult ReserveRows(std::uint32_t rows);
     // No pixels any more; the buffer is kept for the next Allocate.
     void Clear();
     // Gives the buffer back to the heap.
@@ -114,6 +132,8 @@ public:
     std::size_t ByteCount() const { return stride_ * height_; }
     std::size_t Capacity() const { return capacity_; }
 
+    // Every row when the picture came from Allocate, or when ReserveRows
+    // made room for them all.
     std::uint8_t* Data() { return buffer_.get(); }
     const std::uint8_t* Data() const { return buffer_.get(); }
     // Row y, 0 at the top; y must be below Height().

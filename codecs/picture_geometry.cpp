@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "codecs/picture_samples.h"
 
@@ -67,6 +68,8 @@ DecodeResult Turn(const Picture& source, Picture& turned, bool clockwise) {
     if (&source == &turned) return DecodeFailure(DecodeStatus::UnsupportedLayout, "turned into itself");
     turned.Clear();
     turned.info = source.info;
+    // The pixels' width and height per metre swap with their sides.
+    std::swap(turned.info.resolution.x, turned.info.resolution.y);
     if (source.Empty()) return DecodeResult();
     DecodeResult result =
         turned.Allocate(source.Height(), source.Width(), source.Channels(), source.BitsPerSample());

@@ -10,7 +10,8 @@ namespace zuzuviz::codecs {
 
 // Makes `turned` (another picture than `source`) the source turned a
 // quarter clockwise, or anticlockwise: height x width pixels, the top row
-// becoming the right-hand (left-hand) column.  The information goes along.
+// becoming the right-hand (left-hand) column.  The information goes along,
+// the resolution's x and y swapped.
 DecodeResult TurnQuarterClockwise(const Picture& source, Picture& turned);
 DecodeResult TurnQuarterAnticlockwise(const Picture& source, Picture& turned);
 

@@ -22,6 +22,8 @@ DecodeResult MakeUpright(Picture& picture, std::uint16_t orientation) {
             if (orientation == 5) FlopLeftToRight(turned);
             if (orientation == 7) FlipTopToBottom(turned);
             picture.SwapPixels(turned);
+            // The pixels' width and height per metre swap with their sides.
+            std::swap(picture.info.resolution.x, picture.info.resolution.y);
             return DecodeResult();
         }
         default: return DecodeResult();

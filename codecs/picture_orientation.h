@@ -12,7 +12,8 @@
 namespace zuzuviz::codecs {
 
 // Makes `picture` upright from the way `orientation` (1 to 8) says it is
-// stored, keeping its information; values outside 1..8 leave it as it is.
+// stored, keeping its information (the resolution's x and y swapped with a
+// quarter turn); values outside 1..8 leave it as it is.
 // Orientations 5 to 8 swap width and height and need a second buffer:
 // OutOfMemory leaves the picture as stored.
 DecodeResult MakeUpright(Picture& picture, std::uint16_t orientation);

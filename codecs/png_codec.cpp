@@ -4,13 +4,16 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <new>
 #include <vector>
 
+#include "codecs/exif_metadata.h"
 #include "codecs/icc_profile.h"
 #include "codecs/output_plan.h"
 #include "codecs/picture_depth.h"
 #include "codecs/planned_rows.h"
+#include "codecs/png_stream.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -140,7 +143,8 @@ int SetPalette(spng_ctx* context, const OutputPlan& plan) {
 
 // libspng keeps the addresses of the profile and EXIF data until the file
 // is written, and only reads them.
-int SetMetadata(spng_ctx* context, const PictureInfo& info, bool grey) {
+int SetMetadata(spng_ctx* context, const PictureInfo& info, const std::vector<std::uint8_t>& exifData,
+                bool grey) {
     int error = 0;
     if (IccProfileFits(info.iccProfile, grey)) {
         spng_iccp iccp;
@@ -151,10 +155,10 @@ int SetMetadata(spng_ctx* context, const PictureInfo& info, bool grey) {
         iccp.profile = const_cast<char*>(reinterpret_cast<const char*>(info.iccProfile.data()));
         error = spng_set_iccp(context, &iccp);
     }
-    if (error == 0 && IsTiffHeaded(info.exif)) {
+    if (error == 0 && IsTiffHeaded(exifData)) {
         spng_exif exif;
-        exif.length = info.exif.size();
-        exif.data = const_cast<char*>(reinterpret_cast<const char*>(info.exif.data()));
+        exif.length = exifData.size();
+        exif.data = const_cast<char*>(reinterpret_cast<const char*>(exifData.data()));
         error = spng_set_exif(context, &exif);
     }
     if (error == 0 && info.resolution.known()) {
@@ -167,44 +171,105 @@ int SetMetadata(spng_ctx* context, const PictureInfo& info, bool grey) {
     return error;
 }
 
-}  // namespace
-
-DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                       Picture& picture) {
+DecodeResult Refuse(Picture& picture, const DecodeResult& result) {
     picture.Clear();
     picture.info = PictureInfo();
-    if (size < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) {
-        return DecodeFailure(DecodeStatus::NotAnImage);
+    return result;
+}
+
+// libspng's words, but the same words as the JPEG decoder's for a file
+// cut short.
+DecodeResult Damaged(int error) {
+    if (error == SPNG_EMEM) return DecodeFailure(DecodeStatus::OutOfMemory);
+    return DecodeFailure(DecodeStatus::Damaged, error == SPNG_EOF || error == SPNG_IO_EOF ? "premature end of data" : spng_strerror(error));
+}
+
+// Decodes the rows into the picture as they are inflated: a file that
+// ends early costs the rows it holds, not the ones its header declares.
+// An interlaced picture, whose first pass already reaches every eighth
+// row, is allocated whole, and cleared first when `lenient`, so that what
+// never arrives reads as 0.  `*rowsRead` counts the rows that arrived.
+int DecodeRows(spng_ctx* context, const spng_ihdr& header, const DecodeForm& form, bool lenient,
+               Picture& picture, std::uint32_t* rowsRead, DecodeResult* allocation) {
+    *rowsRead = 0;
+    const unsigned bits = header.bit_depth == 16 ? 16 : 8;
+    const bool interlaced = header.interlace_method != 0;
+    *allocation = interlaced ? picture.Allocate(header.width, header.height, form.channels, bits)
+                             : picture.AllocateByRows(header.width, header.height, form.channels, bits);
+    if (!allocation->ok()) return 0;
+    if (interlaced && lenient) std::memset(picture.Data(), 0, picture.ByteCount());
+    std::size_t decodedBytes = 0;
+    int error = spng_decoded_image_size(context, form.format, &decodedBytes);
+    if (error == 0 && decodedBytes != picture.ByteCount()) error = SPNG_EINTERNAL;
+    if (error == 0) {
+        error = spng_decode_image(context, nullptr, 0, form.format, form.flags | SPNG_DECODE_PROGRESSIVE);
     }
-    Context context(spng_ctx_new(0));
+    while (error == 0) {
+        spng_row_info row;
+        error = spng_get_row_info(context, &row);
+        if (error != 0) break;
+        if (!interlaced) {
+            *allocation = picture.ReserveRows(row.row_num + 1);
+            if (!allocation->ok()) return 0;
+        }
+        error = spng_decode_row(context, picture.Row(row.row_num), picture.Stride());
+        if (error == 0 || error == SPNG_EOI) *rowsRead = interlaced ? 0 : row.row_num + 1;
+    }
+    if (error == SPNG_EOI) *rowsRead = header.height;
+    return error == SPNG_EOI ? 0 : error;
+}
+
+// One pass of libspng over the file: checking every checksum and every
+// chunk up to IEND, or (`lenient`) ignoring checksums and keeping the rows
+// that arrive before the data fails, the rest 0.
+DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChunks& chunks,
+                        const DecodeOptions& options, bool lenient, Picture& picture) {
+    picture.Clear();
+    picture.info = PictureInfo();
+    Context context(spng_ctx_new(lenient ? SPNG_CTX_IGNORE_ADLER32 : 0));
     if (!context) return DecodeFailure(DecodeStatus::OutOfMemory);
     spng_set_chunk_limits(context.get(), kChunkLimit, kChunkCacheLimit);
+    // A checksum error in any chunk, ancillary ones too, is damage.
+    if (lenient) {
+        spng_set_crc_action(context.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    } else {
+        spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    }
     spng_set_png_buffer(context.get(), data, size);
 
     spng_ihdr header;
     int error = spng_get_ihdr(context.get(), &header);
-    if (error != 0) return DecodeFailure(DecodeStatus::Damaged, spng_strerror(error));
+    if (error != 0) return Damaged(error);
     DecodeResult result = CheckPixelLimit(header.width, header.height, options);
     if (!result.ok()) return result;
-
+    // Reading tRNS reads every chunk before the image data, and their
+    // checksums, IHDR's among them.
     spng_trns transparency;
-    const bool hasTransparency = spng_get_trns(context.get(), &transparency) == 0;
-    const DecodeForm form = FormOf(header, hasTransparency);
-    result = picture.Allocate(header.width, header.height, form.channels,
-                              header.bit_depth == 16 ? 16 : 8);
-    if (!result.ok()) return result;
-
-    std::size_t decodedBytes = 0;
-    error = spng_decoded_image_size(context.get(), form.format, &decodedBytes);
-    if (error == 0 && decodedBytes != picture.ByteCount()) error = SPNG_EINTERNAL;
-    // Rows are written into the picture as they are inflated.
-    if (error == 0) {
-        error = spng_decode_image(context.get(), picture.Data(), decodedBytes, form.format, form.flags);
+    error = spng_get_trns(context.get(), &transparency);
+    if (error != 0 && error != SPNG_ECHUNKAVAIL) return Damaged(error);
+    const bool hasTransparency = error == 0;
+    // Deflate inflates a byte to 1032 at most: fewer bytes of image data
+    // than that allows can never fill the picture.
+    const std::uint64_t raw = PngRawImageBytes(header.width, header.height, header.bit_depth,
+                                               header.color_type, header.interlace_method != 0);
+    if (!lenient && !DeflateCanHold(chunks.imageDataBytes, raw)) {
+        return DecodeFailure(DecodeStatus::Damaged, "too little image data for " +
+                                                        std::to_string(header.width) + " x " +
+                                                        std::to_string(header.height) + " pixels");
     }
-    if (error != 0) {
-        picture.Clear();
-        return DecodeFailure(error == SPNG_EMEM ? DecodeStatus::OutOfMemory : DecodeStatus::Damaged,
-                             spng_strerror(error));
+    const DecodeForm form = FormOf(header, hasTransparency);
+    std::uint32_t rowsRead = 0;
+    error = DecodeRows(context.get(), header, form, lenient, picture, &rowsRead, &result);
+    if (!result.ok()) return Refuse(picture, result);
+    // Everything up to IEND is read and checked.
+    if (error == 0) error = spng_decode_chunks(context.get());
+    if (error != 0 && !lenient) return Refuse(picture, Damaged(error));
+    if (rowsRead < header.height) {
+        result = picture.ReserveRows(header.height);
+        if (!result.ok()) return Refuse(picture, result);
+        if (header.interlace_method == 0) {
+            std::memset(picture.Row(rowsRead), 0, picture.Stride() * (header.height - rowsRead));
+        }
     }
 
     PictureInfo& info = picture.info;
@@ -217,6 +282,31 @@ DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeO
     return DecodeResult();
 }
 
+}  // namespace
+
+DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
+                       Picture& picture) {
+    picture.Clear();
+    picture.info = PictureInfo();
+    if (size < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) {
+        return DecodeFailure(DecodeStatus::NotAnImage);
+    }
+    const PngChunks chunks = WalkPngChunks(data, size);
+    DecodeResult result = DecodeOnce(data, size, chunks, options, false, picture);
+    if (result.ok() || result.status != DecodeStatus::Damaged) return result;
+    if (!options.acceptDamaged) return Refuse(picture, result);
+    const std::string damage = result.detail;
+
+    // What the file holds, read with its checksums ignored and a chunk it
+    // cuts short closed where it ends.
+    const std::vector<std::uint8_t> closed = ClosedPngCopy(data, size, chunks);
+    result = DecodeOnce(closed.data(), closed.size(), WalkPngChunks(closed.data(), closed.size()), options,
+                        true, picture);
+    if (!result.ok()) return Refuse(picture, result);
+    picture.info.damage.push_back(damage);
+    return result;
+}
+
 EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
                        std::vector<std::uint8_t>& png, std::string& error) {
     png.clear();
@@ -225,7 +315,9 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
     if (picture.Empty()) return EncodeStatus::NoImage;
 
     OutputPlan plan;
+    std::vector<std::uint8_t> exif;
     try {
+        exif = ExifForOutput(picture);
         plan = PlanOutput(picture, FormatCapabilities());
     } catch (const std::bad_alloc&) {
         return EncodeStatus::OutOfMemory;
@@ -249,7 +341,7 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
     if (failure == 0) failure = spng_set_ihdr(context.get(), &header);
     if (failure == 0 && plan.layout == PixelLayout::Palette) failure = SetPalette(context.get(), plan);
     const bool grey = plan.layout == PixelLayout::Grey || plan.layout == PixelLayout::GreyAlpha;
-    if (failure == 0) failure = SetMetadata(context.get(), picture.info, grey);
+    if (failure == 0) failure = SetMetadata(context.get(), picture.info, exif, grey);
     if (failure == 0) {
         failure = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
                                     SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "codecs/exif_metadata.h"
 #include "codecs/icc_profile.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture_channels.h"
@@ -185,8 +186,9 @@ EncodeStatus EncodeWebp(const Picture& picture, const WebpSettings& settings, st
 
     WebpMetadata metadata;
     if (IccProfileFits(info.iccProfile, false)) metadata.iccProfile = info.iccProfile;
-    if (IsTiffHeaded(info.exif)) metadata.exif = info.exif;
     try {
+        // The EXIF data says the written picture's own size.
+        if (IsTiffHeaded(info.exif)) metadata.exif = ExifForOutput(picture);
         webp.assign(writer.mem, writer.mem + writer.size);
     } catch (const std::bad_alloc&) {
         return EncodeStatus::OutOfMemory;

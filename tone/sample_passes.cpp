@@ -129,29 +129,58 @@ std::uint64_t PixelsIn(const SampleRows<Sample>& rows) {
     return static_cast<std::uint64_t>(rows.width) * static_cast<std::uint64_t>(rows.height);
 }
 
+// The same rows walked from the lowest address up.  A pixel's new value
+// does not depend on the order the rows are mapped in, and memory read
+// upwards is read at full speed (a bottom-up picture walked top row first
+// runs at half of it).
+template <typename Sample>
+SampleRows<Sample> Ascending(const SampleRows<Sample>& rows) {
+    if (rows.stride >= 0) return rows;
+    SampleRows<Sample> up = rows;
+    using Byte = std::conditional_t<std::is_const_v<Sample>, const unsigned char, unsigned char>;
+    up.first = reinterpret_cast<Sample*>(reinterpret_cast<Byte*>(rows.first) +
+                                         static_cast<std::ptrdiff_t>(rows.height - 1) * rows.stride);
+    up.stride = -rows.stride;
+    return up;
+}
+
+// Counting does not depend on the order either; a mask turns with the rows.
+CountFilter AscendingFilter(const CountFilter& filter, std::int32_t height, std::ptrdiff_t stride) {
+    if (stride >= 0 || filter.mask == nullptr) return filter;
+    CountFilter up = filter;
+    up.mask = filter.mask + static_cast<std::ptrdiff_t>(height - 1) * filter.maskStride;
+    up.maskStride = -filter.maskStride;
+    return up;
+}
+
 }  // namespace
 
-std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
-                           const CountFilter& filter, Histogram8& counts, PassScratch& scratch) {
-    const std::uint64_t pixels = PixelsIn(rows);
+std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& given, const SampleLayout& layout,
+                           const CountFilter& givenFilter, Histogram8& counts, PassScratch& scratch) {
+    const std::uint64_t pixels = PixelsIn(given);
     if (pixels == 0) return 0;
+    const SampleRows<const std::uint8_t> rows = Ascending(given);
+    const CountFilter filter = AscendingFilter(givenFilter, given.height, given.stride);
     if (pixels < kPairCountingMinimum) return forms::CountSamplesInLanes(rows, layout, filter, counts);
     return forms::CountSamplesInPairs(rows, layout, filter, counts, scratch.tables());
 }
 
-std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
-                           const CountFilter& filter, const Histogram16& counts,
+std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& given, const SampleLayout& layout,
+                           const CountFilter& givenFilter, const Histogram16& counts,
                            PassScratch& scratch) {
-    const std::uint64_t pixels = PixelsIn(rows);
+    const std::uint64_t pixels = PixelsIn(given);
     if (pixels == 0) return 0;
+    const SampleRows<const std::uint16_t> rows = Ascending(given);
+    const CountFilter filter = AscendingFilter(givenFilter, given.height, given.stride);
     if (pixels < kWideCountingMinimum) return CountSamplesReference(rows, layout, filter, counts);
     return forms::CountSamplesInWideCounters(rows, layout, filter, counts, scratch.tables());
 }
 
-void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
+void MapSamples(const SampleRows<std::uint8_t>& given, const SampleLayout& layout,
                 const std::uint8_t* const curves[3], PassScratch& scratch) {
-    const std::uint64_t pixels = PixelsIn(rows);
+    const std::uint64_t pixels = PixelsIn(given);
     if (pixels == 0) return;
+    const SampleRows<std::uint8_t> rows = Ascending(given);
     if (detail::HasWideByteLookup()) {
         forms::MapSamplesWide(rows, layout, curves);
     } else if (pixels < kPairMappingMinimum) {
@@ -163,7 +192,8 @@ void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout
 
 void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
                 const std::uint16_t* const curves[3], PassScratch&) {
-    MapSamplesReference(rows, layout, curves);
+    if (PixelsIn(rows) == 0) return;
+    MapSamplesReference(Ascending(rows), layout, curves);
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
@@ -254,7 +255,7 @@ TEST(PngDecode, RefusesWhatIsNotAWholePngAndHonoursThePixelLimit) {
     codecs::DecodeOptions limited;
     limited.pixelLimit = 63;
     const codecs::DecodeResult refused = codecs::DecodePng(bytes.data(), bytes.size(), limited, picture);
-    EXPECT_EQ(refused.status, DecodeStatus::TooLarge);
+    EXPECT_EQ(refused.status, DecodeStatus::OverPixelLimit);
     EXPECT_NE(refused.detail.find("8 x 8 pixels"), std::string::npos) << refused.detail;
     limited.pixelLimit = 64;
     EXPECT_TRUE(codecs::DecodePng(bytes.data(), bytes.size(), limited, picture).ok());
@@ -377,7 +378,7 @@ TEST(JpegCodec, GreyStaysGreyAndAlphaIsFlattenedOntoWhite) {
     EXPECT_EQ(SampleAt(transparent, 3, 8, 1), 0u);  // the picture itself is unchanged
 }
 
-TEST(JpegCodec, ColourRoundTripIsCloseAndCmykIsRefused) {
+TEST(JpegCodec, ColourRoundTripIsCloseAndCmykIsConverted) {
     codecs::Picture picture;
     FillPicture(picture, 9, 7, [](int, int) { return Rgb{200, 100, 50}; });
     const std::vector<std::uint8_t> bytes = EncodeJpegBytes(picture, 100, codecs::JpegSubsampling::Yuv444);
@@ -393,7 +394,10 @@ TEST(JpegCodec, ColourRoundTripIsCloseAndCmykIsRefused) {
     unsigned char* cmykJpeg = nullptr;
     unsigned long cmykBytes = 0;
     ASSERT_EQ(tjCompress2(compressor, cmyk.data(), 8, 0, 8, TJPF_CMYK, &cmykJpeg, &cmykBytes, TJSAMP_444, 90, 0), 0);
-    EXPECT_EQ(codecs::DecodeJpeg(cmykJpeg, cmykBytes, {}, decoded).status, DecodeStatus::UnsupportedLayout);
+    // Inverted values 100 everywhere: 100 x 100 / 255 is 39.
+    ASSERT_TRUE(codecs::DecodeJpeg(cmykJpeg, cmykBytes, {}, decoded).ok());
+    ASSERT_EQ(decoded.Channels(), 3u);
+    EXPECT_NEAR(PictureAt(decoded, 3, 3).green, 39, 2);
     tjFree(cmykJpeg);
     tjDestroy(compressor);
     EXPECT_EQ(codecs::DecodeJpeg(bytes.data(), 40, {}, decoded).status, DecodeStatus::Damaged);
@@ -489,15 +493,27 @@ TEST(BmpLayouts, ThirtyTwoBitKeepsItsFourthByteAndTopDownRowsAreTurned) {
     EXPECT_EQ(written.GetBitCount(), 32);
 }
 
-TEST(BmpLayouts, RefusesCompressedSixteenBitAndShortBlocks) {
+// Blocks as the library's reader leaves them: masks after a 40-byte
+// header are the first entries of the table, counted in biClrUsed.
+TEST(BmpLayouts, BlocksKeepTheirMasksAndRunsAndShortOnesAreDamaged) {
     DIBImage loaded;
     codecs::Picture picture;
-    ASSERT_TRUE(loaded.AttachHandle(BmpBlock(2, 2, 8, {{0, 0, 0, 0}}, std::vector<std::uint8_t>(8), BI_RLE8)));
-    EXPECT_EQ(codecs::PictureFromBmp(loaded, {}, picture).status, DecodeStatus::UnsupportedLayout);
-    ASSERT_TRUE(loaded.AttachHandle(BmpBlock(2, 2, 16, {}, std::vector<std::uint8_t>(8))));
-    EXPECT_EQ(codecs::PictureFromBmp(loaded, {}, picture).status, DecodeStatus::UnsupportedLayout);
+    const std::vector<RGBQUAD> masks565 = {{0x00, 0xF8, 0, 0}, {0xE0, 0x07, 0, 0}, {0x1F, 0x00, 0, 0}};
+    // 2 x 1 at 5-6-5: pure red, then 1/31 blue.
+    ASSERT_TRUE(loaded.AttachHandle(BmpBlock(2, 1, 16, masks565, {0x00, 0xF8, 0x01, 0x00}, BI_BITFIELDS)));
+    ASSERT_TRUE(codecs::PictureFromBmp(loaded, {}, picture).ok());
+    EXPECT_EQ(PictureAt(picture, 0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PictureAt(picture, 1, 0), (Rgb{0, 0, 8}));
+    // A 40-byte header that says it has masks but holds none.
     ASSERT_TRUE(loaded.AttachHandle(BmpBlock(2, 2, 32, {}, std::vector<std::uint8_t>(16), BI_BITFIELDS)));
     EXPECT_EQ(codecs::PictureFromBmp(loaded, {}, picture).status, DecodeStatus::UnsupportedLayout);
+    // RLE8: a run of two index-1 pixels, end of picture; the row above is skipped.
+    ASSERT_TRUE(loaded.AttachHandle(BmpBlock(2, 2, 8, {{0, 0, 0, 0}, {0, 0, 255, 0}}, {2, 1, 0, 1}, BI_RLE8)));
+    ASSERT_TRUE(codecs::PictureFromBmp(loaded, {}, picture).ok());
+    ASSERT_EQ(picture.Channels(), 4u);
+    EXPECT_EQ(SampleAt(picture, 1, 1, 0), 255u);
+    EXPECT_EQ(SampleAt(picture, 1, 1, 3), 255u);
+    EXPECT_EQ(SampleAt(picture, 0, 0, 3), 0u);
     // A header promising 100 rows over a block that holds two.
     ASSERT_TRUE(loaded.AttachHandle(NewPackedDib(InfoHeader(2, 2, 24), {}, std::vector<std::uint8_t>(16))));
     loaded.GetHeader()->biHeight = 100;

@@ -4,6 +4,7 @@
 #include <spng.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -141,6 +142,20 @@ std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> png, co
     chunk.insert(chunk.end(), typeAndData.begin(), typeAndData.end());
     PutBigEndian32(chunk, ChunkCrc(typeAndData));
     png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return png;
+}
+
+std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> png, std::uint32_t width,
+                                         std::uint32_t height) {
+    constexpr std::size_t kHeaderType = 12;  // after the signature and IHDR's length
+    constexpr std::size_t kHeaderCrc = kHeaderType + 4 + 13;
+    std::vector<std::uint8_t> sizes;
+    PutBigEndian32(sizes, width);
+    PutBigEndian32(sizes, height);
+    std::copy(sizes.begin(), sizes.end(), png.begin() + kHeaderType + 4);
+    std::vector<std::uint8_t> crc;
+    PutBigEndian32(crc, ChunkCrc(std::vector<std::uint8_t>(png.begin() + kHeaderType, png.begin() + kHeaderCrc)));
+    std::copy(crc.begin(), crc.end(), png.begin() + kHeaderCrc);
     return png;
 }
 

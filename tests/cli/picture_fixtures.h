@@ -44,6 +44,11 @@ std::vector<std::uint8_t> RawPng(std::uint32_t width, std::uint32_t height, std:
 std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> png, const char* type,
                                                const std::vector<std::uint8_t>& data);
 
+// The PNG file with the width and height of its IHDR chunk changed, its
+// checksum made to match.
+std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> png, std::uint32_t width,
+                                         std::uint32_t height);
+
 // The IHDR bit depth and colour type of a PNG file.
 std::uint8_t PngBitDepth(const std::vector<std::uint8_t>& png);
 std::uint8_t PngColourType(const std::vector<std::uint8_t>& png);

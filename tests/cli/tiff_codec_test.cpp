@@ -392,7 +392,7 @@ TEST(TiffRead, HonoursThePixelLimitAndReducesOnRequest) {
     codecs::DecodeOptions options;
     options.pixelLimit = 63;
     const codecs::DecodeResult refused = Decode(bytes, picture, options);
-    EXPECT_EQ(refused.status, DecodeStatus::TooLarge);
+    EXPECT_EQ(refused.status, DecodeStatus::OverPixelLimit);
     EXPECT_NE(refused.detail.find("8 x 8 pixels"), std::string::npos) << refused.detail;
     options.pixelLimit = 64;
     options.reduceSixteenBit = true;

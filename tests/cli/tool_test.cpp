@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,9 @@
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
 #include "image/dib_image.h"
+#include "codecs/exif_metadata.h"
+#include "tests/cli/bmp_fixtures.h"
+#include "tests/cli/metadata_fixtures.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/cli/tiff_fixtures.h"
 #include "tone/tone_levels.h"
@@ -282,11 +286,7 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     ASSERT_EQ(Zuzuviz("enhance --save-curve deep.json deep.png -o deep-out.png").status, 0);
     WriteFile(Path("bad.json").string(), {'{', '"', 'x', '"', ':', ' ', '1', '}'});
     // A header that promises 40000 x 40000 pixels over one row of data.
-    std::vector<std::uint8_t> huge = RawPng(1, 1, 8, 0, {7});
-    huge[16] = huge[20] = 0;
-    huge[17] = huge[21] = 0;
-    huge[18] = huge[22] = 0x9C;
-    huge[19] = huge[23] = 0x40;
+    const std::vector<std::uint8_t> huge = WithHeaderSize(RawPng(1, 1, 8, 0, {7}), 40000, 40000);
     fs::create_directories(Path("folder.png"));
     fs::create_directories(Path("a"));
     fs::create_directories(Path("b"));
@@ -333,12 +333,16 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     EXPECT_EQ(Slurp(Path("exists.png")), Slurp(Path("good.png")));
     EXPECT_TRUE(fs::exists(Path("out/same.png")));  // the first of the clashing pair
 
-    // Its buffer is backed only where rows arrive; the rows that never do
-    // make it damaged.
+    // Above the pixel limit it is refused as it stands; below a raised one
+    // its data is found too short for its rows before anything is allocated.
     WriteFile(Path("huge.png").string(), huge);
-    const ToolRun run = Zuzuviz("stats huge.png");
+    ToolRun run = Zuzuviz("stats huge.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("zuzuviz: huge.png: damaged PNG file: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err, "zuzuviz: huge.png: too large: 40000 x 40000 pixels, more than the limit of 536870912 "
+                       "(--max-pixels N raises the limit)\n");
+    run = Zuzuviz("stats --max-pixels 2000000000 huge.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zuzuviz: huge.png: damaged PNG file: too little image data for 40000 x 40000 pixels\n");
 }
 
 TEST_F(ToolTest, EnhanceAndMidtonesKeepLayoutAlphaAndLeaveNoTemporaryFiles) {
@@ -754,6 +758,176 @@ TEST_F(ToolTest, BmpFilesKeepTheirLayout) {
     const ToolRun run = Zuzuviz("enhance grey.bmp -o again.png");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Decode("again.png")->info.layout, PixelLayout::Grey);
+}
+
+// Damaged files are refused, with the damage named and nothing written,
+// not even in place; --accept-damaged writes what they hold and says so.
+TEST_F(ToolTest, DamagedFilesAreRefusedUnlessAccepted) {
+    codecs::Picture photo;
+    FillPicture(photo, 32, 32, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(8 * x), static_cast<std::uint8_t>(8 * y), 99}; });
+    std::vector<std::uint8_t> jpeg = EncodeJpegBytes(photo, 90);
+    std::size_t scan = 2;
+    while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA)) ++scan;
+    jpeg.resize(scan + (jpeg.size() - scan) / 2);  // in the middle of the scan's data
+    WriteFile(Path("cut.jpg").string(), jpeg);
+    std::vector<std::uint8_t> png = EncodePngBytes(photo, 0);
+    png[png.size() - 20] ^= 0x10;  // inside the last image data, under its checksums
+    WriteFile(Path("crc.png").string(), png);
+    BmpFixture rows;
+    rows.width = 4;
+    rows.height = 4;
+    rows.bits = std::vector<std::uint8_t>(40);  // of 48
+    WriteFile(Path("cut.bmp").string(), BmpBytes(rows));
+    rows.fileHeader = false;
+    WriteFile(Path("cut.dib").string(), BmpBytes(rows));
+    BmpFixture runs;
+    runs.width = 4;
+    runs.height = 2;
+    runs.bitCount = 8;
+    runs.compression = 1;
+    runs.table = {0x000000, 0xFFFFFF};
+    runs.bits = {4, 1, 0, 0, 2, 0};
+    WriteFile(Path("runs.bmp").string(), BmpBytes(runs));
+
+    struct Case {
+        const char* file;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"cut.jpg", "damaged JPEG file: premature end of data"},
+        {"crc.png", "damaged PNG file: "},
+        {"cut.bmp", "damaged BMP file: the file ends before its last row"},
+        {"cut.dib", "damaged BMP file: the file ends before its last row"},
+        {"runs.bmp", "damaged BMP file: the run-length data ends before the picture does"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = c.file;
+        const std::string original = Slurp(Path(file));
+        ToolRun run = Zuzuviz("invert " + file + " -o out.png");
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_EQ(run.err.rfind("zuzuviz: " + file + ": " + c.damage, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(Path("out.png"))) << file;
+        EXPECT_EQ(Zuzuviz("invert --in-place " + file).status, 1);
+        EXPECT_EQ(Slurp(Path(file)), original) << file;
+
+        run = Zuzuviz("invert --accept-damaged " + file + " -o out.png --force");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.rfind("zuzuviz: " + file + ": warning: " + c.damage, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find("; decoded what it holds"), std::string::npos) << run.err;
+        EXPECT_EQ(Decode("out.png")->Width(), file == "runs.bmp" || file == "cut.bmp" || file == "cut.dib" ? 4u : 32u);
+        fs::remove(Path("out.png"));
+    }
+}
+
+// Stored sideways with orientation 6 (its top row belongs on the right):
+// every command and output sees it upright, with EXIF to match.
+TEST_F(ToolTest, PicturesAreReadUpright) {
+    codecs::Picture stored;
+    FillPicture(stored, 40, 20, [](int x, int) { return x < 20 ? Rgb{250, 0, 0} : Rgb{0, 0, 250}; });
+    ExifFixture fixture;
+    fixture.orientation = 6;
+    fixture.pixelWidth = 40;
+    fixture.pixelHeight = 20;
+    fixture.thumbnail = {0xFF, 0xD8, 0xFF, 0xD9};
+    stored.info.exif = ExifBytes(fixture);
+    WriteFile(Path("phone.jpg").string(), EncodeJpegBytes(stored, 95));
+
+    ToolRun run = Zuzuviz("invert phone.jpg -o upright.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto upright = Decode("upright.png");
+    ASSERT_EQ(upright->Width(), 20u);
+    ASSERT_EQ(upright->Height(), 40u);
+    EXPECT_LT(PictureAt(*upright, 10, 5).red, 30);    // red inverted, at the top
+    EXPECT_GT(PictureAt(*upright, 10, 35).red, 220);  // blue inverted, below
+    EXPECT_EQ(codecs::ExifOrientation(upright->info.exif), 1u);
+
+    // flip mirrors the picture as it is seen: blue comes to the top.
+    ASSERT_EQ(Zuzuviz("flip phone.jpg -o flipped.jpg").status, 0);
+    EXPECT_GT(PictureAt(*Decode("flipped.jpg"), 10, 5).blue, 220);
+    ASSERT_EQ(Zuzuviz("rotate 90 phone.jpg -o turned.bmp").status, 0);
+    const std::vector<std::uint8_t> bmp = ReadFile(Path("turned.bmp").string());
+    EXPECT_EQ(bmp[18], 40);  // biWidth: upright 20 x 40, turned a quarter
+    EXPECT_EQ(bmp[22], 20);
+
+    // The output's EXIF: orientation 1, its own size, no stale thumbnail.
+    ASSERT_EQ(Zuzuviz("thumbnail 10x12 --stretch phone.jpg -o thumb.jpg").status, 0);
+    const std::vector<std::uint8_t> exif = Decode("thumb.jpg")->info.exif;
+    EXPECT_EQ(codecs::ExifOrientation(exif), 1u);
+    codecs::ExifEdits same;
+    same.width = 10;
+    same.height = 12;
+    same.dropThumbnail = true;
+    std::vector<std::uint8_t> edited = exif;
+    ASSERT_TRUE(codecs::EditExif(edited, same));
+    EXPECT_EQ(edited, exif);  // nothing left to change
+
+    // --keep-orientation leaves pixels and tag as stored.
+    ASSERT_EQ(Zuzuviz("invert --keep-orientation phone.jpg -o kept.png").status, 0);
+    auto kept = Decode("kept.png");
+    EXPECT_EQ(kept->Width(), 40u);
+    EXPECT_EQ(codecs::ExifOrientation(kept->info.exif), 6u);
+}
+
+// What is not read says unsupported, a CMYK conversion says which, and a
+// few bytes declaring 26000 x 26000 pixels cost nothing.
+TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
+    codecs::Picture small;
+    FillPicture(small, 8, 8, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 0}; });
+    std::vector<std::uint8_t> jpeg = EncodeJpegBytes(small, 50);
+    std::vector<std::uint8_t> twelveBit = jpeg;
+    std::vector<std::uint8_t> bomb = jpeg;
+    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
+            twelveBit[at + 4] = 12;
+            bomb[at + 5] = bomb[at + 7] = 0x65;  // 26000 x 26000
+            bomb[at + 6] = bomb[at + 8] = 0x90;
+        }
+    }
+    WriteFile(Path("deep.jpg").string(), twelveBit);
+    WriteFile(Path("bomb.jpg").string(), bomb);
+    const std::vector<std::uint8_t> png = WithHeaderSize(RawPng(1, 1, 8, 2, {1, 2, 3}), 26000, 26000);
+    WriteFile(Path("bomb.png").string(), png);
+    BmpFixture rle24;
+    rle24.headerBytes = 64;
+    rle24.compression = 4;
+    WriteFile(Path("os2.bmp").string(), BmpBytes(rle24));
+    tjhandle compressor = tjInitCompress();
+    std::vector<std::uint8_t> inks(8 * 8 * 4, 120);
+    unsigned char* cmyk = nullptr;
+    unsigned long cmykBytes = 0;
+    ASSERT_EQ(tjCompress2(compressor, inks.data(), 8, 0, 8, TJPF_CMYK, &cmyk, &cmykBytes, TJSAMP_444, 90, 0), 0);
+    WriteFile(Path("cmyk.jpg").string(), std::vector<std::uint8_t>(cmyk, cmyk + cmykBytes));
+    tjFree(cmyk);
+    tjDestroy(compressor);
+
+    const struct {
+        const char* arguments;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"stats deep.jpg", 1, "zuzuviz: deep.jpg: unsupported: 12-bit JPEG\n"},
+        {"stats os2.bmp", 1, "zuzuviz: os2.bmp: unsupported: OS/2 BMP with RLE24 pixels\n"},
+        {"stats bomb.png", 1,
+         "zuzuviz: bomb.png: too large: 26000 x 26000 pixels, more than the limit of 536870912 (--max-pixels N raises the limit)\n"},
+        {"stats --max-pixels 1000000000 bomb.png", 1,
+         "zuzuviz: bomb.png: damaged PNG file: too little image data for 26000 x 26000 pixels\n"},
+        {"stats --max-pixels 1000000000 bomb.jpg", 1,
+         "zuzuviz: bomb.jpg: damaged JPEG file: too little data for 26000 x 26000 pixels\n"},
+        {"invert cmyk.jpg -o rgb.png", 0,
+         "zuzuviz: cmyk.jpg: converted from CMYK with the inverted-Adobe formula, no profile (outputs carry no profile)\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Zuzuviz(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+    EXPECT_NEAR(PictureAt(*Decode("rgb.png"), 2, 2).red, 255 - 120 * 120 / 255, 2);
+    const std::string help = Zuzuviz("invert --help").out;
+    for (const char* text : {"--accept-damaged", "--keep-orientation", "--max-pixels", "RLE BMP skips"}) {
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(WebpCodec, RefusesWhatItCannotHold) {
     EXPECT_EQ(animated.detail, "animated WebP");
     codecs::DecodeOptions limited;
     limited.pixelLimit = 63;
-    EXPECT_EQ(Decode(bytes, back, limited).status, DecodeStatus::TooLarge);
+    EXPECT_EQ(Decode(bytes, back, limited).status, DecodeStatus::OverPixelLimit);
 
     codecs::Picture wide;
     ASSERT_TRUE(wide.Allocate(codecs::kWebpLargestSide + 1, 1, 3, 8).ok());

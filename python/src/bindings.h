@@ -1,0 +1,16 @@
+// The parts of the _core module, each registered from its own file.
+#ifndef ZUZUVIZ_PYTHON_BINDINGS_H
+#define ZUZUVIZ_PYTHON_BINDINGS_H
+
+#include <pybind11/pybind11.h>
+
+namespace zuzuviz::python {
+
+// Options, Histogram, Curves and the calls that count, analyse and apply.
+void RegisterTone(pybind11::module_& module);
+// read, write and the batch's output plan, through the tool's file functions.
+void RegisterFiles(pybind11::module_& module);
+
+}  // namespace zuzuviz::python
+
+#endif
