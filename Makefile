@@ -116,3 +116,12 @@ bench-python: build
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)
 	rm -rf $(TSAN_BUILD) $(VALGRIND_BUILD)
+
+# The tool on 64 photo-like 12 MPix JPEGs (made once, kept in
+# $(BUILD)/bench-batch) against a Pillow process pool, side by side in one
+# run: wall times, their ratio and the peak memory per worker.
+.PHONY: bench-batch
+BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
+bench-batch: build
+	$(BENCH_PYTHON) bench/batch_bench.py --tool $(BUILD)/cli/zuzuviz \
+	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-batch

@@ -79,16 +79,26 @@ int FinishBatch(const BatchSummary& summary, const std::string& doneWord, std::o
     return summary.failed == 0 ? kExitSuccess : kExitFileFailed;
 }
 
+std::size_t BatchWorkers(const BatchSettings& settings, std::size_t count) {
+    return std::min<std::size_t>(std::max(settings.jobs, 1u), count);
+}
+
 BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::size_t)>& job,
                       const BatchSettings& settings, std::ostream& out, std::ostream& err) {
+    return RunBatch(count, WorkerJob([&](std::size_t index, std::size_t) { return job(index); }), settings,
+                    out, err);
+}
+
+BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettings& settings,
+                      std::ostream& out, std::ostream& err) {
     // Files never started stay Interrupted.
     std::vector<JobOutcome> outcomes(count);
     for (JobOutcome& outcome : outcomes) outcome.status = JobOutcome::Status::Interrupted;
     Console console(err, settings.progressBar, count);
     std::atomic<std::size_t> next{0};
-    auto worker = [&] {
+    auto worker = [&](std::size_t number) {
         for (std::size_t index = next++; index < count && !InterruptRequested(); index = next++) {
-            outcomes[index] = job(index);
+            outcomes[index] = job(index, number);
             // Notes go the way failures do, clear of the bar.
             for (const std::string& line : outcomes[index].noteLines) console.Failure(line);
             if (outcomes[index].status == JobOutcome::Status::Failed) {
@@ -98,10 +108,10 @@ BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::siz
         }
     };
 
-    const std::size_t threads = std::min<std::size_t>(std::max(settings.jobs, 1u), count);
+    const std::size_t threads = BatchWorkers(settings, count);
     std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(worker);
-    worker();
+    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back(worker, i);
+    worker(0);
     for (std::thread& thread : pool) thread.join();
     console.Close();
 

@@ -41,6 +41,15 @@ struct BatchSettings {
 BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::size_t)>& job,
                       const BatchSettings& settings, std::ostream& out, std::ostream& err);
 
+// The same, each job told which of the BatchWorkers workers runs it
+// (0 up), so that a worker can keep its buffers from job to job.
+using WorkerJob = std::function<JobOutcome(std::size_t index, std::size_t worker)>;
+BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettings& settings,
+                      std::ostream& out, std::ostream& err);
+
+// The workers RunBatch starts for `count` jobs.
+std::size_t BatchWorkers(const BatchSettings& settings, std::size_t count);
+
 // "zuzuviz: 12 files: 10 written, 1 left untouched, 1 failed"
 std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord);
 // "zuzuviz: interrupted after 3 of 12 files"

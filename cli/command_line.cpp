@@ -14,6 +14,7 @@
 #include "cli/help_format.h"
 #include "cli/levels_server.h"
 #include "cli/report_command.h"
+#include "cli/tone_commands.h"
 #include "cli/tool_messages.h"
 
 namespace zuzuviz::cli {
@@ -50,8 +51,8 @@ void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
 void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     command->add_flag("--reduce-16-bit", decode.reduceSixteenBit,
                       "reduce 16-bit pictures to 8 bits on reading, rounding each sample to the "
-                      "nearest 8-bit value (without it they stay at 16 bits where the command and "
-                      "the output format allow, and enhance, midtones and stats refuse them)");
+                      "nearest 8-bit value (without it they stay at 16 bits where the output "
+                      "format allows)");
     AddDamageAndSizeOptions(command, decode);
     command->add_option("--page", decode.page,
                         "read this page of multi-page TIFF files, counting from 1 (without it the first "
@@ -134,108 +135,150 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     // enhance
     FileSettings enhanceFiles;
     EnhanceSettings enhance;
-    std::string region;
+    EnhanceArguments enhanceArguments;
     CLI::App* enhanceCommand = app.add_subcommand(
         "enhance", "stretch between the black and white points of the histogram");
-    enhanceCommand->add_option("--level", enhance.level,
-                               "clip N x 0.1 % of the pixels at each end before the points are "
-                               "found, N from 1 to 20")
-        ->type_name("N")
-        ->check(CLI::Range(1, 20))
-        ->capture_default_str();
-    enhanceCommand->add_flag("--per-channel", enhance.perChannel,
-                             "find the points for red, green and blue separately (removes casts)");
-    enhanceCommand->add_option("--roi", region,
-                               "count the histogram in this region only (x, y from the top left), "
-                               "then correct the whole picture")
-        ->type_name("X,Y,W,H")
-        ->check(FormValidator(ParseRegion, "X,Y,W,H"));
-    enhanceCommand->add_flag("--only-low-contrast", enhance.onlyLowContrast,
-                             "enhance only pictures that the library's test calls low in contrast: "
-                             "in red, green or blue, fewer than 10 levels each hold more than "
-                             "1/2550 of the pixels, or the levels that cut off 0.7 % of the pixels "
-                             "at each end lie less than 10 apart; leave the others untouched. Kept "
-                             "for old scripts: it finds a washed-out photo fine and a clean "
-                             "black-and-white page low in contrast, so sort photographs with "
-                             "--only-range-below");
-    enhanceCommand->add_option("--only-range-below", enhance.onlyRangeBelow,
-                               "enhance only pictures whose black-to-white range is under N levels "
-                               "(the white point minus the black point at --level, the three "
-                               "channels counted together; with --per-channel the smallest of the "
-                               "three channels' ranges); leave the others untouched. N from 1 to 256")
-        ->type_name("N")
-        ->check(CLI::Range(1, 256));
-    std::string enhanceReport;
-    enhanceCommand->add_option("--report", enhanceReport,
+    AddPointOptions(enhanceCommand, enhance, enhanceArguments.tone);
+    AddShapeOptions(enhanceCommand, enhance, enhanceArguments.tone);
+    AddCountingOptions(enhanceCommand, enhance, enhanceArguments.tone);
+    CLI::Option* onlyLowContrast = enhanceCommand->add_flag(
+        "--only-low-contrast", enhance.onlyLowContrast,
+        "enhance only pictures that the library's test calls low in contrast: "
+        "in red, green or blue, fewer than 10 levels each hold more than "
+        "1/2550 of the pixels, or the levels that cut off 0.7 % of the pixels "
+        "at each end lie less than 10 apart; leave the others untouched. Kept "
+        "for old scripts: it finds a washed-out photo fine and a clean "
+        "black-and-white page low in contrast, so sort photographs with "
+        "--only-range-below");
+    CLI::Option* onlyRangeBelow =
+        enhanceCommand->add_option("--only-range-below", enhance.onlyRangeBelow,
+                                   "enhance only pictures whose black-to-white range is under N levels "
+                                   "(the white point minus the black point at --level, the three "
+                                   "channels counted together; with --per-channel the smallest of the "
+                                   "three channels' ranges); leave the others untouched. N from 1 to 256")
+            ->type_name("N")
+            ->check(CLI::Range(1, 256));
+    AddCurveOptions(enhanceCommand, enhance, enhanceFiles, enhanceArguments, {onlyLowContrast, onlyRangeBelow});
+    enhanceCommand->add_option("--report", enhanceArguments.report,
                                "also write an HTML page of the batch: each file before and after, its "
                                "histogram, points, range and verdict, and any error")
-        ->type_name("FILE.html");
+        ->type_name("FILE.html")
+        ->excludes(enhanceArguments.linkedOption);
     AddFileOptions(enhanceCommand, enhanceFiles);
     enhanceCommand->footer(Footer(
         "  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
         "  zuzuviz enhance --level 10 --per-channel scan.png -o scan-fixed.png\n"
+        "  zuzuviz enhance --clip-white 1.5 --mode luminance dull.png -o bright.png\n"
         "  zuzuviz enhance --roi 40,40,800,600 framed.bmp -o framed-fixed.bmp\n"
+        "  zuzuviz enhance --linked --save-curve roll.json --out-dir fixed roll/*.png\n"
+        "  zuzuviz enhance --curve roll.json --out-dir fixed more/*.png\n"
+        "  zuzuviz enhance --dry-run --per-channel scans/*.png\n"
         "  zuzuviz enhance --only-range-below 200 --out-dir fixed photos/*.jpg"));
     enhanceCommand->callback([&] {
-        if (!region.empty()) enhance.region = ParseRegion(region);
+        FinishEnhance(enhanceArguments, enhanceFiles, enhance);
+        run = [&] { return RunEnhanceCommand(enhanceFiles, enhance, enhanceArguments, out, err); };
+    });
+
+    // levels
+    FileSettings levelsFiles;
+    LevelsArguments levelsArguments;
+    LevelsSettings levels;
+    CLI::App* levelsCommand = app.add_subcommand(
+        "levels", "map input levels LO..HI onto output levels, with a gamma between: explicit levels");
+    levelsCommand->add_option("--input,--input-levels", levelsArguments.input,
+                              "the levels that become the output's ends: LO and below go to the "
+                              "output's LO, HI and above to its HI (0..255 scale at 16 bits too)")
+        ->type_name("LO,HI")
+        ->check(FormValidator(ParseLevelPair, "LO,HI from 0 to 255"))
+        ->capture_default_str();
+    levelsCommand->add_option("--gamma", levelsArguments.gamma,
+                              "between the input levels, out = in ^ (1 / G): above 1 brightens the "
+                              "midtones, below 1 darkens them; 0.01 to 100")
+        ->type_name("G")
+        ->check(CLI::Range(0.01, 100.0))
+        ->capture_default_str();
+    levelsCommand->add_option("--output-levels", levelsArguments.output,
+                              "the output's ends (LO above HI inverts; -o names the output file)")
+        ->type_name("LO,HI")
+        ->check(FormValidator(ParseLevelPair, "LO,HI from 0 to 255"))
+        ->capture_default_str();
+    levelsCommand->add_option("--channel", levelsArguments.channels,
+                              "the channels to change, r, g, b or several (rg, rgb...); the others "
+                              "keep their values")
+        ->type_name("CHANNELS")
+        ->check(FormValidator(ParseChannels, "r, g, b or several of them"))
+        ->capture_default_str();
+    AddFileOptions(levelsCommand, levelsFiles);
+    levelsCommand->footer(Footer(
+        "  zuzuviz levels --input 20,235 scan.png -o scan-levels.png\n"
+        "  zuzuviz levels --input 0,255 --gamma 1.4 dark.jpg -o lighter.jpg\n"
+        "  zuzuviz levels --channel b --input 0,230 --output-levels 10,255 a.png -o b.png\n"
+        "\n"
+        "Each sample v of the channels changed becomes\n"
+        "  OUT_LO + (OUT_HI - OUT_LO) x clamp((v - LO) / (HI - LO), 0, 1) ^ (1 / G),\n"
+        "rounded, as ImageMagick's -level LO,HI,G followed by +level OUT_LO,OUT_HI.\n"
+        "LO, HI, OUT_LO and OUT_HI are on the 0..255 scale at 16 bits as well."));
+    levelsCommand->callback([&] {
+        levels = FinishLevels(levelsArguments);
         run = [&] {
-            const PictureOperation operation = [&](codecs::Picture& p) { return Enhance(p, enhance); };
-            if (!enhanceReport.empty()) {
-                return RunFileCommandWithReport(enhanceFiles, operation, TriageOf(enhance), enhanceReport,
-                                                enhanceFiles.force, out, err);
-            }
-            return RunFileCommand(enhanceFiles, operation, out, err);
+            return RunFileCommand(levelsFiles, ContextOperation([&](codecs::Picture& p, const JobContext& c) {
+                                      return ApplyLevels(p, levels, c);
+                                  }),
+                                  out, err);
         };
     });
 
     // midtones
     FileSettings midtoneFiles;
-    int red = 50;
-    int green = 50;
-    int blue = 50;
+    MidtoneArguments midtones;
     CLI::App* midtonesCommand = app.add_subcommand(
         "midtones", "place each channel's midtone: below 50 % brightens, above 50 % darkens");
-    const auto addMidtone = [&](const char* channel, int& percentage) {
-        midtonesCommand->add_option(channel, percentage, std::string(channel) + " midtone, 0 to 100 per cent")
-            ->required()
-            ->type_name("PERCENT")
-            ->check(CLI::Range(0, 100));
-    };
-    addMidtone("red", red);
-    addMidtone("green", green);
-    addMidtone("blue", blue);
+    const char* const channelNames[3] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+        midtonesCommand->add_option(channelNames[c], midtones.words[c],
+                                    std::string(channelNames[c]) + " midtone, 0 to 100 per cent (not with --auto)")
+            ->type_name("PERCENT");
+    }
+    CLI::Option* automatic = midtonesCommand->add_flag(
+        "--auto", midtones.automatic,
+        "place each channel's median (the level half its pixels lie below) at --target per cent of "
+        "the range instead, counted as enhance counts");
+    midtonesCommand->add_option("--target", midtones.settings.target,
+                                "with --auto: where the medians go, 0 to 100 per cent")
+        ->type_name("P")
+        ->check(CLI::Range(0.0, 100.0))
+        ->needs(automatic)
+        ->capture_default_str();
+    AddCountingOptions(midtonesCommand, midtones.settings, midtones.counting);
+    for (CLI::Option* option : AddedOptions(midtones.counting)) option->needs(automatic);
     AddFileOptions(midtonesCommand, midtoneFiles);
+    midtonesCommand->get_option("inputs")->required(false);
     midtonesCommand->footer(Footer(
         "  zuzuviz midtones 40 40 40 dark.png -o brighter.png   (below 50: brighter)\n"
         "  zuzuviz midtones 55 50 45 warm.jpg -o cooler.jpg     (less red, more blue)\n"
+        "  zuzuviz midtones --auto --out-dir balanced scans/*.png\n"
         "\n"
         "In each channel the level at PERCENT of 0..255 (PERCENT x 255 / 100, rounded\n"
         "down) becomes 128; the levels below it spread over 0..127 and those above it\n"
         "over 128..255. So below 50 the channel grows brighter, above 50 darker."));
     midtonesCommand->callback([&] {
-        run = [&] {
-            return RunFileCommand(midtoneFiles, [&](codecs::Picture& p) {
-                return AdjustMidtones(p, static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                      static_cast<std::uint8_t>(blue));
-            }, out, err);
-        };
+        FinishMidtones(midtones, midtoneFiles);
+        run = [&] { return RunMidtonesCommand(midtoneFiles, midtones, out, err); };
     });
 
     // stats
     StatsSettings stats;
+    ToneArguments statsArguments;
     stats.jobs = DefaultJobs();
     CLI::App* statsCommand =
         app.add_subcommand("stats", "show the tone statistics and a histogram of pictures");
     AddInputs(statsCommand, stats.inputs);
-    statsCommand->add_option("--level", stats.level,
-                             "find the black and white points clipping N x 0.1 % of the pixels at "
-                             "each end, N from 1 to 20")
-        ->type_name("N")
-        ->check(CLI::Range(1, 20))
-        ->capture_default_str();
-    statsCommand->add_flag("--per-channel", stats.perChannel,
-                           "with --plot: draw the stretch with points per channel");
-    statsCommand->add_flag("--json", stats.json, "one JSON object per picture, one per line");
+    AddPointOptions(statsCommand, stats.tone, statsArguments);
+    AddShapeOptions(statsCommand, stats.tone, statsArguments);
+    AddCountingOptions(statsCommand, stats.tone, statsArguments);
+    statsCommand->add_flag("--json", stats.json,
+                           "one JSON object per picture, one per line, with the points and curves "
+                           "enhance would use at these options");
     statsCommand->add_option("--plot", stats.plot,
                              "draw the picture before and after the stretch at --level, with "
                              "histograms and curves, into a PNG file")
@@ -245,8 +288,15 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     AddDecodeOptions(statsCommand, stats.decode);
     statsCommand->footer(Footer("  zuzuviz stats scan.png\n"
                                 "  zuzuviz stats --json photos/*.jpg > tones.jsonl\n"
+                                "  zuzuviz stats --json --mode luminance --clip-white 2 scan.png\n"
                                 "  zuzuviz stats --level 8 --plot sheet.png scan.png"));
-    statsCommand->callback([&] { run = [&] { return RunStatsCommand(stats, out, err); }; });
+    statsCommand->callback([&] {
+        FinishToneSettings(statsArguments, stats.tone);
+        run = [&] {
+            if (!LoadMask(statsArguments, stats.decode, stats.tone, err)) return kExitFileFailed;
+            return RunStatsCommand(stats, out, err);
+        };
+    });
 
     // report
     ReportSettings report;
@@ -454,7 +504,7 @@ int RunTool(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     demoCommand->footer(Footer("  zuzuviz demo\n  zuzuviz demo /tmp/zuzuviz-demo"));
     demoCommand->callback([&] { run = [&] { return RunDemo(demoFolder, out, err); }; });
 
-    for (FileSettings* files : {&enhanceFiles, &midtoneFiles, &rotateFiles, &flipFiles, &flopFiles,
+    for (FileSettings* files : {&enhanceFiles, &levelsFiles, &midtoneFiles, &rotateFiles, &flipFiles, &flopFiles,
                                 &invertFiles, &resampleFiles, &thumbnailFiles}) {
         files->jobs = DefaultJobs();
     }

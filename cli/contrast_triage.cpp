@@ -2,32 +2,31 @@
 
 #include <algorithm>
 
-#include "exports/enhancement_driver.h"
-
 namespace zuzuviz::cli {
 
-int BlackToWhiteRange(ToneLevels& levels, std::uint16_t level, bool perChannel) {
-    // The searches and counts the stretches make: each colour with the clip
-    // count, the three together with three entries a pixel.
-    const std::int32_t clip = ClipCount(levels.GetPixelCount(), level);
-    if (!perChannel) {
-        return levels.FindHighLevel(clip * 3, Combined) - levels.FindLowLevel(clip * 3, Combined);
-    }
+int BlackToWhiteRange(const zuzuviz_tone_stats& stats, bool perChannel) {
+    constexpr int kCombined = 3;
+    if (!perChannel) return stats.white_point[kCombined] - stats.black_point[kCombined];
     int smallest = 255;
-    for (const Channel channel : {Red, Green, Blue}) {
-        smallest = std::min(smallest, levels.FindHighLevel(clip, channel) - levels.FindLowLevel(clip, channel));
+    for (int channel = 0; channel < 3; ++channel) {
+        smallest = std::min(smallest, stats.white_point[channel] - stats.black_point[channel]);
     }
     return smallest;
 }
 
-std::optional<std::string> TriageNote(ToneLevels& levels, const EnhanceSettings& settings) {
-    if (settings.onlyLowContrast && !levels.IsLowContrast()) {
+bool WantsTriage(const EnhanceSettings& settings) {
+    return settings.onlyLowContrast || settings.onlyRangeBelow > 0;
+}
+
+std::optional<std::string> TriageNote(const zuzuviz_tone_stats& stats, const EnhanceSettings& settings) {
+    if (settings.onlyLowContrast && stats.low_contrast == 0) {
         return std::string("not low in contrast: left untouched");
     }
     if (settings.onlyRangeBelow > 0) {
-        const int range = BlackToWhiteRange(levels, settings.level, settings.perChannel);
+        const bool perChannel = ModeOf(settings) == ZUZUVIZ_PER_CHANNEL;
+        const int range = BlackToWhiteRange(stats, perChannel);
         if (range >= settings.onlyRangeBelow) {
-            return std::string(settings.perChannel ? "smallest channel range " : "black-to-white range ") +
+            return std::string(perChannel ? "smallest channel range " : "black-to-white range ") +
                    std::to_string(range) + " at level " + std::to_string(settings.level) +
                    " is not below " + std::to_string(settings.onlyRangeBelow) + ": left untouched";
         }

@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "cli/batch_runner.h"
-#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/sample_picture.h"
 #include "cli/system.h"
 #include "cli/tone_report.h"
 #include "cli/tone_sheets.h"
-#include "exports/enhancement_driver.h"
-#include "tone/tone_levels.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -37,30 +34,32 @@ JobOutcome Failure(const std::string& file, const ToolError& error, JobOutcome o
     return outcome;
 }
 
-std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
-                                            bool mayReplace, const EncoderSettings& encoder,
-                                            std::vector<std::string>* notes = nullptr) {
-    const std::optional<FileFormat> format = FormatOfName(path);
-    if (!format) return MakeError(Message::UnknownFormat, {path});
-    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        return WritePicture(picture, *format, temporary, path, encoder, notes);
-    });
-}
-
 // What the decoder or the encoder noted about a file, one line each.
 void AddNoteLines(const std::string& file, const std::vector<std::string>& notes, JobOutcome& outcome) {
     for (const std::string& note : notes) outcome.noteLines.push_back("zuzuviz: " + file + ": " + note);
 }
 
-BatchSettings Batch(unsigned jobs, std::size_t inputs, const char* doneWord) {
+}  // namespace
+
+std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
+                                            bool mayReplace, const EncoderSettings& encoder,
+                                            std::vector<std::string>* notes,
+                                            codecs::ByteBuffer* encoded) {
+    const std::optional<FileFormat> format = FormatOfName(path);
+    if (!format) return MakeError(Message::UnknownFormat, {path});
+    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
+        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
+        return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);
+    });
+}
+
+BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord) {
     BatchSettings batch;
     batch.jobs = jobs;
     batch.progressBar = inputs > 1 && StandardErrorIsTerminal();
     batch.doneWord = doneWord;
     return batch;
 }
-
-}  // namespace
 
 std::optional<std::string> PlanOutputs(const FileSettings& settings,
                                        std::vector<OutputTarget>& targets) {
@@ -116,52 +115,72 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
 
 int RunFileCommand(const FileSettings& settings, const PictureOperation& operation,
                    std::ostream& out, std::ostream& err) {
-    std::vector<OutputTarget> targets;
-    if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
-        err << "zuzuviz: " << *usage << "\n";
-        return kExitUsage;
-    }
-    if (!settings.outDir.empty()) {
-        if (auto failed = CreateFolder(settings.outDir)) {
-            err << ErrorLine(settings.outDir, *failed) << "\n";
-            return kExitFileFailed;
+    return RunFileCommand(settings, ContextOperation([&](Picture& picture, const JobContext&) {
+                              return operation(picture);
+                          }),
+                          out, err);
+}
+
+int RunFileCommand(const FileSettings& settings, const ContextOperation& operation,
+                   std::ostream& out, std::ostream& err, const BatchSummary& earlier) {
+    std::vector<OutputTarget> targets(settings.inputs.size());
+    if (!settings.dryRun) {
+        if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
+            err << "zuzuviz: " << *usage << "\n";
+            return kExitUsage;
+        }
+        if (!settings.outDir.empty()) {
+            if (auto failed = CreateFolder(settings.outDir)) {
+                err << ErrorLine(settings.outDir, *failed) << "\n";
+                return kExitFileFailed;
+            }
         }
     }
-    const auto work = [&](std::size_t index) {
+    const char* const doneWord = settings.dryRun ? "would be written" : "written";
+    const BatchSettings batch = FileBatch(settings.jobs, settings.inputs.size(), doneWord);
+    // Each worker decodes into its own area, kept from file to file, and
+    // gives each picture's passes the cores the other workers leave.
+    std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
+    const int threads = ThreadsPerPicture(areas.size());
+    const auto work = [&](std::size_t index, WorkingArea& area) {
         const std::string& input = settings.inputs[index];
         const OutputTarget& target = targets[index];
         if (target.error) return Failure(input, *target.error);
-        Picture picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        Picture& picture = area.picture;
+        if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+            return Failure(input, *failed);
+        }
         if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
         outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
-        const OperationResult result = operation(picture);
+        const OperationResult result = operation(picture, JobContext{threads, &area});
         if (result.error) return Failure(input, *result.error, std::move(outcome));
         if (settings.observer && !result.untouched) settings.observer->Operated(index, picture);
+        if (!result.note.empty()) outcome.report = input + ": " + result.note + "\n";
         if (result.untouched) {
             outcome.status = JobOutcome::Status::Untouched;
-            outcome.report = input + ": " + result.note + "\n";
             return outcome;
         }
+        if (settings.dryRun) return outcome;
         std::vector<std::string> written;
         if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                             settings.encoder, &written)) {
+                                             settings.encoder, &written, &area.fileBytes)) {
             return Failure(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
         return outcome;
     };
-    const auto job = [&](std::size_t index) {
-        JobOutcome outcome = work(index);
+    const auto job = [&](std::size_t index, std::size_t worker) {
+        JobOutcome outcome = work(index, areas[worker]);
         if (settings.observer) settings.observer->Finished(index, outcome);
         return outcome;
     };
-    const BatchSummary summary =
-        RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "written"),
-                 out, err);
-    return FinishBatch(summary, "written", err);
+    BatchSummary summary = RunBatch(settings.inputs.size(), WorkerJob(job), batch, out, err);
+    summary.failed += earlier.failed;
+    summary.total += earlier.failed;
+    summary.interrupted = summary.interrupted || earlier.interrupted;
+    return FinishBatch(summary, doneWord, err);
 }
 
 int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostream& err) {
@@ -173,15 +192,21 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         err << "zuzuviz: --plot writes a PNG file: name it FILE.png\n";
         return kExitUsage;
     }
-    const auto job = [&](std::size_t index) {
+    const BatchSettings batch = FileBatch(settings.jobs, settings.inputs.size(), "measured");
+    std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
+    const int threads = ThreadsPerPicture(areas.size());
+    const auto job = [&](std::size_t index, std::size_t worker) {
         const std::string& input = settings.inputs[index];
-        Picture picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture)) return Failure(input, *failed);
+        WorkingArea& area = areas[worker];
+        Picture& picture = area.picture;
+        if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+            return Failure(input, *failed);
+        }
         JobOutcome outcome;
         outcome.noteLines = DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         ToneReport report;
-        if (auto failed = MeasureTones(picture, settings.level, report)) {
+        if (auto failed = MeasureTones(picture, settings.tone, threads, report)) {
             return Failure(input, *failed, std::move(outcome));
         }
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
@@ -189,17 +214,18 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
                                              TerminalHistogram(report, kHistogramColumns) +
                                              (settings.inputs.size() > 1 ? "\n" : "");
         if (!settings.plot.empty()) {
-            if (auto failed = WriteToneSheet(picture, fs::path(input).filename().string(),
-                                             LevelOptions(settings.level, settings.perChannel),
-                                             settings.plot, settings.force)) {
+            zuzuviz_options options;
+            if (auto refused = PictureOptions(settings.tone, picture, threads, options)) {
+                return Failure(input, *refused);
+            }
+            if (auto failed = WriteToneSheet(picture, fs::path(input).filename().string(), options, settings.plot,
+                                             settings.force)) {
                 return Failure(input, *failed);
             }
         }
         return outcome;
     };
-    const BatchSummary summary =
-        RunBatch(settings.inputs.size(), job, Batch(settings.jobs, settings.inputs.size(), "measured"),
-                 out, err);
+    const BatchSummary summary = RunBatch(settings.inputs.size(), WorkerJob(job), batch, out, err);
     return FinishBatch(summary, "measured", err);
 }
 
@@ -229,7 +255,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     };
     const auto report = [&](Picture& picture, const std::string& name) {
         ToneReport tones;
-        if (!MeasureTones(picture, 5, tones)) {
+        if (!MeasureTones(picture, ToneSettings(), 1, tones)) {
             out << ReportText(name, tones) << TerminalHistogram(tones, kHistogramColumns);
         }
     };

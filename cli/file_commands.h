@@ -13,6 +13,7 @@
 #include "cli/batch_runner.h"
 #include "cli/operations.h"
 #include "cli/picture_files.h"
+#include "cli/working_area.h"
 #include "codecs/codec_status.h"
 
 namespace zuzuviz::cli {
@@ -38,9 +39,14 @@ struct FileSettings {
     EncoderSettings encoder;
     codecs::DecodeOptions decode;
     FileObserver* observer = nullptr;
+    // Read and run the operation, which says what it would do; no output
+    // is planned or written.
+    bool dryRun = false;
 };
 
 using PictureOperation = std::function<OperationResult(codecs::Picture&)>;
+// An operation told the threads it may use and given its worker's area.
+using ContextOperation = std::function<OperationResult(codecs::Picture&, const JobContext&)>;
 
 // Where each input goes; a usage message when the options do not fit
 // together (no output named, -o with several inputs...).
@@ -54,11 +60,24 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
 // Returns the exit status.
 int RunFileCommand(const FileSettings& settings, const PictureOperation& operation,
                    std::ostream& out, std::ostream& err);
+// The same; `earlier` holds what an earlier pass over the same inputs
+// failed (already said), for the summary line and the exit status.
+int RunFileCommand(const FileSettings& settings, const ContextOperation& operation,
+                   std::ostream& out, std::ostream& err, const BatchSummary& earlier = BatchSummary());
+
+// Writes the picture to `path` in the format its extension names, through
+// the tool's safe output; `encoded` (may be null) holds the encoded bytes.
+std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path,
+                                            bool mayReplace, const EncoderSettings& encoder,
+                                            std::vector<std::string>* notes = nullptr,
+                                            codecs::ByteBuffer* encoded = nullptr);
+
+// How the tool runs a batch of `inputs` files at `jobs` at once.
+BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord);
 
 struct StatsSettings {
     std::vector<std::string> inputs;
-    std::uint16_t level = 5;
-    bool perChannel = false;
+    ToneSettings tone;  // its level is the statistics' level
     bool json = false;
     std::string plot;  // a comparison sheet of the enhancement at `level`
     bool force = false;

@@ -1,13 +1,7 @@
 #include "cli/operations.h"
 
-#include <zuzuviz/zuzuviz.h>
-
-#include "cli/contrast_triage.h"
-#include "cli/picture_pixels.h"
-#include "codecs/picture_channels.h"
 #include "codecs/picture_geometry.h"
 #include "codecs/picture_resample.h"
-#include "exports/enhancement_driver.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -33,89 +27,7 @@ OperationResult FromPictureResult(const DecodeResult& result, const char* operat
     return Failed(MakeError(Message::OperationFailed, {std::string(operation) + ": " + result.detail}));
 }
 
-std::string DescribeRegion(const Region& region) {
-    return std::to_string(region.x) + "," + std::to_string(region.y) + "," +
-           std::to_string(region.width) + "," + std::to_string(region.height);
-}
-
-bool RegionInside(const Region& region, std::uint32_t width, std::uint32_t height) {
-    const std::int64_t right = static_cast<std::int64_t>(region.x) + region.width;
-    const std::int64_t bottom = static_cast<std::int64_t>(region.y) + region.height;
-    return region.x >= 0 && region.y >= 0 && region.width > 0 && region.height > 0 &&
-           right <= width && bottom <= height;
-}
-
 }  // namespace
-
-std::optional<ToolError> ErrorOfEnhanceResult(int result, bool perChannel, bool midtones) {
-    switch (result) {
-        case ZR_Ok: return std::nullopt;
-        case ZR_BadLevel: return MakeError(Message::BadLevel);
-        case ZR_BadImage: return MakeError(Message::BadImage);
-        case ZR_NoHistogram: return MakeError(Message::NoHistogram);
-        case ZR_CurveFailed:
-            if (midtones) return MakeError(Message::MidtoneRange);
-            return MakeError(perChannel ? Message::ChannelUniform : Message::NothingToStretch);
-        default: return MakeError(Message::OperationFailed, {"enhancement"});
-    }
-}
-
-OperationResult Enhance(Picture& picture, const EnhanceSettings& settings) {
-    if (auto refused = RefuseForTones(picture)) return Failed(*refused);
-    // The exports' road: count (the whole picture, or the region), then
-    // stretch every pixel.
-    Region region{0, 0, static_cast<std::int32_t>(picture.Width()),
-                  static_cast<std::int32_t>(picture.Height())};
-    if (settings.region) {
-        region = *settings.region;
-        if (!RegionInside(region, picture.Width(), picture.Height())) {
-            return Failed(MakeError(Message::RegionOutside,
-                                    {DescribeRegion(region), std::to_string(picture.Width()) + "x" +
-                                                                 std::to_string(picture.Height())}));
-        }
-    }
-    PicturePixelImage pixels(picture);
-    PictureToneLevels levels(picture);
-    if (!levels.AccumulateHistogram(pixels, region.x, region.y, region.width, region.height, 0, 1)) {
-        return Failed(MakeError(Message::NoHistogram));
-    }
-    if (std::optional<std::string> note = TriageNote(levels, settings)) {
-        OperationResult untouched;
-        untouched.untouched = true;
-        untouched.note = *note;
-        return untouched;
-    }
-    const EnhanceResult result = settings.perChannel
-                                     ? DoColorEnhance(pixels, levels, settings.level)
-                                     : DoEnhance(pixels, levels, settings.level);
-    OperationResult outcome;
-    outcome.error = ErrorOfEnhanceResult(result, settings.perChannel, false);
-    return outcome;
-}
-
-OperationResult AdjustMidtones(Picture& picture, std::uint8_t red, std::uint8_t green,
-                               std::uint8_t blue) {
-    if (auto refused = RefuseForTones(picture)) return Failed(*refused);
-    if (picture.ColourChannels() == 1 && (red != green || green != blue)) {
-        // Different curves per channel turn grey into colour.
-        Picture colour;
-        const DecodeResult spread =
-            codecs::ConvertChannels(picture, picture.HasAlpha() ? 4 : 3, colour);
-        if (!spread.ok()) return FromPictureResult(spread, "midtones");
-        picture.SwapPixels(colour);
-    }
-    PicturePixelImage pixels(picture);
-    PictureToneLevels levels(picture);
-    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1)) {
-        return Failed(MakeError(Message::NoHistogram));
-    }
-    const std::uint8_t midtones[3] = {red, green, blue};
-    const EnhanceResult result =
-        DoAdjustMidtones(pixels, levels, reinterpret_cast<std::uintptr_t>(midtones));
-    OperationResult outcome;
-    outcome.error = ErrorOfEnhanceResult(result, false, true);
-    return outcome;
-}
 
 OperationResult RotatePicture(Picture& picture, std::int32_t angle) {
     if (angle == 180) {

@@ -74,8 +74,9 @@ ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
     return MakeError(Message::OutOfMemory);
 }
 
-std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit,
-                                   std::vector<std::uint8_t>& bytes) {
+// Buffer: std::vector<std::uint8_t> or codecs::ByteBuffer.
+template <typename Buffer>
+std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit, Buffer& bytes) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return MakeError(Message::Unreadable, {std::generic_category().message(errno)});
     try {
@@ -90,14 +91,14 @@ std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit,
     return std::nullopt;
 }
 
-DecodeResult Decode(FileFormat format, const std::vector<std::uint8_t>& bytes,
+DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t size,
                     const codecs::DecodeOptions& options, codecs::Picture& picture) {
     switch (format) {
-        case FileFormat::Bmp: return codecs::DecodeBmp(bytes.data(), bytes.size(), options, picture);
-        case FileFormat::Png: return codecs::DecodePng(bytes.data(), bytes.size(), options, picture);
-        case FileFormat::Jpeg: return codecs::DecodeJpeg(bytes.data(), bytes.size(), options, picture);
-        case FileFormat::Tiff: return codecs::DecodeTiff(bytes.data(), bytes.size(), options, picture);
-        case FileFormat::Webp: return codecs::DecodeWebp(bytes.data(), bytes.size(), options, picture);
+        case FileFormat::Bmp: return codecs::DecodeBmp(bytes, size, options, picture);
+        case FileFormat::Png: return codecs::DecodePng(bytes, size, options, picture);
+        case FileFormat::Jpeg: return codecs::DecodeJpeg(bytes, size, options, picture);
+        case FileFormat::Tiff: return codecs::DecodeTiff(bytes, size, options, picture);
+        case FileFormat::Webp: return codecs::DecodeWebp(bytes, size, options, picture);
     }
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
@@ -119,10 +120,10 @@ std::optional<ToolError> StandUpright(const codecs::DecodeOptions& options, code
 }
 
 // Every byte to a new file at `path`.
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
 }
 
@@ -172,6 +173,12 @@ const char* FormatExtension(FileFormat format) {
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture) {
+    codecs::ByteBuffer bytes;
+    return ReadPicture(path, options, picture, bytes);
+}
+
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture, codecs::ByteBuffer& bytes) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (!fs::exists(status)) return MakeError(Message::MissingFile);
@@ -187,9 +194,8 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
                                                ", a " + FormatName(*format) + " file has 1 page"});
     }
 
-    std::vector<std::uint8_t> bytes;
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
-    const DecodeResult result = Decode(*format, bytes, options, picture);
+    const DecodeResult result = Decode(*format, bytes.data(), bytes.size(), options, picture);
     if (!result.ok()) return FromDecodeResult(result, *format);
     return StandUpright(options, picture);
 }
@@ -205,6 +211,14 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings, std::vector<std::string>* notes) {
+    codecs::ByteBuffer stream;
+    return WritePicture(picture, format, path, shownName, settings, stream, notes);
+}
+
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
+                                      const std::string& path, const std::string& shownName,
+                                      const EncoderSettings& settings, codecs::ByteBuffer& stream,
+                                      std::vector<std::string>* notes) {
     if (format == FileFormat::Bmp) {
         DIBImage bmp;
         if (!codecs::BmpFromPicture(picture, bmp)) {
@@ -236,10 +250,11 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         codecs::JpegSettings jpeg;
         jpeg.quality = settings.jpegQuality;
         jpeg.subsampling = settings.jpegSubsampling;
-        status = codecs::EncodeJpeg(picture, jpeg, bytes, detail);
+        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
     }
     if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
-    if (!WriteBytes(path, bytes)) {
+    const bool jpegStream = format == FileFormat::Jpeg;
+    if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
         return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
     }
     return std::nullopt;

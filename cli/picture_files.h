@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/tool_messages.h"
+#include "codecs/byte_buffer.h"
 #include "codecs/codec_status.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
@@ -36,6 +37,10 @@ struct EncoderSettings {
 // options keep it as stored.
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
+// The same, reading the file's bytes into `fileBytes`, whose capacity a
+// worker keeps from file to file.
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture, codecs::ByteBuffer& fileBytes);
 
 // The warnings to print on stderr about a picture read from `file`, one
 // for each fault of a damaged file that was decoded all the same:
@@ -48,6 +53,12 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
                                       const EncoderSettings& settings,
+                                      std::vector<std::string>* notes = nullptr);
+// The same, encoding JPEG files into `encoded`, whose capacity a worker
+// keeps (the other encoders have buffers of their own).
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
+                                      const std::string& path, const std::string& shownName,
+                                      const EncoderSettings& settings, codecs::ByteBuffer& encoded,
                                       std::vector<std::string>* notes = nullptr);
 
 }  // namespace zuzuviz::cli

@@ -130,13 +130,13 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
 ReportTriage TriageOf(const EnhanceSettings& enhance) {
     ReportTriage triage;
     triage.level = enhance.level;
-    triage.perChannel = enhance.perChannel;
+    triage.perChannel = ModeOf(enhance) == ZUZUVIZ_PER_CHANNEL;
     triage.lowContrast = enhance.onlyLowContrast;
     if (enhance.onlyRangeBelow > 0) triage.lowRange = enhance.onlyRangeBelow;
     return triage;
 }
 
-int RunFileCommandWithReport(FileSettings files, const PictureOperation& operation,
+int RunFileCommandWithReport(FileSettings files, const ContextOperation& operation,
                              const ReportTriage& triage, const std::string& reportPath, bool force,
                              std::ostream& out, std::ostream& err) {
     if (!IsHtmlName(reportPath)) {

@@ -5,9 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/picture_pixels.h"
-#include "exports/enhancement_driver.h"
-#include "tone/tone_levels.h"
+#include "cli/curve_report.h"
+#include "cli/picture_curves.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -47,37 +46,40 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
-std::optional<ToolError> MeasureTones(codecs::Picture& picture, std::uint16_t level, ToneReport& report) {
-    if (auto refused = RefuseForTones(picture)) return refused;
-    PicturePixelImage pixels(picture);
-    ToneLevels levels;
-    if (!levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 1, 1)) return MakeError(Message::NoHistogram);
+std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings,
+                                      int threads, ToneReport& report) {
+    zuzuviz_options options;
+    if (auto refused = PictureOptions(settings, picture, threads, options)) return refused;
+    Analysis analysis;
+    if (auto failed = AnalysePicture(picture, options, analysis)) return failed;
+    zuzuviz_tone_stats stats{};
+    const zuzuviz_status status = zuzuviz_histogram_stats(analysis.histogram.get(), settings.level, &stats);
+    if (status != ZUZUVIZ_OK) return ToolboxError(status, "the statistics");
     report.width = static_cast<std::int32_t>(picture.Width());
     report.height = static_cast<std::int32_t>(picture.Height());
-    report.pixels = levels.GetPixelCount();
-    report.level = level;
-    report.clipCount = ClipCount(report.pixels, level);
-    // As the stretches search: each colour with the clip count, the three
-    // together with three entries a pixel.
-    const std::int32_t clip = report.clipCount;
-    report.blackPoint = {levels.FindLowLevel(clip, Red), levels.FindLowLevel(clip, Green),
-                         levels.FindLowLevel(clip, Blue), levels.FindLowLevel(clip * 3, Combined)};
-    report.whitePoint = {levels.FindHighLevel(clip, Red), levels.FindHighLevel(clip, Green),
-                         levels.FindHighLevel(clip, Blue), levels.FindHighLevel(clip * 3, Combined)};
-    report.lowerQuintile = {levels.GetLowerQuintileRed(), levels.GetLowerQuintileGreen(),
-                            levels.GetLowerQuintileBlue(), levels.GetLowerQuintileCombined()};
-    report.upperQuintile = {levels.GetUpperQuintileRed(), levels.GetUpperQuintileGreen(),
-                            levels.GetUpperQuintileBlue(), levels.GetUpperQuintileCombined()};
-    report.midpoint = {levels.GetMidpointRed(), levels.GetMidpointGreen(), levels.GetMidpointBlue(),
-                       levels.GetMidpointCombined()};
-    report.populatedLevels = {levels.GetPopulatedLevelsRed(), levels.GetPopulatedLevelsGreen(),
-                              levels.GetPopulatedLevelsBlue(), levels.GetPopulatedLevelsCombined()};
-    report.lowContrast = levels.IsLowContrast() != 0;
-    for (int value = 0; value < 256; ++value) {
-        for (int channel = 0; channel < 3; ++channel) {
-            report.counts[channel][value] = levels.counts[value][channel];
-        }
+    report.bits = picture.BitsPerSample();
+    report.pixels = stats.pixels;
+    report.level = settings.level;
+    report.clipCount = stats.clip_count;
+    const auto figures = [](const std::int32_t values[4]) {
+        return ChannelFigures{values[0], values[1], values[2], values[3]};
+    };
+    report.blackPoint = figures(stats.black_point);
+    report.whitePoint = figures(stats.white_point);
+    report.lowerQuintile = figures(stats.lower_quintile);
+    report.upperQuintile = figures(stats.upper_quintile);
+    report.midpoint = figures(stats.midpoint);
+    report.populatedLevels = figures(stats.populated_levels);
+    report.lowContrast = stats.low_contrast != 0;
+    const std::size_t levels = zuzuviz_histogram_levels(analysis.histogram.get());
+    const unsigned fold = levels == 256 ? 0 : 8;
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::uint64_t* counts = zuzuviz_histogram_counts(analysis.histogram.get(), channel);
+        report.counts[channel].fill(0);
+        for (std::size_t level = 0; level < levels; ++level) report.counts[channel][level >> fold] += counts[level];
     }
+    report.curves = std::move(analysis.curves);
+    report.showCurves = settings.clipBlack || settings.clipWhite || ModeOf(settings) == ZUZUVIZ_LUMINANCE;
     return std::nullopt;
 }
 
@@ -96,6 +98,12 @@ std::string ReportText(const std::string& file, const ToneReport& report) {
     text << "populated levels      " << Figures(report.populatedLevels) << "\n";
     text << "low contrast: " << (report.lowContrast ? "yes" : "no") << " (clip " << report.clipCount
          << " pixels at each end)\n";
+    if (report.bits == 16) text << "16 bits a sample: the figures are taken on 256 levels (value / 256)\n";
+    if (report.showCurves && report.curves) {
+        zuzuviz_options options = zuzuviz_default_options();
+        zuzuviz_curves_options(report.curves.get(), &options);
+        text << "enhance at " << DescribeOptions(options) << ":\n" << PointsTable(*report.curves, false);
+    }
     return text.str();
 }
 
@@ -125,7 +133,7 @@ std::string TerminalHistogram(const ToneReport& report, int columns) {
 std::string ReportJson(const std::string& file, const ToneReport& report) {
     std::ostringstream json;
     json << "{\"file\":" << JsonString(file) << ",\"width\":" << report.width
-         << ",\"height\":" << report.height << ",\"pixels\":" << report.pixels
+         << ",\"height\":" << report.height << ",\"bits\":" << report.bits << ",\"pixels\":" << report.pixels
          << ",\"level\":" << report.level << ",\"clip_count\":" << report.clipCount
          << ",\"black_point\":" << JsonFigures(report.blackPoint)
          << ",\"white_point\":" << JsonFigures(report.whitePoint)
@@ -141,7 +149,9 @@ std::string ReportJson(const std::string& file, const ToneReport& report) {
         }
         json << "]";
     }
-    json << "}}";
+    json << "}";
+    if (report.curves) json << ",\"enhance\":" << CurvesJson(*report.curves);
+    json << "}";
     return json.str();
 }
 

@@ -1,5 +1,6 @@
-// What ToneLevels knows of a picture, gathered once and shown as text, as
-// a terminal histogram, or as JSON for scripts.
+// What the toolbox's statistics know of a picture, and the curves enhance
+// would use on it, gathered once and shown as text, as a terminal
+// histogram, or as JSON for scripts.
 #ifndef ZUZUVIZ_CLI_TONE_REPORT_H
 #define ZUZUVIZ_CLI_TONE_REPORT_H
 
@@ -9,7 +10,9 @@
 
 #include <optional>
 
+#include "cli/tone_settings.h"
 #include "cli/tool_messages.h"
+#include "cli/toolbox_picture.h"
 #include "codecs/picture.h"
 
 namespace zuzuviz::cli {
@@ -25,9 +28,10 @@ struct ChannelFigures {
 struct ToneReport {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint32_t pixels = 0;
+    unsigned bits = 8;
+    std::uint64_t pixels = 0;  // the pixels counted
     std::uint16_t level = 0;
-    std::int32_t clipCount = 0;  // pixels clipped at each end at that level
+    std::uint64_t clipCount = 0;  // pixels clipped at each end at that level
     ChannelFigures blackPoint;   // where the stretch at `level` would put 0
     ChannelFigures whitePoint;   // and 255
     ChannelFigures lowerQuintile;
@@ -35,12 +39,18 @@ struct ToneReport {
     ChannelFigures midpoint;
     ChannelFigures populatedLevels;
     bool lowContrast = false;
-    // counts[channel][value] for red, green and blue.
-    std::array<std::array<std::int32_t, 256>, 3> counts{};
+    // counts[channel][value] for red, green and blue; 16-bit histograms
+    // folded to 256 levels (value >> 8).
+    std::array<std::array<std::uint64_t, 256>, 3> counts{};
+    // What enhance would use at the settings: its points and curves.
+    toolbox::Curves curves;
+    bool showCurves = false;  // the settings' points differ from the level's
 };
 
-// The reason when the picture cannot be counted.
-std::optional<ToolError> MeasureTones(codecs::Picture& picture, std::uint16_t level, ToneReport& report);
+// The figures at settings.level of the pixels the settings count, on
+// `threads` threads; the reason when the picture cannot be counted.
+std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings,
+                                      int threads, ToneReport& report);
 
 std::string ReportText(const std::string& file, const ToneReport& report);
 // Three lines of bars, one per channel, `columns` wide.

@@ -18,13 +18,17 @@ namespace zuzuviz::cli {
     X(UnsupportedLayout, "unsupported: {}")                                                  \
     X(TooLarge, "too large to process: {}")                                                  \
     X(OutOfMemory, "out of memory")                                                          \
-    X(BadLevel, "level must be 1 to 20 (BadLevel)")                                          \
-    X(BadImage, "the picture's memory block cannot be locked (BadImage)")                    \
-    X(NoHistogram, "the picture has no pixels to count (NoHistogram)")                       \
     X(NothingToStretch, "all pixels have one value: nothing to stretch (CurveFailed)")       \
-    X(ChannelUniform,                                                                        \
-      "a colour channel has one value in every pixel: nothing to stretch (CurveFailed)")     \
     X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                    \
+    X(NoRange, "the black point ({}) is not below the white point ({}) at these clips: "     \
+               "nothing to stretch (CurveFailed)")                                           \
+    X(NothingCounted,                                                                        \
+      "no pixel counts (all transparent, masked off or outside the region): nothing to stretch") \
+    X(MaskSize, "the mask {} is {} pixels and the picture {}: they must be the same size")   \
+    X(CurveDepth, "the curve {} is for {}-bit pictures and this one has {} bits a sample")   \
+    X(CurveDamaged, "damaged curve file, line {}: {}")                                       \
+    X(LinkedDepths, "{} bits a sample where {} has {}: --linked needs one depth "            \
+                    "(add --reduce-16-bit to link them at 8 bits)")                          \
     X(RegionOutside, "region {} does not lie inside the {} picture")                         \
     X(OperationFailed, "{} failed")                                                          \
     X(SheetFailed, "cannot draw the sheet: {}")                                              \

@@ -12,6 +12,7 @@ zuzuviz_layout LayoutOf(const Picture& picture) {
     const bool deep = picture.BitsPerSample() == 16;
     switch (picture.Channels()) {
         case 1: return deep ? ZUZUVIZ_GREY16 : ZUZUVIZ_GREY8;
+        case 2: return deep ? ZUZUVIZ_GREYA16 : ZUZUVIZ_GREYA8;
         case 4: return deep ? ZUZUVIZ_RGBA16 : ZUZUVIZ_RGBA8;
         default: return deep ? ZUZUVIZ_RGB16 : ZUZUVIZ_RGB8;
     }
@@ -57,6 +58,19 @@ zuzuviz_image ToolboxImage(Picture& picture) {
                          static_cast<std::ptrdiff_t>(picture.Stride()), LayoutOf(picture)};
 }
 
+zuzuviz_image ToolboxImage(const Picture& picture) { return ToolboxImage(const_cast<Picture&>(picture)); }
+
+toolbox::Histogram NewHistogram(int bits, ToolError* error) {
+    zuzuviz_status status = ZUZUVIZ_OK;
+    toolbox::Histogram histogram(zuzuviz_histogram_new(bits, &status));
+    if (!histogram) *error = ToolboxError(status, "the histogram");
+    return histogram;
+}
+
+std::string PictureSize(const Picture& picture) {
+    return std::to_string(picture.Width()) + " x " + std::to_string(picture.Height());
+}
+
 ToolError ToolboxError(zuzuviz_status status, const char* what) {
     switch (status) {
         case ZUZUVIZ_ERR_OUT_OF_MEMORY: return MakeError(Message::OutOfMemory);
@@ -66,7 +80,7 @@ ToolError ToolboxError(zuzuviz_status status, const char* what) {
     return MakeError(Message::OperationFailed, {std::string(what) + " (" + zuzuviz_status_text(status) + ")"});
 }
 
-std::optional<ToolError> CountPicture(Picture& picture, const zuzuviz_options& options,
+std::optional<ToolError> CountPicture(const Picture& picture, const zuzuviz_options& options,
                                       toolbox::Histogram& histogram) {
     zuzuviz_status status = ZUZUVIZ_OK;
     histogram.reset(zuzuviz_histogram_new(static_cast<int>(picture.BitsPerSample()), &status));

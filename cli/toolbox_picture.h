@@ -8,6 +8,7 @@
 #include <zuzuviz/toolbox.hpp>
 
 #include <optional>
+#include <string>
 
 #include "cli/sheet_data.h"
 #include "cli/tool_messages.h"
@@ -15,14 +16,24 @@
 
 namespace zuzuviz::cli {
 
-// The toolbox has no grey + alpha layout: such a picture is spread to
-// RGBA in place (it shows and is written the same); others are left as
-// they are.  An error when the copy cannot be made.
+// Spreads a grey + alpha picture to RGBA in place (it shows and is
+// written the same), for the page and the reports, which work on three
+// colour channels; others are left as they are.  An error when the copy
+// cannot be made.
 std::optional<ToolError> MakeToolboxReady(codecs::Picture& picture);
 
-// The picture's samples where they lie: grey, RGB or RGBA at 8 or 16 bits.
-// The picture must have been made toolbox-ready.
+// The picture's samples where they lie: grey, grey + alpha, RGB or RGBA at
+// 8 or 16 bits.  The view is good until the picture's next Allocate.
+// Counting never writes through it, so a const picture may be viewed for
+// zuzuviz_histogram_count.
 zuzuviz_image ToolboxImage(codecs::Picture& picture);
+zuzuviz_image ToolboxImage(const codecs::Picture& picture);
+
+// A new histogram of `bits` (8 or 16), or null with the error.
+toolbox::Histogram NewHistogram(int bits, ToolError* error);
+
+// "8 x 6", for messages.
+std::string PictureSize(const codecs::Picture& picture);
 
 // The tool's message for a toolbox status other than ZUZUVIZ_OK; `what`
 // names the step ("the analysis").
@@ -30,7 +41,7 @@ ToolError ToolboxError(zuzuviz_status status, const char* what);
 
 // The picture counted by the toolbox with `options` (its region, mask and
 // alpha rule), at the picture's depth.
-std::optional<ToolError> CountPicture(codecs::Picture& picture, const zuzuviz_options& options,
+std::optional<ToolError> CountPicture(const codecs::Picture& picture, const zuzuviz_options& options,
                                       toolbox::Histogram& histogram);
 
 // A histogram's red, green and blue counters on 256 levels (a 16-bit one

@@ -24,10 +24,6 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<void, HandleDeleter>;
 
-struct TurboBufferDeleter {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
-
 struct HeapDeleter {
     void operator()(std::uint8_t* buffer) const { std::free(buffer); }
 };
@@ -49,6 +45,20 @@ int TurboSubsampling(JpegSubsampling setting, int source) {
 
 EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
                         std::vector<std::uint8_t>& jpeg, std::string& error) {
+    jpeg.clear();
+    ByteBuffer stream;
+    const EncodeStatus status = EncodeJpeg(picture, settings, stream, error);
+    if (status != EncodeStatus::Ok) return status;
+    try {
+        jpeg.assign(stream.data(), stream.data() + stream.size());
+    } catch (const std::bad_alloc&) {
+        return EncodeStatus::OutOfMemory;
+    }
+    return EncodeStatus::Ok;
+}
+
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, ByteBuffer& jpeg,
+                        std::string& error) {
     jpeg.clear();
     error.clear();
     if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
@@ -98,17 +108,30 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
 
     Handle handle(tjInitCompress());
     if (!handle) return EncodeStatus::OutOfMemory;
-    unsigned char* compressed = nullptr;
-    unsigned long compressedBytes = 0;
-    const int failed = tjCompress2(handle.get(), source->Data(), static_cast<int>(source->Width()),
-                                   static_cast<int>(source->Stride()),
-                                   static_cast<int>(source->Height()), pixelFormat, &compressed,
-                                   &compressedBytes, subsampling, quality, flags);
-    std::unique_ptr<unsigned char, TurboBufferDeleter> owned(compressed);
-    if (failed != 0) {
+    // Room for the largest stream the picture can give, so that TurboJPEG
+    // writes into the buffer instead of a block of its own; only the pages
+    // it writes are backed.
+    const unsigned long bound = tjBufSize(static_cast<int>(source->Width()), static_cast<int>(source->Height()),
+                                          subsampling);
+    if (bound == static_cast<unsigned long>(-1)) {
         error = tjGetErrorStr2(handle.get());
         return EncodeStatus::Failed;
     }
+    try {
+        jpeg.resize(bound);
+    } catch (const std::bad_alloc&) {
+        return EncodeStatus::OutOfMemory;
+    }
+    unsigned char* compressed = jpeg.data();
+    unsigned long compressedBytes = bound;
+    if (tjCompress2(handle.get(), source->Data(), static_cast<int>(source->Width()),
+                    static_cast<int>(source->Stride()), static_cast<int>(source->Height()), pixelFormat,
+                    &compressed, &compressedBytes, subsampling, quality, flags | TJFLAG_NOREALLOC) != 0) {
+        error = tjGetErrorStr2(handle.get());
+        jpeg.clear();
+        return EncodeStatus::Failed;
+    }
+    jpeg.resize(compressedBytes);
 
     JpegMetadata metadata;
     try {
@@ -118,12 +141,16 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
     }
     metadata.resolution = picture.info.resolution;
     if (IccProfileFits(picture.info.iccProfile, grey)) metadata.iccProfile = picture.info.iccProfile;
+    // Nothing to splice in: the stream as TurboJPEG wrote it.
+    if (metadata.exif.empty() && metadata.iccProfile.empty() && !metadata.resolution.known()) {
+        return EncodeStatus::Ok;
+    }
     std::size_t outputBytes = 0;
     std::unique_ptr<std::uint8_t, HeapDeleter> output(
-        WriteJpegWithMetadata(compressed, compressedBytes, metadata, &outputBytes));
+        WriteJpegWithMetadata(jpeg.data(), jpeg.size(), metadata, &outputBytes));
     if (!output) return EncodeStatus::OutOfMemory;
     try {
-        jpeg.assign(output.get(), output.get() + outputBytes);
+        jpeg.assign(output.get(), outputBytes);
     } catch (const std::bad_alloc&) {
         return EncodeStatus::OutOfMemory;
     }

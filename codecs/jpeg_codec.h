@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/byte_buffer.h"
 #include "codecs/codec_status.h"
 #include "codecs/picture.h"
 
@@ -49,6 +50,11 @@ struct JpegSettings {
 // words for Failed.
 EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
                         std::vector<std::uint8_t>& jpeg, std::string& error);
+// The same into a buffer kept from picture to picture: TurboJPEG writes
+// straight into it, so a batch neither copies the stream nor takes fresh
+// pages for it.
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, ByteBuffer& jpeg,
+                        std::string& error);
 
 }  // namespace zuzuviz::codecs
 

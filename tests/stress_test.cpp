@@ -1,5 +1,6 @@
 // Sixteen threads at once, each on pictures of its own, through the exports,
-// the DIBImage operations, BMP files and the GDI stand-in: the threads share
+// the DIBImage operations, BMP files, the GDI stand-in and (where it is
+// built) the tone toolbox with threads of its own: the threads share
 // nothing but the platform's tables (global memory, GDI objects, files).
 // Every run must give the bytes the same run gave alone, before the threads
 // started; run under ThreadSanitizer (make tsan) it also shows any race.
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <zuzuviz/zuzuviz.h>
+#ifdef ZUZUVIZ_STRESS_TOOLBOX
+#include <zuzuviz/toolbox.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -135,6 +139,55 @@ Bytes GlobalMemory(const RunPlace& place) {
     return seen;
 }
 
+#ifdef ZUZUVIZ_STRESS_TOOLBOX
+// The toolbox on pictures of its own at 8 and 16 bits, each call striped
+// over threads of its own too: a linked histogram summed from two counts,
+// curves in the variant's mode, applied, and written as a JSON file in
+// memory.
+Bytes Toolbox(const RunPlace& place) {
+    const std::int32_t width = 29 + place.variant;
+    const std::int32_t height = 23;
+    std::vector<std::uint8_t> narrow(static_cast<std::size_t>(width) * height * 3);
+    std::vector<std::uint16_t> wide(narrow.size());
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+        narrow[i] = static_cast<std::uint8_t>(50 + (i * 7 + static_cast<std::size_t>(place.variant) * 31) % 140);
+        wide[i] = static_cast<std::uint16_t>(narrow[i] * 257 + i % 97);
+    }
+    zuzuviz_image image8{narrow.data(), width, height, width * 3, ZUZUVIZ_RGB8};
+    zuzuviz_image image16{wide.data(), width, height, width * 6, ZUZUVIZ_RGB16};
+    zuzuviz_options options = zuzuviz_default_options();
+    options.mode = static_cast<zuzuviz_mode>(place.variant % 3);
+    options.clip_white = 1.5;
+    options.threads = 3;
+    Bytes results;
+    zuzuviz_histogram* linked = zuzuviz_histogram_new(8, nullptr);
+    zuzuviz_histogram* half = zuzuviz_histogram_new(8, nullptr);
+    zuzuviz_image top = image8;
+    top.height = height / 2;
+    results.push_back(static_cast<std::uint8_t>(zuzuviz_histogram_count(half, &top, &options)));
+    results.push_back(static_cast<std::uint8_t>(zuzuviz_histogram_count(linked, &image8, &options)));
+    results.push_back(static_cast<std::uint8_t>(zuzuviz_histogram_add(linked, half)));
+    zuzuviz_status status = ZUZUVIZ_OK;
+    zuzuviz_curves* curves = zuzuviz_curves_from_histogram(linked, &options, &status);
+    results.push_back(static_cast<std::uint8_t>(status));
+    results.push_back(static_cast<std::uint8_t>(zuzuviz_apply(&image8, curves, 2)));
+    std::size_t length = 0;
+    zuzuviz_curves_write(curves, ZUZUVIZ_FORMAT_JSON, nullptr, 0, &length);
+    std::string json(length, '\0');
+    results.push_back(static_cast<std::uint8_t>(
+        zuzuviz_curves_write(curves, ZUZUVIZ_FORMAT_JSON, &json[0], json.size(), &length)));
+    zuzuviz_curves_free(curves);
+    zuzuviz_histogram_free(half);
+    zuzuviz_histogram_free(linked);
+    results.push_back(static_cast<std::uint8_t>(zuzuviz_enhance(&image16, &options)));
+    Append(&results, narrow);
+    const auto* wideBytes = reinterpret_cast<const std::uint8_t*>(wide.data());
+    results.insert(results.end(), wideBytes, wideBytes + wide.size() * sizeof(std::uint16_t));
+    results.insert(results.end(), json.begin(), json.end());
+    return results;
+}
+#endif
+
 struct NamedWorkload {
     const char* name;
     Workload run;
@@ -148,6 +201,9 @@ const std::vector<NamedWorkload>& Workloads() {
         {"drawing", &Drawing},
         {"BMP file round trip", &FileRoundTrip},
         {"global memory", &GlobalMemory},
+#ifdef ZUZUVIZ_STRESS_TOOLBOX
+        {"toolbox", &Toolbox},
+#endif
     };
     return workloads;
 }

@@ -53,7 +53,7 @@ TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) 
         {"stride 0", [](zuzuviz_image& i, zuzuviz_options&) { i.stride = 0; }, ZUZUVIZ_ERR_STRIDE},
         {"layout too wide for the stride", [](zuzuviz_image& i, zuzuviz_options&) { i.layout = ZUZUVIZ_RGBA8; },
          ZUZUVIZ_ERR_STRIDE},
-        {"unknown layout", [](zuzuviz_image& i, zuzuviz_options&) { i.layout = static_cast<zuzuviz_layout>(10); },
+        {"unknown layout", [](zuzuviz_image& i, zuzuviz_options&) { i.layout = static_cast<zuzuviz_layout>(12); },
          ZUZUVIZ_ERR_LAYOUT},
         {"most negative stride",
          [](zuzuviz_image& i, zuzuviz_options&) { i.stride = std::numeric_limits<std::ptrdiff_t>::min(); },
@@ -260,7 +260,8 @@ TEST(ToolboxThreads, TheBytesDoNotDependOnTheThreadCount) {
 TEST(ToolboxDepths, SixteenBitSamplesOfEightBitTimes257GiveTheEightBitResultWithinOne) {
     for (const auto& [layout8, layout16] : {std::pair{ZUZUVIZ_RGB8, ZUZUVIZ_RGB16},
                                             std::pair{ZUZUVIZ_BGRA8, ZUZUVIZ_BGRA16},
-                                            std::pair{ZUZUVIZ_GREY8, ZUZUVIZ_GREY16}}) {
+                                            std::pair{ZUZUVIZ_GREY8, ZUZUVIZ_GREY16},
+                                            std::pair{ZUZUVIZ_GREYA8, ZUZUVIZ_GREYA16}}) {
         const Picture8 source = RandomPicture8(45, 23, layout8, 29, 25, 215);
         for (const auto& [name, options] : OptionSets()) {
             SCOPED_TRACE(::testing::Message() << name << ", layout " << layout8);
@@ -335,6 +336,41 @@ TEST(ToolboxCounting, MaskRegionAndAlphaChooseWhichPixelsCount) {
     CurvesPtr curves = AnalyseOrFail(image, options);
     EXPECT_EQ(zuzuviz_curves_pixels(curves.get()), 0u);
     EXPECT_EQ(zuzuviz_curves_is_identity(curves.get()), 1);
+}
+
+// Grey + alpha is grey whose transparent pixels are not counted: the
+// same picture without its alpha, and without those pixels, gives the
+// same grey samples; alpha is never written.
+TEST(ToolboxCounting, GreyWithAlphaIsGreyLessItsTransparentPixels) {
+    Picture8 withAlpha = RandomPicture8(23, 11, ZUZUVIZ_GREYA8, 5, 30, 220, 1);
+    Picture8 opaque(23, 11, ZUZUVIZ_GREY8);
+    std::vector<std::uint8_t> mask(23 * 11);
+    for (std::int32_t y = 0; y < 11; ++y) {
+        for (std::int32_t x = 0; x < 23; ++x) {
+            const bool transparent = (x + y) % 4 == 0;
+            withAlpha.At(x, y, 1) = transparent ? 0 : static_cast<std::uint8_t>(1 + x);
+            opaque.At(x, y, 0) = withAlpha.At(x, y, 0);
+            mask[static_cast<std::size_t>(y * 23 + x)] = transparent ? 0 : 1;
+        }
+    }
+    for (zuzuviz_mode mode : {ZUZUVIZ_COMBINED, ZUZUVIZ_LUMINANCE}) {
+        zuzuviz_options options = zuzuviz_default_options();
+        options.mode = mode;
+        options.clip_black = options.clip_white = 3;
+        Picture8 picture = withAlpha;
+        zuzuviz_image image = picture.View();
+        ASSERT_EQ(zuzuviz_enhance(&image, &options), ZUZUVIZ_OK);
+        Picture8 expected = opaque;
+        zuzuviz_image expectedImage = expected.View();
+        options.mask = mask.data();
+        ASSERT_EQ(zuzuviz_enhance(&expectedImage, &options), ZUZUVIZ_OK);
+        for (std::int32_t y = 0; y < 11; ++y) {
+            for (std::int32_t x = 0; x < 23; ++x) {
+                ASSERT_EQ(picture.At(x, y, 0), expected.At(x, y, 0)) << "mode " << mode << " at " << x << "," << y;
+                ASSERT_EQ(picture.At(x, y, 1), withAlpha.At(x, y, 1));
+            }
+        }
+    }
 }
 
 TEST(ToolboxCurves, EachStepOfTheCurveDoesWhatItSays) {

@@ -16,6 +16,7 @@ inline int SamplesPerPixel(zuzuviz_layout layout) {
     switch (layout) {
         case ZUZUVIZ_BGRA8: case ZUZUVIZ_RGBA8: case ZUZUVIZ_BGRA16: case ZUZUVIZ_RGBA16: return 4;
         case ZUZUVIZ_GREY8: case ZUZUVIZ_GREY16: return 1;
+        case ZUZUVIZ_GREYA8: case ZUZUVIZ_GREYA16: return 2;
         default: return 3;
     }
 }

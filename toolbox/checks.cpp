@@ -27,6 +27,7 @@ bool LayoutOf(zuzuviz_layout layout, ImageFacts* facts) {
         case ZUZUVIZ_BGRA8: case ZUZUVIZ_BGRA16: l = {4, 2, 1, 0, 3}; break;
         case ZUZUVIZ_RGBA8: case ZUZUVIZ_RGBA16: l = {4, 0, 1, 2, 3}; break;
         case ZUZUVIZ_GREY8: case ZUZUVIZ_GREY16: l = {1, 0, 0, 0, -1}; break;
+        case ZUZUVIZ_GREYA8: case ZUZUVIZ_GREYA16: l = {2, 0, 0, 0, 1}; break;
         default: return false;
     }
     facts->bits = zuzuviz_layout_bits(layout);
@@ -204,10 +205,10 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* imag
 ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout) {
     switch (layout) {
         case ZUZUVIZ_BGR8: case ZUZUVIZ_RGB8: case ZUZUVIZ_BGRA8: case ZUZUVIZ_RGBA8:
-        case ZUZUVIZ_GREY8:
+        case ZUZUVIZ_GREY8: case ZUZUVIZ_GREYA8:
             return 8;
         case ZUZUVIZ_RGB16: case ZUZUVIZ_BGR16: case ZUZUVIZ_RGBA16: case ZUZUVIZ_BGRA16:
-        case ZUZUVIZ_GREY16:
+        case ZUZUVIZ_GREY16: case ZUZUVIZ_GREYA16:
             return 16;
         default:
             return 0;

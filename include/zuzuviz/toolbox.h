@@ -49,6 +49,8 @@ typedef enum {
     ZUZUVIZ_RGBA16 = 7,
     ZUZUVIZ_BGRA16 = 8,
     ZUZUVIZ_GREY16 = 9,
+    ZUZUVIZ_GREYA8 = 10, /* grey, then alpha */
+    ZUZUVIZ_GREYA16 = 11,
     ZUZUVIZ_LAYOUT_MAX_ENUM = 0x7FFFFFFF /* keeps any 32-bit value a caller passes a valid enum */
 } zuzuviz_layout;
 

@@ -181,9 +181,14 @@ def test_levels_and_auto_midtones():
 def test_stats_have_the_tools_keys():
     a = photo(30, 40, seed=13)
     figures = zuzuviz.stats(a, level=5)
-    assert list(figures) == ["file", "width", "height", "pixels", "level", "clip_count", "black_point",
+    assert list(figures) == ["file", "width", "height", "bits", "pixels", "level", "clip_count", "black_point",
                              "white_point", "lower_quintile", "upper_quintile", "midpoint",
-                             "populated_levels", "low_contrast", "histogram"]
+                             "populated_levels", "low_contrast", "histogram", "enhance"]
+    stretch = zuzuviz.stats(a, level=5, mode="per_channel", clip=(1, 2))["enhance"]
+    found = zuzuviz.analyse(a, mode="per_channel", clip=(1, 2))
+    assert (stretch["mode"], stretch["clip_black"], stretch["clip_white"]) == ("per-channel", 1, 2)
+    assert [stretch["black_point"][c] for c in ("red", "green", "blue")] == list(found.black)
+    assert stretch["curves"]["green"] == found.tables[1].tolist()
     assert (figures["width"], figures["height"], figures["pixels"]) == (40, 30, 1200)
     assert figures["black_point"]["red"] == zuzuviz.analyse(a, level=5, mode="per_channel").black[0]
     assert sum(figures["histogram"]["green"]) == 1200

@@ -183,24 +183,59 @@ def midtones(a, percentages=None, *, target=None, mask=None, region=None, ignore
 
 
 _FIGURES = ("black_point", "white_point", "lower_quintile", "upper_quintile", "midpoint", "populated_levels")
+_POINT_KEYS = ("red", "green", "blue", "combined")
 
 
-def stats(a, *, level=5, mask=None, region=None, ignore_alpha=False, threads=1, order="rgb"):
+def _as_printed(value):
+    """A number as `zuzuviz stats --json` prints it (six significant digits)."""
+    return float(f"{value:.6g}")
+
+
+def _enhance_figures(made, options):
+    """The "enhance" object of `zuzuviz stats --json`: the options, points and tables of the curves."""
+    black = tuple(made.black) + (made.combined_points[0],)
+    white = tuple(made.white) + (made.combined_points[1],)
+    tables = made.tables
+    if made.bits == 8 and tables.shape[1] == 65536:
+        # Luminance curves at 8 bits: their 65,536-entry tables read at v x 257, rounded back.
+        tables = (tables[:, ::257].astype(np.uint32) + 128) // 257
+    return {
+        "mode": made.mode.replace("_", "-"),
+        "bits": made.bits,
+        "clip_black": _as_printed(options.clip_black),
+        "clip_white": _as_printed(options.clip_white),
+        "output_levels": [_as_printed(options.output_black), _as_printed(options.output_white)],
+        "gamma": _as_printed(options.gamma),
+        "strength": _as_printed(options.strength),
+        "pixels_counted": made.pixels,
+        "black_point": dict(zip(_POINT_KEYS, black)),
+        "white_point": dict(zip(_POINT_KEYS, white)),
+        "curves": {_POINT_KEYS[t]: tables[t].tolist() for t in range(tables.shape[0])},
+    }
+
+
+def stats(a, *, level=5, clip=None, mode="combined", output_levels=None, gamma=None, strength=1.0,
+          mask=None, region=None, ignore_alpha=False, threads=1, order="rgb"):
     """The figures of `zuzuviz stats --json`, under its keys ("file" is None for an array).
 
     Black and white points at level (1 to 20), quintiles, midpoints and
     populated levels of red, green, blue and the three combined, the
-    low-contrast verdict, and the 256-level histograms (16-bit ones folded).
+    low-contrast verdict, the 256-level histograms (16-bit ones folded),
+    and under "enhance" the points and curves enhance() would use at the
+    options (clipping level x 0.1 % unless clip is given).
     """
     counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
     figures = counts.stats(whole(level, "level"))
     by_level = counts.counts
     if counts.levels != 256:
         by_level = by_level.reshape(3, 256, -1).sum(axis=2)
-    report = {"file": None, "width": a.shape[1], "height": a.shape[0]}
+    report = {"file": None, "width": a.shape[1], "height": a.shape[0], "bits": _bits(a)}
     report.update((key, figures[key]) for key in ("pixels", "level", "clip_count") + _FIGURES)
     report["low_contrast"] = figures["low_contrast"]
     report["histogram"] = {name: by_level[c].tolist() for c, name in enumerate(("red", "green", "blue"))}
+    options = tone_options(level=level if clip is None else None, clip=clip, mode=mode,
+                           output_levels=output_levels, gamma=gamma, strength=strength)
+    report["enhance"] = _enhance_figures(Curves.from_histogram(counts, options), options)
     return report
 
 

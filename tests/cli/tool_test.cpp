@@ -251,8 +251,8 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
 // type names or doubled forms, within 80 columns, with the rules stated.
 TEST_F(ToolTest, HelpReadsCleanly) {
     std::string all;
-    for (const char* command : {"", "enhance", "midtones", "stats", "rotate", "flip", "flop", "invert", "resample",
-                                "thumbnail", "demo"}) {
+    for (const char* command : {"", "enhance", "levels", "midtones", "stats", "rotate", "flip", "flop", "invert",
+                                "resample", "thumbnail", "demo"}) {
         const ToolRun run = Zuzuviz(std::string(command) + " --help");
         ASSERT_EQ(run.status, 0) << command;
         for (const char* noise : {"UINT", "INT:", "INT in", "TEXT:", " TEXT ", "REQUIRED", ":WIDTH[:COLOR]:", "... ...",
@@ -277,17 +277,14 @@ TEST_F(ToolTest, HelpReadsCleanly) {
 TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     WritePng("good.png");
     WriteUniformPng("flat.png", Rgb{77, 77, 77});
-    WriteUniformPng("blueless.png", Rgb{0, 0, 0});
-    {
-        codecs::Picture png;  // red and green vary, blue is 0 everywhere
-        FillPicture(png, 8, 8, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(20 * y), 0}; });
-        WriteFile(Path("blueless.png").string(), EncodePngBytes(png));
-    }
     WriteFile(Path("text.png").string(), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     std::vector<std::uint8_t> cut = ReadFile(Path("good.png").string());
     cut.resize(cut.size() / 2);
     WriteFile(Path("cut.png").string(), cut);
-    WriteFile(Path("deep.png").string(), RawPng(1, 1, 16, 0, {0x12, 0x34}));
+    // Curves of a 16-bit picture, and a curve file that is not one.
+    WriteFile(Path("deep.png").string(), RawPng(2, 1, 16, 0, {0x12, 0x34, 0x80, 0x00}));
+    ASSERT_EQ(Zuzuviz("enhance --save-curve deep.json deep.png -o deep-out.png").status, 0);
+    WriteFile(Path("bad.json").string(), {'{', '"', 'x', '"', ':', ' ', '1', '}'});
     // A header that promises 40000 x 40000 pixels over one row of data.
     const std::vector<std::uint8_t> huge = WithHeaderSize(RawPng(1, 1, 8, 0, {7}), 40000, 40000);
     fs::create_directories(Path("folder.png"));
@@ -307,10 +304,15 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
         {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF or WebP image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
-        {"enhance deep.png -o out5.png", "zuzuviz: deep.png: 16 bits per sample: add --reduce-16-bit to reduce it to 8"},
         {"enhance flat.png -o out7.png", "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
-        {"enhance --per-channel blueless.png -o out8.png",
-         "zuzuviz: blueless.png: a colour channel has one value in every pixel: nothing to stretch (CurveFailed)"},
+        {"enhance --per-channel flat.png -o out8.png",
+         "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
+        {"enhance --mask flat.png good.png -o out5.png",
+         "zuzuviz: good.png: the mask flat.png is 8 x 8 pixels and the picture 40 x 30: they must be the same size"},
+        {"enhance --mask nomask.png good.png -o out6.png", "zuzuviz: nomask.png: no such file"},
+        {"enhance --curve bad.json good.png -o out10.png", "zuzuviz: bad.json: damaged curve file, line 1: "},
+        {"enhance --curve deep.json good.png -o out11.png",
+         "zuzuviz: good.png: the curve deep.json is for 16-bit pictures and this one has 8 bits a sample"},
         {"enhance --roi 30,20,20,20 good.png -o out9.png",
          "zuzuviz: good.png: region 30,20,20,20 does not lie inside the 40x30 picture"},
         {"enhance good.png -o exists.png", "zuzuviz: good.png: exists.png exists: add --force to replace it"},
@@ -423,7 +425,7 @@ TEST_F(ToolTest, StatsPrintsTextJsonAndATerminalHistogram) {
     std::string second;
     std::getline(lines, first);
     std::getline(lines, second);
-    EXPECT_EQ(first.rfind("{\"file\":\"a.png\",\"width\":40,\"height\":30,\"pixels\":1200,", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("{\"file\":\"a.png\",\"width\":40,\"height\":30,\"bits\":8,\"pixels\":1200,", 0), 0u) << first;
     EXPECT_EQ(second.rfind("{\"file\":\"b.png\"", 0), 0u);
     EXPECT_EQ(first.back(), '}');
     EXPECT_NE(first.find("\"histogram\":{\"red\":["), std::string::npos);
@@ -558,11 +560,14 @@ TEST_F(ToolTest, SixteenBitPicturesKeepTheirDepthUnlessReduced) {
     ASSERT_EQ(Zuzuviz("flip deep.png -o deep.jpg --quality 100").status, 0);
     EXPECT_EQ(Decode("deep.jpg")->BitsPerSample(), 8u);
 
-    // The tone commands work at 8 bits only, until the 16-bit road.
-    ToolRun run = Zuzuviz("enhance deep.png -o enhanced.png");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("add --reduce-16-bit"), std::string::npos) << run.err;
-    run = Zuzuviz("enhance --reduce-16-bit deep.png -o enhanced.png");
+    // The tone commands too.
+    for (const char* command : {"enhance", "enhance --mode luminance", "levels --gamma 1.4", "midtones 40 50 60",
+                                "midtones --auto"}) {
+        const ToolRun run = Zuzuviz(std::string(command) + " deep.png -o out.png --force");
+        ASSERT_EQ(run.status, 0) << command << ": " << run.err;
+        EXPECT_EQ(PngBitDepth(ReadFile(Path("out.png").string())), 16) << command;
+    }
+    const ToolRun run = Zuzuviz("enhance --reduce-16-bit deep.png -o enhanced.png");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(PngBitDepth(ReadFile(Path("enhanced.png").string())), 8);
 }

@@ -18,11 +18,11 @@
 #include "cli/css_colours.h"
 #include "cli/levels_recipe.h"
 #include "cli/operations.h"
-#include "cli/picture_pixels.h"
 #include "cli/safe_output.h"
 #include "cli/system.h"
 #include "cli/tone_sheets.h"
 #include "cli/tool_messages.h"
+#include "cli/toolbox_picture.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/support/dib_fixtures.h"
 
@@ -48,20 +48,10 @@ TEST(ToolMessages, DetailsAreCopiedInNeverReadAsFormats) {
     EXPECT_EQ(ErrorLine("in.png", MakeError(Message::MissingFile)), "zuzuviz: in.png: no such file");
 }
 
-TEST(ToolMessages, EveryResultCodeOfTheExportsHasItsMessage) {
-    EXPECT_FALSE(ErrorOfEnhanceResult(ZR_Ok, false, false));
-    EXPECT_EQ(ErrorOfEnhanceResult(ZR_BadLevel, false, false)->message, Message::BadLevel);
-    EXPECT_EQ(ErrorOfEnhanceResult(ZR_BadImage, false, false)->message, Message::BadImage);
-    EXPECT_EQ(ErrorOfEnhanceResult(ZR_NoHistogram, true, false)->message, Message::NoHistogram);
-    EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, false, false)->reason,
-              "all pixels have one value: nothing to stretch (CurveFailed)");
-    EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, true, false)->message, Message::ChannelUniform);
-    EXPECT_EQ(ErrorOfEnhanceResult(ZR_CurveFailed, false, true)->message, Message::MidtoneRange);
-}
-
-// The tone operations run the code behind the exports on the picture
-// where it lies; the bytes must be the exports' on the same picture as a
-// 24-bit DIB, grey pictures standing for three equal channels.
+// The tone operations run the toolbox on the picture where it lies; at a
+// level's clips the bytes must be the exports' on the same picture as a
+// 24-bit DIB, grey pictures standing for three equal channels (alpha,
+// never 0 here, counts every pixel), on one thread or several.
 struct ToneCase {
     const char* name;
     unsigned channels;
@@ -86,7 +76,7 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
     codecs::Picture picture;
     FillSamples(picture, kWidth, kHeight, c.channels, 8, [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
         const Rgb rgb = colour(static_cast<int>(x), static_cast<int>(y));
-        if (s == colours) return 3 * x + 40 * y;  // alpha
+        if (s == colours) return 1 + 3 * x + 40 * y;  // alpha
         return s == 0 ? rgb.red : s == 1 ? rgb.green : rgb.blue;
     });
     OwnedBlock dib(NewDib24(kWidth, kHeight, [&](int x, int stored) {
@@ -97,13 +87,16 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
     EnhanceResult exported = ZR_Ok;
     OperationResult ours;
     EnhanceSettings settings;
+    settings.level = 7;
     settings.perChannel = c.operation == 1;
+    JobContext context;
+    context.threads = 3;
     switch (c.operation) {
-        case 0: exported = ZREnhanceDIB(dib.get(), 5); ours = Enhance(picture, settings); break;
-        case 1: exported = ZUZuvizEnhanceDIB(dib.get(), 5); ours = Enhance(picture, settings); break;
+        case 0: exported = ZREnhanceDIB(dib.get(), 7); ours = Enhance(picture, settings, context); break;
+        case 1: exported = ZUZuvizEnhanceDIB(dib.get(), 7); ours = Enhance(picture, settings, context); break;
         default:
             exported = ZRAdjustMidtonesForDIB(dib.get(), c.midtones[0], c.midtones[1], c.midtones[2]);
-            ours = AdjustMidtones(picture, c.midtones[0], c.midtones[1], c.midtones[2]);
+            ours = AdjustMidtones(picture, c.midtones[0], c.midtones[1], c.midtones[2], context);
             break;
     }
     ASSERT_EQ(exported, ZR_Ok);
@@ -118,7 +111,7 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
             if (picture.HasAlpha()) {
                 ASSERT_EQ(SampleAt(picture, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                                    picture.ColourChannels()),
-                          static_cast<std::uint32_t>(3 * x + 40 * y));
+                          static_cast<std::uint32_t>(1 + 3 * x + 40 * y));
             }
         }
     }
@@ -133,22 +126,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"grey unequal midtones", 1, 2, {30, 50, 70}},
                       ToneCase{"grey alpha stretch", 2, 0, {}}));
 
-TEST(ToneOperations, SixteenBitPicturesAndRegionsOutsideAreRefused) {
-    codecs::Picture deep;
-    FillSamples(deep, 4, 4, 3, 16, [](std::uint32_t x, std::uint32_t, unsigned) { return 1000 * x; });
-    EXPECT_EQ(Enhance(deep, EnhanceSettings()).error->message, Message::SixteenBit);
-    EXPECT_EQ(AdjustMidtones(deep, 40, 40, 40).error->message, Message::SixteenBit);
+// What the stretch refuses, and what it does with channels that have no
+// range: it leaves them as they are and says so.
+TEST(ToneOperations, NothingToStretchIsRefusedAndFlatChannelsAreNamed) {
     codecs::Picture picture;
     FillPicture(picture, 4, 4, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 50), 9}; });
-    EnhanceSettings outside;
-    outside.region = Region{2, 2, 3, 1};
-    EXPECT_EQ(Enhance(picture, outside).error->message, Message::RegionOutside);
-    // The region is counted from the top left: the top row alone is one
-    // value in green.
-    EnhanceSettings topRow;
-    topRow.perChannel = true;
-    topRow.region = Region{0, 0, 4, 1};
-    EXPECT_EQ(Enhance(picture, topRow).error->message, Message::ChannelUniform);
+    const auto enhance = [&](const std::function<void(EnhanceSettings&)>& choose) {
+        codecs::Picture copy;
+        EXPECT_TRUE(codecs::CopyPicture(picture, copy).ok());
+        EnhanceSettings settings;
+        choose(settings);
+        return Enhance(copy, settings);
+    };
+    EXPECT_EQ(enhance([](EnhanceSettings& s) { s.region = Region{2, 2, 3, 1}; }).error->reason,
+              "region 2,2,3,1 does not lie inside the 4x4 picture");
+    // The region is counted from the top left: the top row alone has one
+    // value in green and in blue, which keep theirs.
+    codecs::Picture topRow;
+    ASSERT_TRUE(codecs::CopyPicture(picture, topRow).ok());
+    EnhanceSettings perChannel;
+    perChannel.perChannel = true;
+    perChannel.region = Region{0, 0, 4, 1};
+    const OperationResult flat = Enhance(topRow, perChannel);
+    ASSERT_FALSE(flat.error) << flat.error->reason;
+    EXPECT_EQ(flat.note, "green has one value (0) in every pixel; blue has one value (9) in every pixel: left as it is");
+    EXPECT_EQ(PictureAt(topRow, 3, 3), (Rgb{255, 150, 9}));
+
+    auto mask = std::make_shared<CountMask>();
+    mask->file = "mask.png";
+    mask->width = 4;
+    mask->height = 4;
+    mask->counts.assign(16, 0);
+    const struct {
+        const char* name;
+        std::function<void(EnhanceSettings&)> choose;
+        Message message;
+    } refusals[] = {
+        {"every channel flat", [](EnhanceSettings& s) { s.perChannel = true; s.region = Region{2, 0, 1, 1}; },
+         Message::NothingToStretch},
+        {"clipped past each other", [](EnhanceSettings& s) { s.clipBlack = 50; s.clipWhite = 50; }, Message::NoRange},
+        {"nothing counted", [&](EnhanceSettings& s) { s.mask = mask; }, Message::NothingCounted},
+    };
+    for (const auto& refusal : refusals) {
+        const OperationResult result = enhance(refusal.choose);
+        ASSERT_TRUE(result.error) << refusal.name;
+        EXPECT_EQ(result.error->message, refusal.message) << refusal.name << ": " << result.error->reason;
+    }
+    mask->width = 5;
+    EXPECT_EQ(enhance([&](EnhanceSettings& s) { s.mask = mask; }).error->reason,
+              "the mask mask.png is 5 x 4 pixels and the picture 4 x 4: they must be the same size");
 }
 
 TEST(Arguments, SizesRegionsAndFrames) {
@@ -451,17 +477,22 @@ TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
     FillPicture(picture, 256, 4, [](int x, int) {
         return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(100 + x * 50 / 255), static_cast<std::uint8_t>(255 - x)};
     });
-    PicturePixelImage pixels(picture);
-    ToneLevels levels;
-    ASSERT_TRUE(levels.AccumulateHistogram(pixels, 0, 0, 0, 0, 0, 1));
+    const auto statsAt = [&](std::uint16_t level) {
+        toolbox::Histogram histogram(zuzuviz_histogram_new(8, nullptr));
+        const zuzuviz_image image = ToolboxImage(picture);
+        EXPECT_EQ(zuzuviz_histogram_count(histogram.get(), &image, nullptr), ZUZUVIZ_OK);
+        zuzuviz_tone_stats stats{};
+        EXPECT_EQ(zuzuviz_histogram_stats(histogram.get(), level, &stats), ZUZUVIZ_OK);
+        return stats;
+    };
     // 1024 pixels: level 5 clips 5 at each end (15 entries of the three
     // together), level 20 clips 20 (60).  Red and blue put 8 entries on each
     // level outside green's; green's 24 darkest pixels share level 100, and
     // its 4 brightest level 150.
-    EXPECT_EQ(BlackToWhiteRange(levels, 5, false), 254 - 1);
-    EXPECT_EQ(BlackToWhiteRange(levels, 20, false), 248 - 7);
-    EXPECT_EQ(BlackToWhiteRange(levels, 5, true), 149 - 100);  // green, the narrowest
-    EXPECT_EQ(BlackToWhiteRange(levels, 20, true), 149 - 100);
+    EXPECT_EQ(BlackToWhiteRange(statsAt(5), false), 254 - 1);
+    EXPECT_EQ(BlackToWhiteRange(statsAt(20), false), 248 - 7);
+    EXPECT_EQ(BlackToWhiteRange(statsAt(5), true), 149 - 100);  // green, the narrowest
+    EXPECT_EQ(BlackToWhiteRange(statsAt(20), true), 149 - 100);
 
     struct Case {
         bool perChannel;
@@ -478,10 +509,10 @@ TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
         EnhanceSettings settings;
         settings.perChannel = c.perChannel;
         settings.onlyRangeBelow = c.below;
-        const std::optional<std::string> note = TriageNote(levels, settings);
+        const std::optional<std::string> note = TriageNote(statsAt(5), settings);
         EXPECT_EQ(note.value_or(""), c.note) << c.below;
     }
-    EXPECT_FALSE(TriageNote(levels, EnhanceSettings()));  // no rule asked for
+    EXPECT_FALSE(TriageNote(statsAt(5), EnhanceSettings()));  // no rule asked for
 }
 
 }  // namespace
