@@ -51,11 +51,12 @@ reference-test:
 
 # The suite under ThreadSanitizer, in a tree of its own: the stress test
 # runs sixteen threads through the exports, the image and the GDI stand-in
-# at once.  Any report fails the test that made it.
+# at once.  Any report fails the test that made it.  The Python package is
+# left out: an interpreter not built for ThreadSanitizer cannot load it.
 tsan:
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(abspath tests/tsan.supp) $${TSAN_OPTIONS:-}" \
 	    $(MAKE) test BUILD=$(TSAN_BUILD) \
-	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUZUVIZ_TSAN=ON -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF"
+	    CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUZUVIZ_TSAN=ON -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_BUILD_EXAMPLES=OFF -DZUZUVIZ_BUILD_PYTHON=OFF"
 
 # Every test program under valgrind's memcheck, in a Debug tree of its own;
 # fails on any error or leak (see tests/memcheck-suites for what is left out).

@@ -159,7 +159,9 @@ std::vector<std::uint8_t> TiffBytes(const std::vector<TiffPage>& pages, bool big
 void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, std::uint8_t how) {
     const char* folder = std::getenv("ZUZUVIZ_SEED_DIR");
     if (folder == nullptr || *folder == '\0') return;
-    std::vector<std::uint8_t> seed(1, how);
+    std::vector<std::uint8_t> seed;
+    seed.reserve(file.size() + 1);
+    seed.push_back(how);
     seed.insert(seed.end(), file.begin(), file.end());
     std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
     for (const std::uint8_t byte : seed) hash = (hash ^ byte) * 0x100000001b3ull;

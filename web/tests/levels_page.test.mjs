@@ -4,8 +4,7 @@
 // the bytes `zuzuviz levels` writes at the same settings.  Exits 77 (a
 // skip for CTest) with the reason when Playwright or a browser is missing.
 //
-//   ZUZUVIZ_TOOL=build/cli/zuzuviz ZUZUVIZ_LEVELS_REFERENCE=build/tests/levels_reference \
-//   ZUZUVIZ_WORK=/tmp/levels-page node web/tests/levels_page.test.mjs
+//   ZUZUVIZ_TOOL=build/cli/zuzuviz ZUZUVIZ_WORK=/tmp/levels-page node web/tests/levels_page.test.mjs
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -35,7 +34,6 @@ function findBrowser() {
 }
 
 const tool = process.env.ZUZUVIZ_TOOL;
-const reference = process.env.ZUZUVIZ_LEVELS_REFERENCE;
 const work = process.env.ZUZUVIZ_WORK;
 if (!tool || !work) skip('set ZUZUVIZ_TOOL and ZUZUVIZ_WORK');
 let chromium;
@@ -148,13 +146,8 @@ test('the white point dragged: the preview and the histogram follow, and Save wr
 
   const saved = path.join(work, 'faded-levels.png');
   const expected = path.join(work, 'expected.png');
-  // The tool's levels command where it has one, else the same toolbox
-  // levels through the tool's reader and writer.
-  const help = spawnSync(tool, ['--help'], { encoding: 'utf8' });
-  const made = /^\s+levels\s/m.test(help.stdout)
-    ? spawnSync(tool, ['levels', '--input', `0,${white}`, '--gamma', '1', '--output', '0,255', picture, '-o', expected],
-                { encoding: 'utf8' })
-    : spawnSync(reference, [picture, expected, '0', String(white), '1'], { encoding: 'utf8' });
+  const made = spawnSync(tool, ['levels', '--input', `0,${white}`, '--gamma', '1', '--output-levels', '0,255',
+                                picture, '-o', expected], { encoding: 'utf8' });
   assert.equal(made.status, 0, made.stderr);
   assert.ok(readFileSync(saved).equals(readFileSync(expected)), 'Save wrote the bytes of levels at the same settings');
   assert.ok(readFileSync(picture).equals(original), 'the original is untouched');
