@@ -281,11 +281,11 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     thumbnail.frameWidth = 3;
     thumbnail.frameColour = codecs::Rgb8{40, 40, 40};
     const Step steps[] = {
-        {"enhanced.png", "ZREnhanceDIB level 5: one curve for all channels",
+        {"enhanced.png", "enhance --level 5: one curve for all channels, the bytes of ZREnhanceDIB",
          [&](Picture& p) { return Enhance(p, combined); }},
-        {"enhanced-per-channel.png", "ZUZuvizEnhanceDIB level 5: points per channel, cast removed",
+        {"enhanced-per-channel.png", "enhance --level 5 --per-channel: points per channel, cast removed, the bytes of ZUZuvizEnhanceDIB",
          [&](Picture& p) { return Enhance(p, perChannel); }},
-        {"midtones.png", "ZRAdjustMidtonesForDIB 40 40 40: midtones brighter",
+        {"midtones.png", "midtones 40 40 40: midtones brighter, the bytes of ZRAdjustMidtonesForDIB",
          [](Picture& p) { return AdjustMidtones(p, 40, 40, 40); }},
         {"rotated.png", "rotate 90: a quarter turn clockwise", [](Picture& p) { return RotatePicture(p, 90); }},
         {"flipped.png", "flip: mirrored top to bottom", [](Picture& p) { return FlipPicture(p); }},
