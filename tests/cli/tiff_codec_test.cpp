@@ -56,6 +56,9 @@ struct ReadCase {
     std::function<std::uint32_t(std::uint32_t, std::uint32_t, unsigned)> expected;
 };
 
+// Named by its name: gtest's fallback would print the padding bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 TiffPage Page(std::uint32_t width, std::uint32_t height, std::uint16_t bits, std::uint16_t samples,
               std::uint16_t photometric) {
     TiffPage page;
@@ -436,6 +439,8 @@ struct WriteCase {
     std::uint16_t photometric;
     std::uint16_t writtenBits;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 using WriteParam = std::tuple<WriteCase, TiffCompression>;
 class TiffWriteTest : public ::testing::TestWithParam<WriteParam> {};
