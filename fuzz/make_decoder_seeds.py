@@ -6,7 +6,8 @@
 Run it with Debian's Python (Pillow, tifffile, numpy); LittleCMS and
 TurboJPEG, which the build needs anyway, are called through ctypes for the
 CMYK profile and the YCCK and oddly subsampled JPEGs that Pillow cannot
-write.  One folder a target, under FUZZ_DIR/corpus/:
+write, and jpegtran (libjpeg-turbo-progs) adds restart markers and
+arithmetic coding.  One folder a target, under FUZZ_DIR/corpus/:
 
   bmp_layouts_fuzz  every header form and layout of fuzz/make_seeds.py, and
                     run-length escapes, masks of every header size, OS/2
@@ -15,10 +16,11 @@ write.  One folder a target, under FUZZ_DIR/corpus/:
   png_fuzz          every colour type and depth, transparency, interlacing,
                     every row filter, profile, EXIF, resolution and text
                     chunks, a bad checksum and a file cut short
-  jpeg_fuzz         baseline, progressive, optimised, grey, every chroma
-                    subsampling, CMYK and YCCK with and without a CMYK
-                    profile, EXIF orientations, JFIF density, an RGB
-                    profile, damaged and cut-short files
+  jpeg_fuzz         baseline, progressive, optimised, arithmetic-coded,
+                    restart markers, grey, every chroma subsampling, CMYK
+                    and YCCK with and without a CMYK profile, EXIF
+                    orientations, JFIF density, an RGB profile, damaged
+                    and cut-short files
   webp_fuzz         lossy with alpha, lossless with alpha, EXIF, XMP and an
                     animation (the suite's files are kept there too)
   tiff_fuzz         byte orders, BigTIFF, pages, tiles, planes, palette,
@@ -34,12 +36,14 @@ import hashlib
 import io
 import os
 import struct
+import subprocess
 import sys
 import zlib
 
 import numpy
 import tifffile
 from PIL import Image
+from PIL.TiffImagePlugin import IFDRational
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_seeds  # noqa: E402  (the library's BMP pictures)
@@ -59,14 +63,20 @@ def gradient(width, height, mode="RGB"):
 
 
 def exif_bytes(orientation=None, dpi=None):
+    """EXIF data as Pillow gives it to JPEG and WebP, behind Exif and two 0s."""
     exif = Image.Exif()
     if orientation is not None:
         exif[0x0112] = orientation
     if dpi is not None:
-        exif[0x011A] = dpi
-        exif[0x011B] = dpi
+        exif[0x011A] = IFDRational(dpi, 1)
+        exif[0x011B] = IFDRational(dpi, 1)
         exif[0x0128] = 2
     return exif.tobytes()
+
+
+def tiff_headed_exif(orientation=None, dpi=None):
+    """The same from its TIFF header on, as PNG's eXIf chunk holds it."""
+    return exif_bytes(orientation, dpi)[6:]
 
 
 # LittleCMS through ctypes: an sRGB profile, and a small CMYK one (a 3 x 3
@@ -95,12 +105,22 @@ def lcms():
 
 
 def profile_bytes(library, profile):
+    """The saved profile, dated 2024-01-01 so that every run writes the same
+    bytes, its MD5 ID (where it has one) made again for that date."""
     size = ctypes.c_uint32(0)
     library.cmsSaveProfileToMem(profile, None, ctypes.byref(size))
     buffer = ctypes.create_string_buffer(size.value)
     library.cmsSaveProfileToMem(profile, buffer, ctypes.byref(size))
     library.cmsCloseProfile(profile)
-    return buffer.raw[:size.value]
+    saved_profile = bytearray(buffer.raw[:size.value])
+    saved_profile[24:36] = struct.pack(">6H", 2024, 1, 1, 0, 0, 0)
+    if any(saved_profile[84:100]):
+        hashed = bytearray(saved_profile)
+        hashed[44:48] = bytes(4)
+        hashed[64:68] = bytes(4)
+        hashed[84:100] = bytes(16)
+        saved_profile[84:100] = hashlib.md5(hashed).digest()
+    return bytes(saved_profile)
 
 
 def signature(text):
@@ -303,7 +323,7 @@ def png_seeds(srgb):
     # Profile, EXIF turning the picture, resolution, text and other chunks.
     yield png_file(4, 2, 8, 2, before=[png_chunk(b"iCCP", b"sRGB\0\0" + zlib.compress(srgb)),
                                        png_chunk(b"pHYs", struct.pack(">IIB", 11811, 11811, 1))])
-    yield png_file(3, 2, 8, 6, before=[png_chunk(b"eXIf", exif_bytes(6, 300))])
+    yield png_file(3, 2, 8, 6, before=[png_chunk(b"eXIf", tiff_headed_exif(6, 300))])
     yield png_file(3, 2, 8, 0, before=[png_chunk(b"gAMA", struct.pack(">I", 45455)),
                                        png_chunk(b"sBIT", bytes([5])), png_chunk(b"bKGD", struct.pack(">H", 3)),
                                        png_chunk(b"tEXt", b"Title\0seed")],
@@ -351,6 +371,10 @@ def with_icc(jpeg, profile):
     return jpeg[:2] + b"\xff\xe2" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
+def jpegtran(jpeg, *options):
+    return subprocess.run(["jpegtran", *options], input=jpeg, stdout=subprocess.PIPE, check=True).stdout
+
+
 def jpeg_seeds(srgb, cmyk):
     rgb = gradient(9, 7)
     yield saved(rgb, "JPEG", quality=80)
@@ -364,6 +388,10 @@ def jpeg_seeds(srgb, cmyk):
         yield saved(gradient(5, 3), "JPEG", quality=70, exif=exif_bytes(orientation, 72 if orientation == 3 else None))
     yield saved(rgb, "JPEG", quality=70, dpi=(300, 300))
     yield saved(rgb, "JPEG", quality=70, icc_profile=srgb)
+    sixteen = saved(gradient(16, 16), "JPEG", quality=75)
+    yield jpegtran(sixteen, "-restart", "1B")
+    yield jpegtran(sixteen, "-arithmetic")
+    yield jpegtran(sixteen, "-arithmetic", "-progressive", "-restart", "1")
     packed = bytes(rgb.tobytes())
     for name in ("440", "411"):
         yield turbojpeg_encode(packed, 9, 7, TJPF_RGB, TJSAMP[name])
