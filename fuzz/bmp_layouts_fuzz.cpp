@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,7 @@
 #include "dib/bmp_compression.h"
 #include "dib/bmp_file.h"
 #include "dib/dib_layout.h"
-#include "fuzz/decoder_checks.h"
+#include "fuzz/decoder_formats.h"
 #include "fuzz/fuzz_support.h"
 #include "image/dib_image.h"
 #include "platform/test_controls.h"
@@ -33,6 +32,7 @@ namespace {
 
 using zuzuviz::codecs::DecodeOptions;
 using zuzuviz::codecs::Picture;
+using zuzuviz::fuzzing::ReadWholeFile;
 using zuzuviz::fuzzing::Workspace;
 
 // The library's reader zero-fills uncompressed rows a file cuts short:
@@ -47,36 +47,6 @@ const Workspace& Files() {
     static const Workspace workspace;
     return workspace;
 }
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// As the tool writes a BMP file: the picture as a library block, through
-// the library's writer.
-bool EncodeBmpFile(const Picture& picture, std::vector<std::uint8_t>& file, std::string& error) {
-    zuzuviz::DIBImage bmp;
-    if (!zuzuviz::codecs::BmpFromPicture(picture, bmp)) {
-        error = "no BMP block for this picture";
-        return false;
-    }
-    const std::string path = Files().Path("written.bmp");
-    if (!bmp.SaveToFile(path.c_str()) || !ReadWholeFile(path, file)) {
-        error = "the BMP writer failed";
-        return false;
-    }
-    return true;
-}
-
-constexpr zuzuviz::fuzzing::FormatUnderTest kBmp = {
-    "bmp_layouts_fuzz",
-    zuzuviz::codecs::DecodeBmp,
-    true,
-    EncodeBmpFile,
-    [](const Picture&) { return true; },
-};
 
 // Whether the block the library's reader would load is small enough to
 // load: its header read through an open handle, as the reader reads it.
@@ -130,9 +100,8 @@ void CheckLibraryBlock(const std::string& path, const DecodeOptions& options) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::size_t blocks = zuzuviz::test_controls::LiveGlobalBlocks();
     const std::size_t files = zuzuviz::test_controls::LiveFileHandles();
-    DecodeOptions options;
-    options.pixelLimit = zuzuviz::fuzzing::kDecoderPixelLimit;
-    zuzuviz::fuzzing::CheckDecoding(kBmp, data, size, options);
+    const DecodeOptions options = zuzuviz::fuzzing::TargetDecodeOptions();
+    zuzuviz::fuzzing::CheckDecoding(zuzuviz::fuzzing::kBmpFormat, data, size, options);
 
     const std::string path = Files().Path("input.bmp");
     {
