@@ -24,6 +24,9 @@ constexpr std::size_t kChunkLimit = 64u << 20;
 constexpr std::size_t kChunkCacheLimit = 64u << 20;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kUnitMetre = 1;
+// PNG's four-byte numbers stop at 2^31 - 1: a resolution above it (a TIFF
+// or EXIF value can be) is left out, as BMP's signed fields leave it out.
+constexpr std::uint32_t kLargestPngNumber = 0x7FFFFFFFu;
 
 struct ContextDeleter {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -161,7 +164,8 @@ int SetMetadata(spng_ctx* context, const PictureInfo& info, const std::vector<st
         exif.data = const_cast<char*>(reinterpret_cast<const char*>(exifData.data()));
         error = spng_set_exif(context, &exif);
     }
-    if (error == 0 && info.resolution.known()) {
+    const Resolution& resolution = info.resolution;
+    if (error == 0 && resolution.known() && resolution.x <= kLargestPngNumber && resolution.y <= kLargestPngNumber) {
         spng_phys phys;
         phys.ppu_x = info.resolution.x;
         phys.ppu_y = info.resolution.y;

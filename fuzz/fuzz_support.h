@@ -1,5 +1,5 @@
 // What the fuzz targets share: a private folder for their files, a way to
-// stop on a broken promise, and a copy of a block's bytes.
+// stop on a broken promise, and copies of a block's or a file's bytes.
 #ifndef ZUZUVIZ_FUZZ_FUZZ_SUPPORT_H
 #define ZUZUVIZ_FUZZ_FUZZ_SUPPORT_H
 
@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -50,6 +52,14 @@ inline std::vector<std::uint8_t> BlockBytes(HGLOBAL block) {
     std::vector<std::uint8_t> copy(bytes, bytes + GlobalSize(block));
     GlobalUnlock(block);
     return copy;
+}
+
+// Every byte of the file; false when it cannot be read.
+inline bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
 }
 
 }  // namespace zuzuviz::fuzzing

@@ -314,6 +314,23 @@ TEST(Metadata, ProfileExifAndResolutionTravelBetweenFormats) {
     EXPECT_EQ(fromBmp.info.resolution.y, 5906u);
 }
 
+// A TIFF or EXIF resolution can pass PNG's 2^31 - 1 and BMP's signed
+// fields: it is left out of those files, not a reason to fail the write.
+TEST(Metadata, AResolutionPastThirtyOneBitsIsLeftOutWhereItCannotGo) {
+    codecs::Picture picture;
+    FillPicture(picture, 3, 2, Gradient);
+    for (const codecs::Resolution resolution : {codecs::Resolution{0x80000000u, 11811}, codecs::Resolution{11811, 0xFFFFFFFFu}}) {
+        picture.info.resolution = resolution;
+        const std::vector<std::uint8_t> png = EncodePngBytes(picture);
+        codecs::Picture decoded;
+        ASSERT_TRUE(codecs::DecodePng(png.data(), png.size(), {}, decoded).ok());
+        EXPECT_FALSE(decoded.info.resolution.known());
+        DIBImage bmp;
+        ASSERT_TRUE(codecs::BmpFromPicture(picture, bmp));
+        EXPECT_EQ(bmp.GetHeader()->biXPelsPerMeter, 0);
+    }
+}
+
 TEST(Metadata, AProfileForAnotherColourSpaceIsNotWritten) {
     // A grey profile on a picture that became colour.
     codecs::Picture picture;

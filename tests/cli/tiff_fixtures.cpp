@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zuzuviz::testing {
 namespace {
@@ -152,24 +154,23 @@ std::vector<std::uint8_t> TiffBytes(const std::vector<TiffPage>& pages, bool big
         bytes.insert(bytes.end(), buffer, buffer + got);
     }
     std::fclose(file);
-    KeepAsFuzzSeed(bytes, 0);
+    KeepAsFuzzSeed(bytes, "tiff_fuzz");
     return bytes;
 }
 
-void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, std::uint8_t how) {
+void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, const char* target) {
     const char* folder = std::getenv("ZUZUVIZ_SEED_DIR");
     if (folder == nullptr || *folder == '\0') return;
-    std::vector<std::uint8_t> seed;
-    seed.reserve(file.size() + 1);
-    seed.push_back(how);
-    seed.insert(seed.end(), file.begin(), file.end());
     std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-    for (const std::uint8_t byte : seed) hash = (hash ^ byte) * 0x100000001b3ull;
+    for (const std::uint8_t byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
     char name[40];
     std::snprintf(name, sizeof name, "/%016llx.seed", static_cast<unsigned long long>(hash));
-    std::FILE* out = std::fopen((std::string(folder) + name).c_str(), "wb");
+    const std::string targetFolder = std::string(folder) + "/" + target;
+    std::error_code ignored;
+    std::filesystem::create_directories(targetFolder, ignored);
+    std::FILE* out = std::fopen((targetFolder + name).c_str(), "wb");
     if (out == nullptr) return;
-    std::fwrite(seed.data(), 1, seed.size(), out);
+    std::fwrite(file.data(), 1, file.size(), out);
     std::fclose(out);
 }
 

@@ -47,12 +47,11 @@ std::vector<std::uint8_t> TiffBytes(const std::vector<TiffPage>& pages, bool big
 bool SetTiffTagValue(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint32_t value);
 bool RenumberTiffTag(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint16_t newTag);
 
-// With ZUZUVIZ_SEED_DIR set, keeps the file there, after the byte that
-// tells tiff_webp_fuzz how to read it (0 TIFF, 2 WebP), named by its
-// contents: the files the tests build seed the fuzz target (a small set of
-// them is kept in fuzz/corpus/tiff_webp_fuzz/).  TiffBytes
-// keeps every file it writes.
-void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, std::uint8_t how);
+// With ZUZUVIZ_SEED_DIR set, keeps the file in its folder `target`
+// (tiff_fuzz or webp_fuzz), named by its contents: the files the tests
+// build seed the fuzz targets (a small set of them is kept in
+// fuzz/corpus/TARGET/).  TiffBytes keeps every file it writes.
+void KeepAsFuzzSeed(const std::vector<std::uint8_t>& file, const char* target);
 
 }  // namespace zuzuviz::testing
 

@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Encode(const codecs::Picture& picture, WebpKind kind, 
     std::vector<std::uint8_t> bytes;
     std::string error;
     EXPECT_EQ(codecs::EncodeWebp(picture, settings, bytes, error, notes), codecs::EncodeStatus::Ok) << error;
-    KeepAsFuzzSeed(bytes, 2);
+    KeepAsFuzzSeed(bytes, "webp_fuzz");
     return bytes;
 }
 
