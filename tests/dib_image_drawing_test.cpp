@@ -382,6 +382,21 @@ TEST(Draw, IndexedImagesNameColoursOfThePalette) {
     EXPECT_EQ(canvas.Pixel(1, 0), kGreen);
 }
 
+TEST(Draw, MaskedImagesTakeTheirChannelsFromTheirMasks) {
+    // A 5-6-5 block: the masks lead its colour table and its biClrUsed
+    // counts them.
+    BITMAPINFOHEADER header = InfoHeader(2, 1, 16, 3);
+    header.biCompression = BI_BITFIELDS;
+    const std::vector<RGBQUAD> masks{RGBQUAD{0x00, 0xF8, 0, 0}, RGBQUAD{0xE0, 0x07, 0, 0},
+                                     RGBQUAD{0x1F, 0x00, 0, 0}};
+    DIBImage masked;
+    ASSERT_EQ(masked.AttachHandle(NewPackedDib(header, masks, {0x00, 0xF8, 0x1F, 0x00})), 1);
+    MemoryCanvas canvas(2, 1);
+    EXPECT_EQ(masked.Draw(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(canvas.Pixel(0, 0), kRed);
+    EXPECT_EQ(canvas.Pixel(1, 0), kBlue);
+}
+
 TEST(Draw, WithoutABlockToDrawDoesNothingToTheContext) {
     std::vector<std::uint8_t> notGlobal(64);
     BITMAPINFOHEADER header = InfoHeader(2, 2, 24);

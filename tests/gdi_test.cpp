@@ -228,6 +228,21 @@ TEST(Gdi, PatBltClipsAndExtendsNegativeSizesBackwards) {
     EXPECT_EQ(canvas.PaintedBox(), (Box{1, 2, 2, 2}));
 }
 
+BITMAPINFOHEADER MaskedHeader(int width, int height, WORD bitCount) {
+    BITMAPINFOHEADER header = InfoHeader(width, height, bitCount);
+    header.biCompression = BI_BITFIELDS;
+    return header;
+}
+
+// Red, green and blue masks, as they follow the header.
+std::vector<std::uint8_t> Masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t mask : {red, green, blue}) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(mask >> (8 * i)));
+    }
+    return bytes;
+}
+
 // A 2 x 2 picture of every packed format: stored row 0 (the bottom) holds
 // a and b, row 1 (the top) c and d.
 struct FormatCase {
@@ -256,6 +271,13 @@ std::vector<FormatCase> FormatCases() {
          p, q, r, s},
         {"32 bits", InfoHeader(2, 2, 32), {}, {20, 10, 200, 9, 30, 200, 10, 9, 220, 40, 30, 9, 90, 90, 90, 9},
          p, q, r, s},
+        // 5-6-5 masks: the six green bits of 32 widen to 130.
+        {"16 bits, 5-6-5 masks", MaskedHeader(2, 2, 16), Masks(0xF800, 0x07E0, 0x001F),
+         {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x84, 0x1F, 0x00}, Rgb{255, 0, 0}, Rgb{0, 255, 0},
+         Rgb{132, 130, 132}, Rgb{0, 0, 255}},
+        // Red in the lowest byte: the masks decide, not the byte order.
+        {"32 bits, masks", MaskedHeader(2, 2, 32), Masks(0x000000FF, 0x0000FF00, 0x00FF0000),
+         {200, 10, 20, 9, 10, 200, 30, 9, 30, 40, 220, 9, 90, 90, 90, 9}, p, q, r, s},
     };
 }
 
@@ -397,7 +419,7 @@ TEST(Gdi, StretchDIBitsRefusesWhatItCannotDraw) {
     for (const Case& c : {Case{"core header size", [](Picture& p) { p.header().biSize = 12; }, DIB_RGB_COLORS},
                           Case{"2 bits", [](Picture& p) { p.header().biBitCount = 2; }, DIB_RGB_COLORS},
                           Case{"run-length", [](Picture& p) { p.header().biCompression = BI_RLE8; }, DIB_RGB_COLORS},
-                          Case{"bit fields", [](Picture& p) { p.header().biCompression = BI_BITFIELDS; }, DIB_RGB_COLORS},
+                          Case{"bit fields at 24 bits", [](Picture& p) { p.header().biCompression = BI_BITFIELDS; }, DIB_RGB_COLORS},
                           Case{"width 0", [](Picture& p) { p.header().biWidth = 0; }, DIB_RGB_COLORS},
                           Case{"height 0", [](Picture& p) { p.header().biHeight = 0; }, DIB_RGB_COLORS},
                           Case{"rows beyond 32 bits", [](Picture& p) { p.header().biWidth = 0x7FFFFFFF; }, DIB_RGB_COLORS},
@@ -410,6 +432,10 @@ TEST(Gdi, StretchDIBitsRefusesWhatItCannotDraw) {
         EXPECT_EQ(canvas.PaintedBox(), Box{});
     }
     MemoryCanvas canvas(2, 2);
+    for (const auto& masks : {Masks(0xF800, 0x07A0, 0x001F), Masks(0xF800, 0, 0x001F)}) {
+        const Picture masked = MakePicture(MaskedHeader(2, 2, 16), masks, std::vector<std::uint8_t>(8, 0xFF));
+        EXPECT_EQ(Stretch(canvas.dc(), masked, 0, 0, 2, 2, 0, 0, 2, 2), 0) << "a mask with a gap, or none";
+    }
     EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 2, 2, 0, 0, 2, 2, nullptr, good.info(), 0, SRCCOPY), 0);
     EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 2, 2, 0, 0, 2, 2, good.bits(), nullptr, 0, SRCCOPY), 0);
     EXPECT_EQ(Stretch(canvas.dc(), good, 0, 0, 0, 2, 0, 0, 2, 2), 0);

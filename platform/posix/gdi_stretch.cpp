@@ -11,7 +11,10 @@
 //
 // The header is trusted to describe the caller's buffers, as the platform
 // call does, but no size taken from it can wrap: rows and colours are read
-// only where the header places them.
+// only where the header places them.  BI_BITFIELDS pictures of 16 and 32
+// bits take their channels from the three masks after the header's first
+// 40 bytes; each mask is one run of bits, widened to 8 by repeating its top
+// bits or narrowed to its top 8.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,6 +30,31 @@ namespace zuzuviz::gdi {
 namespace {
 
 using Colours = std::array<std::array<std::uint8_t, 3>, 256>;  // blue, green, red
+
+// Where one channel lies in a masked pixel.
+struct ChannelField {
+    unsigned shift = 0;  // of the mask's lowest bit
+    unsigned width = 0;  // bits, 1 to 32
+
+    std::uint8_t Expand(std::uint32_t pixel) const {
+        const std::uint32_t value = width == 32 ? pixel >> shift : (pixel >> shift) & ((1u << width) - 1);
+        if (width >= 8) return static_cast<std::uint8_t>(value >> (width - 8));
+        // Repeat the value's bits downwards until 8 are filled: 5 bits of
+        // 31 give 255, 16 give 132.
+        std::uint32_t wide = 0;
+        for (int filled = 8 - static_cast<int>(width); filled > -static_cast<int>(width);
+             filled -= static_cast<int>(width)) {
+            wide |= filled >= 0 ? value << filled : value >> -filled;
+        }
+        return static_cast<std::uint8_t>(wide);
+    }
+};
+
+// What the pixels name: colours of a table, or fields of masks.
+struct PixelSource {
+    Colours colours;
+    ChannelField blue, green, red;
+};
 
 // Where the picture's rows lie; row 0 is the top row of the picture.
 struct Picture {
@@ -46,18 +74,18 @@ struct Picture {
 // Pixel formats: Fetch writes pixel x of a row as blue, green, red.
 template <int Bits>
 struct Indexed {
-    static void Fetch(const std::uint8_t* row, std::int32_t x, const Colours& colours,
+    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource& source,
                       std::uint8_t* out) {
         const std::size_t bit = static_cast<std::size_t>(x) * Bits;
         const unsigned shift = 8 - Bits - static_cast<unsigned>(bit % 8);
         const unsigned index = (row[bit / 8] >> shift) & ((1u << Bits) - 1);
-        std::memcpy(out, colours[index].data(), 3);
+        std::memcpy(out, source.colours[index].data(), 3);
     }
 };
 
 struct Rgb555 {
     static std::uint8_t Widen(unsigned five) { return static_cast<std::uint8_t>(five << 3 | five >> 2); }
-    static void Fetch(const std::uint8_t* row, std::int32_t x, const Colours&, std::uint8_t* out) {
+    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource&, std::uint8_t* out) {
         const std::uint8_t* p = row + 2 * static_cast<std::size_t>(x);
         const unsigned value = p[0] | static_cast<unsigned>(p[1]) << 8;
         out[0] = Widen(value & 31);
@@ -68,27 +96,40 @@ struct Rgb555 {
 
 template <int Bytes>
 struct Direct {
-    static void Fetch(const std::uint8_t* row, std::int32_t x, const Colours&, std::uint8_t* out) {
+    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource&, std::uint8_t* out) {
         std::memcpy(out, row + Bytes * static_cast<std::size_t>(x), 3);
+    }
+};
+
+template <int Bytes>
+struct Masked {
+    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource& source,
+                      std::uint8_t* out) {
+        const std::uint8_t* p = row + Bytes * static_cast<std::size_t>(x);
+        std::uint32_t pixel = 0;
+        for (int i = Bytes - 1; i >= 0; --i) pixel = pixel << 8 | p[i];
+        out[0] = source.blue.Expand(pixel);
+        out[1] = source.green.Expand(pixel);
+        out[2] = source.red.Expand(pixel);
     }
 };
 
 // Decodes listed columns, or a run of columns, of one row.
 using GatherRow = void (*)(const std::uint8_t* row, const std::int32_t* columns, std::int32_t count,
-                           const Colours& colours, std::uint8_t* out);
+                           const PixelSource& source, std::uint8_t* out);
 using DecodeRun = void (*)(const std::uint8_t* row, std::int32_t first, std::int32_t count,
-                           const Colours& colours, std::uint8_t* out);
+                           const PixelSource& source, std::uint8_t* out);
 
 template <class Format>
 void Gather(const std::uint8_t* row, const std::int32_t* columns, std::int32_t count,
-            const Colours& colours, std::uint8_t* out) {
-    for (std::int32_t i = 0; i < count; ++i) Format::Fetch(row, columns[i], colours, out + 3 * i);
+            const PixelSource& source, std::uint8_t* out) {
+    for (std::int32_t i = 0; i < count; ++i) Format::Fetch(row, columns[i], source, out + 3 * i);
 }
 
 template <class Format>
-void Decode(const std::uint8_t* row, std::int32_t first, std::int32_t count, const Colours& colours,
-            std::uint8_t* out) {
-    for (std::int32_t i = 0; i < count; ++i) Format::Fetch(row, first + i, colours, out + 3 * i);
+void Decode(const std::uint8_t* row, std::int32_t first, std::int32_t count,
+            const PixelSource& source, std::uint8_t* out) {
+    for (std::int32_t i = 0; i < count; ++i) Format::Fetch(row, first + i, source, out + 3 * i);
 }
 
 struct Decoder {
@@ -101,8 +142,16 @@ Decoder DecoderFor() {
     return Decoder{&Gather<Format>, &Decode<Format>};
 }
 
-Decoder DecoderForBits(std::uint16_t bitCount) {
-    switch (bitCount) {
+Decoder DecoderFor(const BITMAPINFOHEADER& header) {
+    if (header.biCompression == BI_BITFIELDS) {
+        switch (header.biBitCount) {
+            case 16: return DecoderFor<Masked<2>>();
+            case 32: return DecoderFor<Masked<4>>();
+            default: return Decoder{};
+        }
+    }
+    if (header.biCompression != BI_RGB) return Decoder{};
+    switch (header.biBitCount) {
         case 1: return DecoderFor<Indexed<1>>();
         case 4: return DecoderFor<Indexed<4>>();
         case 8: return DecoderFor<Indexed<8>>();
@@ -115,7 +164,7 @@ Decoder DecoderForBits(std::uint16_t bitCount) {
 
 // Checks the header and lays the picture out; false for what cannot be drawn.
 bool DescribePicture(const BITMAPINFOHEADER& header, const void* bits, Picture* picture) {
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biCompression != BI_RGB) return false;
+    if (header.biSize < sizeof(BITMAPINFOHEADER)) return false;
     if (header.biWidth <= 0 || header.biHeight == 0) return false;
     std::uint32_t stride = 0;
     std::uint32_t bytes = 0;
@@ -137,6 +186,7 @@ bool DescribePicture(const BITMAPINFOHEADER& header, const void* bits, Picture* 
 // indices into the context's palette.  Indices past the table are black.
 bool ReadColours(const BITMAPINFO& info, UINT usage, const Palette& palette, Colours* colours) {
     for (auto& colour : *colours) colour = {0, 0, 0};
+    if (info.bmiHeader.biCompression == BI_BITFIELDS) return true;
     const BITMAPINFOHEADER& header = info.bmiHeader;
     if (header.biBitCount > 8) return true;
     const std::uint32_t capacity = 1u << header.biBitCount;
@@ -157,6 +207,31 @@ bool ReadColours(const BITMAPINFO& info, UINT usage, const Palette& palette, Col
         }
     }
     return true;
+}
+
+// The field of one mask: false for none, or for bits with gaps between them.
+bool FieldOf(std::uint32_t mask, ChannelField* field) {
+    if (mask == 0) return false;
+    unsigned shift = 0;
+    while ((mask >> shift & 1u) == 0) ++shift;
+    const std::uint32_t run = mask >> shift;
+    if ((run & (run + 1)) != 0) return false;
+    unsigned width = 0;
+    while (width < 32 - shift && (run >> width & 1u) != 0) ++width;
+    *field = ChannelField{shift, width};
+    return true;
+}
+
+// The red, green and blue masks that follow the first 40 bytes of the
+// header, as they do after a plain header and inside the longer ones.
+bool ReadMasks(const BITMAPINFO& info, PixelSource* source) {
+    if (info.bmiHeader.biCompression != BI_BITFIELDS) return true;
+    const auto* masks = reinterpret_cast<const std::uint8_t*>(&info) + sizeof(BITMAPINFOHEADER);
+    std::uint32_t red = 0, green = 0, blue = 0;
+    std::memcpy(&red, masks, 4);
+    std::memcpy(&green, masks + 4, 4);
+    std::memcpy(&blue, masks + 8, 4);
+    return FieldOf(red, &source->red) && FieldOf(green, &source->green) && FieldOf(blue, &source->blue);
 }
 
 // One axis of the mapping: destination coordinate d shows the source
@@ -247,7 +322,7 @@ std::vector<Span> CoveredSpans(const Axis& axis, std::int64_t* firstDest) {
 struct Stretch {
     Picture picture;
     Decoder decoder;
-    Colours colours;
+    PixelSource source;
     Surface* surface = nullptr;
     const RasterOp* op = nullptr;
 };
@@ -265,7 +340,7 @@ std::int32_t StretchNearest(const Stretch& s, const Axis& across, const Axis& do
         // Enlarging repeats a source row: decode it once.
         if (rows[i] != decodedRow) {
             s.decoder.gather(s.picture.Row(static_cast<std::uint32_t>(rows[i])), columns.data(),
-                             count, s.colours, line.data());
+                             count, s.source, line.data());
             decodedRow = rows[i];
         }
         std::uint8_t* dest = s.surface->Row(static_cast<std::int32_t>(firstY + i)) + 3 * firstX;
@@ -283,7 +358,7 @@ struct ReducedRow {
 void ReduceRow(const Stretch& s, const std::vector<Span>& columns, std::int32_t firstColumn,
                std::vector<std::uint8_t>& decoded, std::int64_t row, ReducedRow* reduced) {
     const auto count = static_cast<std::int32_t>(decoded.size() / 3);
-    s.decoder.decode(s.picture.Row(static_cast<std::uint32_t>(row)), firstColumn, count, s.colours,
+    s.decoder.decode(s.picture.Row(static_cast<std::uint32_t>(row)), firstColumn, count, s.source,
                      decoded.data());
     reduced->row = row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -365,10 +440,11 @@ extern "C" int StretchDIBits(HDC handle, int destX, int destY, int destWidth, in
     if (dc == nullptr) return 0;
 
     Stretch stretch;
-    stretch.decoder = DecoderForBits(info->bmiHeader.biBitCount);
+    stretch.decoder = DecoderFor(info->bmiHeader);
     if (stretch.decoder.gather == nullptr ||
         !DescribePicture(info->bmiHeader, bits, &stretch.picture) ||
-        !ReadColours(*info, usage, table->PaletteOf(*dc), &stretch.colours)) {
+        !ReadMasks(*info, &stretch.source) ||
+        !ReadColours(*info, usage, table->PaletteOf(*dc), &stretch.source.colours)) {
         return 0;
     }
     const RasterOp op(rop, table->BrushOf(*dc));

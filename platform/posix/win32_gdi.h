@@ -137,7 +137,9 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
 // Draws the source rectangle of a BI_RGB packed picture of 1, 4, 8, 16, 24
-// or 32 bits onto the destination rectangle, under the context's stretch
+// or 32 bits, or a BI_BITFIELDS one of 16 or 32 bits whose red, green and
+// blue masks follow the header's first 40 bytes, each one run of bits,
+// onto the destination rectangle, under the context's stretch
 // mode.  The source is in the picture's own coordinates: origin at the
 // lower-left corner of a bottom-up picture, the upper-left of a top-down
 // one.  A size of the opposite sign mirrors.  Answers the number of
