@@ -2,6 +2,8 @@
 // 8- and 16-bit roads agreeing, each option's effect, histograms and
 // statistics.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zuzuviz/toolbox.h>
 #include <zuzuviz/toolbox.hpp>
@@ -255,6 +257,33 @@ TEST(ToolboxThreads, TheBytesDoNotDependOnTheThreadCount) {
             }
         }
     }
+}
+
+// The threads a call leaves parked are not in a child of fork(): there the
+// toolbox starts its own, and the bytes are those of the parent.
+TEST(ToolboxThreads, AChildOfForkGivesTheBytesOfItsParent) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a fork";
+#endif
+    const Picture8 source = RandomPicture8(40, 64, ZUZUVIZ_RGB8, 5, 40, 200);
+    zuzuviz_options options = zuzuviz_default_options();
+    options.threads = 4;
+    Picture8 parent = source;
+    zuzuviz_image image = parent.View();
+    ASSERT_EQ(zuzuviz_enhance(&image, &options), ZUZUVIZ_OK);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(20);  // a child waiting on threads it does not have ends here
+        Picture8 again = source;
+        zuzuviz_image view = again.View();
+        const bool same = zuzuviz_enhance(&view, &options) == ZUZUVIZ_OK && again.samples == parent.samples;
+        _exit(same ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's bytes differ";
 }
 
 TEST(ToolboxDepths, SixteenBitSamplesOfEightBitTimes257GiveTheEightBitResultWithinOne) {

@@ -1,10 +1,9 @@
 #include "toolbox/stripes.h"
 
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "toolbox/toolbox_objects.h"
+#include "toolbox/worker_pool.h"
 
 namespace zuzuviz::toolbox_impl {
 
@@ -24,20 +23,7 @@ zuzuviz_status RunStripes(std::int32_t rows, int threads, const StripeWork& work
             return work(static_cast<std::int32_t>(first), static_cast<std::int32_t>(end), index);
         });
     };
-    std::vector<std::thread> helpers;
-    std::vector<int> inline_stripes;
-    helpers.reserve(static_cast<std::size_t>(stripes));
-    inline_stripes.reserve(static_cast<std::size_t>(stripes));
-    for (int index = 1; index < stripes; ++index) {
-        try {
-            helpers.emplace_back(run, index);
-        } catch (const std::system_error&) {
-            inline_stripes.push_back(index);
-        }
-    }
-    if (stripes > 0) run(0);
-    for (const int index : inline_stripes) run(index);
-    for (std::thread& helper : helpers) helper.join();
+    RunOnWorkers(stripes, stripes, run);
     for (const zuzuviz_status status : results) {
         if (status != ZUZUVIZ_OK) return status;
     }

@@ -16,9 +16,9 @@ using StripeWork = std::function<zuzuviz_status(std::int32_t first, std::int32_t
 int StripeCount(std::int32_t rows, int threads);
 
 // Runs `work` on each of StripeCount(rows, threads) stripes of nearly equal
-// height, the first on the calling thread, and waits for all of them.  A
-// stripe whose thread cannot be started runs on the calling thread.  The
-// first failing status, by stripe order, is the answer.
+// height, on the calling thread and the process's parked workers, and
+// waits for all of them.  Stripes no worker could take run on the calling
+// thread.  The first failing status, by stripe order, is the answer.
 zuzuviz_status RunStripes(std::int32_t rows, int threads, const StripeWork& work);
 
 }  // namespace zuzuviz::toolbox_impl
