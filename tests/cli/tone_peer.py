@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The tool's 16-bit enhance checked against a computation of its own.
 
+  tone_peer.py probe
+      exits 0 when numpy is there (the test's choice of Python).
   tone_peer.py make PICTURE WIDTH HEIGHT CHANNELS
       writes a low-contrast 16-bit picture (1 grey or 3 RGB channels) as
       PNG (OpenCV) or TIFF (tifffile), by PICTURE's ending.
@@ -171,6 +173,7 @@ def check(arguments):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
+    commands.add_parser("probe")
     maker = commands.add_parser("make")
     maker.add_argument("picture")
     maker.add_argument("width", type=int)
@@ -186,6 +189,9 @@ def main():
     checker.add_argument("--gamma", type=float, default=0.0)
     checker.add_argument("--output-levels", default="0,255")
     arguments = parser.parse_args()
+    if arguments.command == "probe":
+        need("numpy")
+        return 0
     return make(arguments) if arguments.command == "make" else check(arguments)
 
 

@@ -19,27 +19,14 @@
 
 #include "codecs/png_codec.h"
 #include "tests/cli/picture_fixtures.h"
+#include "tests/cli/peer_python.h"
+#include "tests/cli/tool_folder.h"
 
 namespace zuzuviz::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A low-contrast picture with a warm cast and texture, different for each seed.
 codecs::Picture Photo(int width, int height, int seed) {
@@ -51,31 +38,9 @@ codecs::Picture Photo(int width, int height, int seed) {
     return picture;
 }
 
-class ToneToolTest : public ::testing::Test {
+class ToneToolTest : public ToolFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::path(::testing::TempDir()) / (std::string("zuzuviz_tone_") + info->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-
-    ToolRun Zuzuviz(const std::string& arguments) { return Shell(Quoted(ZUZUVIZ_TOOL_PATH) + " " + arguments); }
-
-    // Runs a shell command in the test's folder.
-    ToolRun Shell(const std::string& line) {
-        const std::string command = "cd " + Quoted(folder_.string()) + " && " + line + " > stdout.txt 2> stderr.txt";
-        const int status = std::system(command.c_str());
-        ToolRun run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(folder_ / "stdout.txt");
-        run.err = Slurp(folder_ / "stderr.txt");
-        fs::remove(folder_ / "stdout.txt");
-        fs::remove(folder_ / "stderr.txt");
-        return run;
-    }
-
-    fs::path Path(const std::string& name) const { return folder_ / name; }
+    ToneToolTest() : ToolFolderTest("zuzuviz_tone_") {}
 
     void WritePng(const std::string& name, const codecs::Picture& picture) {
         WriteFile(Path(name).string(), EncodePngBytes(picture));
@@ -88,18 +53,6 @@ protected:
         EXPECT_TRUE(result.ok()) << name << ": " << result.detail;
         return picture;
     }
-
-    // The Python with numpy, or empty with the reason.
-    std::string Python(std::string* reason) {
-        const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON");
-        for (const std::string& candidate : {std::string(chosen != nullptr ? chosen : ""), std::string("/usr/bin/python3")}) {
-            if (!candidate.empty() && Shell(Quoted(candidate) + " -c 'import numpy'").status == 0) return candidate;
-        }
-        *reason = "no Python with numpy (ZUZUVIZ_PEER_PYTHON, /usr/bin/python3); install python3-numpy";
-        return {};
-    }
-
-    fs::path folder_;
 };
 
 // The samples in which two pictures of one size and format differ.
@@ -196,10 +149,12 @@ TEST_F(ToneToolTest, TheBytesDoNotDependOnThreadsOrBatches) {
 // 16-bit pictures through enhance, read back by OpenCV or Pillow (PNG)
 // and tifffile (TIFF) and checked against numpy's stretch of the input.
 TEST_F(ToneToolTest, SixteenBitEnhanceIsNumpysStretch) {
-    std::string reason;
-    const std::string python = Python(&reason);
-    if (python.empty()) GTEST_SKIP() << reason;
-    const std::string peer = Quoted(python) + " " + Quoted(ZUZUVIZ_TONE_PEER_SCRIPT);
+    const std::string python = FindPeerPython(ZUZUVIZ_TONE_PEER_SCRIPT);
+    if (python.empty()) {
+        GTEST_SKIP() << "no Python with numpy (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
+                        "install python3-numpy";
+    }
+    const std::string peer = ShellQuoted(python) + " " + ShellQuoted(ZUZUVIZ_TONE_PEER_SCRIPT);
     const char* const optionSets[] = {"", "--level 9",
                                       "--mode per-channel --clip-black 0.25 --clip-white 1.2 --gamma 1.5 --output-levels 10,245"};
     int checked = 0;

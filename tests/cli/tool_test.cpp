@@ -28,6 +28,7 @@
 #include "tests/cli/metadata_fixtures.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/cli/tiff_fixtures.h"
+#include "tests/cli/tool_folder.h"
 #include "tone/tone_levels.h"
 
 namespace zuzuviz::testing {
@@ -35,19 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using codecs::PixelLayout;
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Whether the library's BMP files and statistics are there: the tool's
 // commands that need them are skipped until then.
@@ -64,32 +52,9 @@ bool StatisticsWork() { return ToneLevels().IsLowContrast() == 1; }  // a new ob
         if (!(condition)) GTEST_SKIP() << what << " answers failure here: still a stub"; \
     } while (0)
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public ToolFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::path(::testing::TempDir()) / (std::string("zuzuviz_tool_") + info->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-
-    // Runs the tool in the test's folder.
-    ToolRun Zuzuviz(const std::string& arguments) { return Shell("'" ZUZUVIZ_TOOL_PATH "' " + arguments); }
-
-    // Runs a shell command in the test's folder.
-    ToolRun Shell(const std::string& line) {
-        const std::string command = "cd '" + folder_.string() + "' && " + line + " > stdout.txt 2> stderr.txt";
-        const int status = std::system(command.c_str());
-        ToolRun run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(folder_ / "stdout.txt");
-        run.err = Slurp(folder_ / "stderr.txt");
-        fs::remove(folder_ / "stdout.txt");
-        fs::remove(folder_ / "stderr.txt");
-        return run;
-    }
-
-    fs::path Path(const std::string& name) const { return folder_ / name; }
+    ToolTest() : ToolFolderTest("zuzuviz_tool_") {}
 
     // Starts the tool in the test's folder without waiting for it; its
     // output goes to stdout.txt and stderr.txt there.
@@ -217,7 +182,6 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
-    fs::path folder_;
     std::vector<std::string> slowInputs_;
 };
 
