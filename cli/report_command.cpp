@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "cli/batch_runner.h"
+#include "cli/file_commands.h"
 #include "cli/picture_files.h"
 #include "cli/safe_output.h"
-#include "cli/system.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -31,14 +31,6 @@ std::optional<ToolError> CheckPageTarget(const std::string& path, bool force) {
     std::error_code error;
     if (!force && fs::exists(fs::symlink_status(path, error))) return MakeError(Message::OutputExists, {path});
     return std::nullopt;
-}
-
-BatchSettings Batch(unsigned jobs, std::size_t inputs, const char* doneWord) {
-    BatchSettings batch;
-    batch.jobs = jobs;
-    batch.progressBar = inputs > 1 && StandardErrorIsTerminal();
-    batch.doneWord = doneWord;
-    return batch;
 }
 
 JobOutcome Failed(const std::string& input, const ToolError& error) {
@@ -120,7 +112,7 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
         return outcome;
     };
     const BatchSummary summary = RunBatch(settings.inputs.size(), job,
-                                          Batch(settings.jobs, settings.inputs.size(), "measured"), out, err);
+                                          FileBatch(settings.jobs, settings.inputs.size(), "measured"), out, err);
     if (summary.interrupted) return FinishBatch(summary, "measured", err);
     const int written = WritePage(builder, path, settings.force, settings.inputs.size(), out, err);
     const int status = FinishBatch(summary, "measured", err);
