@@ -52,23 +52,12 @@ bool PictureBytes(std::uint32_t width, std::uint32_t height, unsigned channels,
            Multiply(stride, height, bytes);
 }
 
-DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsigned channels,
-                               unsigned bitsPerSample) {
+DecodeResult Picture::TakeShape(std::uint32_t width, std::uint32_t height, unsigned channels,
+                                unsigned bitsPerSample, std::size_t* bytes) {
     Clear();
-    std::size_t bytes = 0;
-    if (!PictureBytes(width, height, channels, bitsPerSample, &bytes)) {
+    if (!PictureBytes(width, height, channels, bitsPerSample, bytes)) {
         return DecodeFailure(DecodeStatus::TooLarge,
                              std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    }
-    if (bytes > capacity_) {
-        // The old samples are not wanted: free first, so that the two
-        // buffers are never held at once.  malloc, not a zero-filled
-        // container, so that untouched pages cost nothing.
-        ReleaseBuffer();
-        auto* fresh = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
-        if (fresh == nullptr) return DecodeFailure(DecodeStatus::OutOfMemory);
-        buffer_.reset(fresh);
-        capacity_ = bytes;
     }
     width_ = width;
     height_ = height;
@@ -78,20 +67,32 @@ DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsign
     return DecodeResult();
 }
 
+DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsigned channels,
+                               unsigned bitsPerSample) {
+    std::size_t bytes = 0;
+    DecodeResult shaped = TakeShape(width, height, channels, bitsPerSample, &bytes);
+    if (!shaped.ok()) return shaped;
+    if (bytes > capacity_) {
+        // The old samples are not wanted: free first, so that the two
+        // buffers are never held at once.  malloc, not a zero-filled
+        // container, so that untouched pages cost nothing.
+        buffer_.reset();
+        capacity_ = 0;
+        auto* fresh = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+        if (fresh == nullptr) {
+            Clear();
+            return DecodeFailure(DecodeStatus::OutOfMemory);
+        }
+        buffer_.reset(fresh);
+        capacity_ = bytes;
+    }
+    return shaped;
+}
+
 DecodeResult Picture::AllocateByRows(std::uint32_t width, std::uint32_t height, unsigned channels,
                                      unsigned bitsPerSample) {
-    Clear();
     std::size_t bytes = 0;
-    if (!PictureBytes(width, height, channels, bitsPerSample, &bytes)) {
-        return DecodeFailure(DecodeStatus::TooLarge,
-                             std::to_string(width) + " x " + std::to_string(height) + " pixels");
-    }
-    width_ = width;
-    height_ = height;
-    channels_ = static_cast<std::uint8_t>(channels);
-    bitsPerSample_ = static_cast<std::uint8_t>(bitsPerSample);
-    stride_ = std::size_t{width} * BytesPerPixel();
-    return DecodeResult();
+    return TakeShape(width, height, channels, bitsPerSample, &bytes);
 }
 
 DecodeResult Picture::ReserveRows(std::uint32_t rows) {

@@ -148,6 +148,11 @@ public:
     PictureInfo info;
 
 private:
+    // Clears the picture, then takes on the shape when its bytes can be
+    // counted; `bytes` gets that count.
+    DecodeResult TakeShape(std::uint32_t width, std::uint32_t height, unsigned channels,
+                           unsigned bitsPerSample, std::size_t* bytes);
+
     struct BufferDeleter {
         void operator()(std::uint8_t* buffer) const;
     };
