@@ -456,13 +456,6 @@ def tiff_seeds(srgb):
                              "extratags": [(34675, "B", len(srgb), srgb, True)]})])
 
 
-def write(folder, contents, suffix):
-    os.makedirs(folder, exist_ok=True)
-    name = hashlib.sha1(contents).hexdigest()[:16] + suffix
-    with open(os.path.join(folder, name), "wb") as out:
-        out.write(contents)
-
-
 def main(argv):
     fuzz_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     corpus = os.path.join(fuzz_dir, "corpus")
@@ -474,7 +467,7 @@ def main(argv):
                ("tiff_fuzz", tiff_seeds(srgb), ".tif")]
     for target, seeds, suffix in targets:
         for seed in seeds:
-            write(os.path.join(corpus, target), seed, suffix)
+            make_seeds.write(os.path.join(corpus, target), seed, suffix)
     return 0
 
 
