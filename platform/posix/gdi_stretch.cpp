@@ -31,22 +31,30 @@ namespace {
 
 using Colours = std::array<std::array<std::uint8_t, 3>, 256>;  // blue, green, red
 
-// Where one channel lies in a masked pixel.
+// Where one channel lies in a masked pixel, and what its values become.
 struct ChannelField {
     unsigned shift = 0;  // of the mask's lowest bit
     unsigned width = 0;  // bits, 1 to 32
+    // Fields of up to 8 bits: each value widened by repeating its bits
+    // downwards until 8 are filled (5 bits of 31 give 255, 16 give 132).
+    std::array<std::uint8_t, 256> widened{};
+
+    ChannelField() = default;
+    ChannelField(unsigned lowestBit, unsigned bits) : shift(lowestBit), width(bits) {
+        if (width > 8) return;
+        for (std::uint32_t value = 0; value < (1u << width); ++value) {
+            std::uint32_t wide = 0;
+            for (int filled = 8 - static_cast<int>(width); filled > -static_cast<int>(width);
+                 filled -= static_cast<int>(width)) {
+                wide |= filled >= 0 ? value << filled : value >> -filled;
+            }
+            widened[value] = static_cast<std::uint8_t>(wide);
+        }
+    }
 
     std::uint8_t Expand(std::uint32_t pixel) const {
         const std::uint32_t value = width == 32 ? pixel >> shift : (pixel >> shift) & ((1u << width) - 1);
-        if (width >= 8) return static_cast<std::uint8_t>(value >> (width - 8));
-        // Repeat the value's bits downwards until 8 are filled: 5 bits of
-        // 31 give 255, 16 give 132.
-        std::uint32_t wide = 0;
-        for (int filled = 8 - static_cast<int>(width); filled > -static_cast<int>(width);
-             filled -= static_cast<int>(width)) {
-            wide |= filled >= 0 ? value << filled : value >> -filled;
-        }
-        return static_cast<std::uint8_t>(wide);
+        return width <= 8 ? widened[value] : static_cast<std::uint8_t>(value >> (width - 8));
     }
 };
 
@@ -218,7 +226,7 @@ bool FieldOf(std::uint32_t mask, ChannelField* field) {
     if ((run & (run + 1)) != 0) return false;
     unsigned width = 0;
     while (width < 32 - shift && (run >> width & 1u) != 0) ++width;
-    *field = ChannelField{shift, width};
+    *field = ChannelField(shift, width);
     return true;
 }
 
