@@ -84,6 +84,14 @@ std::optional<ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFil
     return EncodeProxy(file.proxy, file.proxyJpeg);
 }
 
+// Files this save made itself (created exclusively), so nobody else's.
+void RemoveWritten(const std::vector<std::string>& written) {
+    for (const std::string& path : written) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
 bool SameTables(const zuzuviz_curves& curves) {
     const std::size_t levels = zuzuviz_curves_levels(&curves);
     if (const std::uint8_t* red = zuzuviz_curves_table8(&curves, 0)) {
@@ -242,6 +250,7 @@ std::optional<LevelsProblem> LevelsSession::SaveCurve(std::size_t index, const L
         for (const Text& text : texts) free = free && NameFree(LevelsName(file.path, attempt, text.extension));
         if (!free) continue;
         saved.clear();
+        std::vector<std::string> written;
         bool taken = false;
         for (const Text& text : texts) {
             const std::string target = LevelsName(file.path, attempt, text.extension);
@@ -250,10 +259,17 @@ std::optional<LevelsProblem> LevelsSession::SaveCurve(std::size_t index, const L
                 taken = true;
                 break;
             }
-            if (failed) return ServerProblem(*failed);
+            if (failed) {
+                RemoveWritten(written);
+                return ServerProblem(*failed);
+            }
+            written.push_back(target);
             saved.push_back(PrintableUtf8(fs::path(target).filename().string()));
         }
         if (!taken) return std::nullopt;
+        // Another save took this number's second name: the pair moves on
+        // together, so the half already written goes.
+        RemoveWritten(written);
     }
     return LevelsProblem{false, "no free names beside " + file.name};
 }
