@@ -16,6 +16,7 @@
 #include "dib/dib_layout.h"
 #include "tests/support/bmp_files.h"
 #include "tests/support/dib_fixtures.h"
+#include "tests/support/peer_programs.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -65,7 +66,7 @@ Picture PixelsOf(HGLOBAL dib) {
     return picture;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
 // A Python that can import Pillow, and the adaptor script it runs.
 class Peer {
@@ -89,24 +90,12 @@ private:
         reason_ = "the Pillow peer check is not built on this platform";
 #else
         script_ = ZUZUVIZ_PEER_SCRIPT;
-        std::vector<std::string> candidates;
-        if (const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON")) candidates.push_back(chosen);
-        candidates.push_back("/usr/bin/python3");  // Debian's, where python3-pil installs
-        candidates.push_back("python3");
-        for (const std::string& candidate : candidates) {
-            if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate)) {
-                continue;
-            }
-            const std::string probe =
-                Quoted(candidate) + " " + Quoted(script_) + " probe >/dev/null 2>&1";
-            if (std::system(probe.c_str()) == 0) {
-                python_ = candidate;
-                return;
-            }
+        python_ = FindPeerPython(script_);
+        if (python_.empty()) {
+            reason_ =
+                "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
+                "install Debian's python3-pil with: scripts/install-deps peers";
         }
-        reason_ =
-            "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
-            "install Debian's python3-pil with: scripts/install-deps peers";
 #endif
     }
 

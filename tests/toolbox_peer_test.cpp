@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/peer_programs.h"
 #include "tests/toolbox_fixtures.h"
 
 namespace zuzuviz::testing {
@@ -25,7 +26,7 @@ namespace {
 using CurvesPtr = std::unique_ptr<zuzuviz_curves, CurvesFree>;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
 bool RunCommand(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
 
@@ -37,19 +38,6 @@ Bytes ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The first candidate that answers the probe; `reason` says what was tried.
-std::string FindProgram(const char* variable, std::vector<std::string> candidates,
-                        const std::string& probe, std::string* reason) {
-    if (const char* chosen = std::getenv(variable)) candidates.insert(candidates.begin(), chosen);
-    for (const std::string& candidate : candidates) {
-        if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate)) continue;
-        if (RunCommand(Quoted(candidate) + " " + probe + " >/dev/null")) return candidate;
-    }
-    *reason = std::string("tried ") + variable;
-    for (const std::string& candidate : candidates) *reason += ", " + candidate;
-    return {};
 }
 
 class PeerTest : public ::testing::Test {
@@ -84,8 +72,8 @@ TEST_F(PeerTest, PerChannelCutOffsMatchPillowsAutocontrast) {
 #else
     const std::string script = ZUZUVIZ_TOOLBOX_PEER_SCRIPT;
     std::string reason;
-    const std::string python = FindProgram("ZUZUVIZ_PEER_PYTHON", {"/usr/bin/python3", "python3"},
-                                           Quoted(script) + " probe", &reason);
+    const std::string python = FindPeerProgram("ZUZUVIZ_PEER_PYTHON", {"/usr/bin/python3", "python3"},
+                                               Quoted(script) + " probe", &reason);
     if (python.empty()) {
         GTEST_SKIP() << "no Python with Pillow found (" << reason
                      << "); install Debian's python3-pil with: scripts/install-deps peers";
@@ -172,8 +160,8 @@ Bytes PpmSamples(const Bytes& file) {
 
 TEST_F(PeerTest, ExplicitLevelsMatchImageMagicksLevel) {
     std::string reason;
-    const std::string convert = FindProgram("ZUZUVIZ_PEER_CONVERT", {"/usr/bin/convert", "convert"},
-                                            "-version | grep -q ImageMagick", &reason);
+    const std::string convert = FindPeerProgram("ZUZUVIZ_PEER_CONVERT", {"/usr/bin/convert", "convert"},
+                                                "-version | grep -q ImageMagick", &reason);
     if (convert.empty()) {
         GTEST_SKIP() << "ImageMagick's convert not found (" << reason
                      << "); install it with: scripts/install-deps peers";

@@ -24,7 +24,7 @@
 #include "codecs/png_codec.h"
 #include "tests/cli/bmp_fixtures.h"
 #include "tests/cli/metadata_fixtures.h"
-#include "tests/cli/peer_python.h"
+#include "tests/support/peer_programs.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "codecs/picture_resample.h"
-#include "tests/cli/peer_python.h"
+#include "tests/support/peer_programs.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {

@@ -16,7 +16,7 @@
 
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
-#include "tests/cli/peer_python.h"
+#include "tests/support/peer_programs.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {

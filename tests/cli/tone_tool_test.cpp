@@ -19,7 +19,7 @@
 
 #include "codecs/png_codec.h"
 #include "tests/cli/picture_fixtures.h"
-#include "tests/cli/peer_python.h"
+#include "tests/support/peer_programs.h"
 #include "tests/cli/tool_folder.h"
 
 namespace zuzuviz::testing {

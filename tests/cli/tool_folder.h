@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/cli/peer_python.h"
+#include "tests/support/peer_programs.h"
 
 namespace zuzuviz::testing {
 
