@@ -69,8 +69,8 @@ void PaintLandscape(codecs::Picture& picture, std::uint32_t seed) {
                 r = 90 + 120 * t;
                 g = 130 + 90 * t;
                 b = 220 - 30 * t;
-                const double cloud = 0.7 * ValueNoise(x, y, 260 * scale, seed + 1) +
-                                     0.3 * ValueNoise(x, y, 45 * scale, seed + 4);
+                const double cloud =
+                    0.7 * ValueNoise(x, y, 260 * scale, seed + 1) + 0.3 * ValueNoise(x, y, 45 * scale, seed + 4);
                 const double cover = std::clamp((cloud - 0.5) * 3.0, 0.0, 0.8);
                 r += (235 - r) * cover;
                 g += (235 - g) * cover;
@@ -80,8 +80,8 @@ void PaintLandscape(codecs::Picture& picture, std::uint32_t seed) {
                 if (dx * dx + dy * dy < sunRadius * sunRadius) r = g = b = 255;
             } else {
                 const double t = (y - horizon) / (height - horizon);
-                const double grass = 0.6 * ValueNoise(x, y, 40 * scale, seed + 2) +
-                                     0.4 * ValueNoise(x, y, 6 * scale, seed + 5);
+                const double grass =
+                    0.6 * ValueNoise(x, y, 40 * scale, seed + 2) + 0.4 * ValueNoise(x, y, 6 * scale, seed + 5);
                 const double field = ValueNoise(x, y, 400 * scale, seed + 3);
                 r = 40 + 70 * field + 40 * grass - 30 * t;
                 g = 70 + 90 * field + 50 * grass - 40 * t;
@@ -109,10 +109,10 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[3]);
     const int height = std::atoi(argv[4]);
     const int quality = std::atoi(argv[5]);
-    if (count <= 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535 || quality < 1 ||
-        quality > 100) {
-        std::fprintf(stderr, "batch_pictures: COUNT, WIDTH, HEIGHT and QUALITY must be positive "
-                             "(sides up to 65535, quality up to 100)\n");
+    if (count <= 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535 || quality < 1 || quality > 100) {
+        std::fprintf(stderr,
+                     "batch_pictures: COUNT, WIDTH, HEIGHT and QUALITY must be positive "
+                     "(sides up to 65535, quality up to 100)\n");
         return 2;
     }
     std::error_code error;

@@ -221,8 +221,7 @@ SampleRows<const std::uint8_t> ConstStripe(const std::uint8_t* bits, int top, in
 // Count, build the curves, map: the fast sample passes on one thread.
 void FastRoad(std::uint8_t* bits, bool perChannel, PassScratch& scratch) {
     Histogram8 counts = {};
-    const std::uint64_t pixels =
-        zuzuviz::tone::CountSamples(ConstStripe(bits, 0, kHeight), kBgr, {}, counts, scratch);
+    const std::uint64_t pixels = zuzuviz::tone::CountSamples(ConstStripe(bits, 0, kHeight), kBgr, {}, counts, scratch);
     Curves8 curves;
     BuildCurves(counts, pixels, perChannel, curves);
     zuzuviz::tone::MapSamples(Stripe(bits, 0, kHeight), kBgr, curves.pointers, scratch);
@@ -246,8 +245,7 @@ void ThreadedRoad(std::uint8_t* bits, bool perChannel, std::vector<PassScratch>&
     };
     forEachStripe([&](int t, int top, int height) {
         std::memset(counts[t], 0, sizeof(Histogram8));
-        pixels[t] = zuzuviz::tone::CountSamples(ConstStripe(bits, top, height), kBgr, {}, counts[t],
-                                                scratches[t]);
+        pixels[t] = zuzuviz::tone::CountSamples(ConstStripe(bits, top, height), kBgr, {}, counts[t], scratches[t]);
     });
     Histogram8 total = {};
     std::uint64_t totalPixels = 0;
@@ -318,8 +316,10 @@ void Enhance16(std::uint16_t* samples, Road16& road, PassScratch* scratch) {
     BuildCurves16(road, pixels);
     const std::uint16_t* const curves[3] = {&road.curves[0], &road.curves[65536], &road.curves[131072]};
     const SampleRows<std::uint16_t> out{samples, std::ptrdiff_t(kWidth) * 6, kWidth, kHeight};
-    if (scratch) zuzuviz::tone::MapSamples(out, rgb, curves, *scratch);
-    else zuzuviz::tone::MapSamplesReference(out, rgb, curves);
+    if (scratch)
+        zuzuviz::tone::MapSamples(out, rgb, curves, *scratch);
+    else
+        zuzuviz::tone::MapSamplesReference(out, rgb, curves);
 }
 
 // ---- The toolbox: zuzuviz_enhance with the clips of the level, which
@@ -327,8 +327,8 @@ void Enhance16(std::uint16_t* samples, Road16& road, PassScratch* scratch) {
 
 #ifdef ZUZUVIZ_BENCH_TOOLBOX
 zuzuviz_status ToolboxEnhance(std::uint8_t* bits, bool perChannel, int threads) {
-    zuzuviz_image image{bits + std::size_t(kHeight - 1) * kStride, kWidth, kHeight,
-                        -std::ptrdiff_t(kStride), ZUZUVIZ_BGR8};
+    zuzuviz_image image{bits + std::size_t(kHeight - 1) * kStride, kWidth, kHeight, -std::ptrdiff_t(kStride),
+                        ZUZUVIZ_BGR8};
     zuzuviz_options options = zuzuviz_default_options();
     options.mode = perChannel ? ZUZUVIZ_PER_CHANNEL : ZUZUVIZ_COMBINED;
     options.clip_black = options.clip_white = kLevel * 0.1;
@@ -418,9 +418,9 @@ void CheckAgreement() {
         GlobalUnlock(block);
         auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
         const std::vector<std::uint8_t> reference = ReferenceResult(perChannel);
-        Require(result == ZR_Ok && std::memcmp(bytes + sizeof(BITMAPINFOHEADER), reference.data(),
-                                               reference.size()) == 0,
-                perChannel ? "ZUZuvizEnhanceDIB" : "ZREnhanceDIB");
+        Require(
+            result == ZR_Ok && std::memcmp(bytes + sizeof(BITMAPINFOHEADER), reference.data(), reference.size()) == 0,
+            perChannel ? "ZUZuvizEnhanceDIB" : "ZREnhanceDIB");
         GlobalUnlock(block);
         GlobalFree(block);
         CheckRoad("the exports' portable loops", perChannel,
@@ -434,7 +434,9 @@ void CheckAgreement() {
 #ifdef ZUZUVIZ_BENCH_TOOLBOX
         for (int threads : {1, 0}) {
             CheckRoad(threads == 1 ? "zuzuviz_enhance" : "zuzuviz_enhance on every core", perChannel,
-                      [&](std::uint8_t* bits) { Require(ToolboxEnhance(bits, perChannel, threads) == ZUZUVIZ_OK, "zuzuviz_enhance"); });
+                      [&](std::uint8_t* bits) {
+                          Require(ToolboxEnhance(bits, perChannel, threads) == ZUZUVIZ_OK, "zuzuviz_enhance");
+                      });
         }
 #endif
     }
@@ -502,8 +504,10 @@ void BM_ApplyPass(benchmark::State& state) {
     image.AttachHandle(block);
     zuzuviz::ToneLevels levels;
     levels.AccumulateHistogram(image, 0, 0, 0, 0, 0, 1);
-    if (perChannel) levels.StretchChannels(120000, 50.0);
-    else levels.StretchCombined(120000, 50.0);
+    if (perChannel)
+        levels.StretchChannels(120000, 50.0);
+    else
+        levels.StretchCombined(120000, 50.0);
     for (auto _ : state) {
         levels.ApplyCurves(image);
         benchmark::ClobberMemory();
@@ -611,8 +615,11 @@ void BM_Toolbox16(benchmark::State& state) {
     ReportPixels(state);
 }
 
-BENCHMARK(BM_Toolbox)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"perChannel", "threads"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Toolbox)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"perChannel", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Toolbox16)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
@@ -646,7 +653,7 @@ BENCHMARK(BM_OpenCvLut)->Unit(benchmark::kMillisecond);
 // The console report, then one table of every road's rate and its ratios
 // to the peers and to the loops the exports had before.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -660,8 +667,8 @@ public:
         ConsoleReporter::Finalize();
         const double convertTo = Rate("BM_OpenCvConvertTo");
         const double lut = Rate("BM_OpenCvLut");
-        std::printf("\n%-44s %9s %12s %10s %10s\n", "road (one thread unless said)", "MPix/s",
-                    "vs before", "vs cvt", "vs LUT");
+        std::printf("\n%-44s %9s %12s %10s %10s\n", "road (one thread unless said)", "MPix/s", "vs before", "vs cvt",
+                    "vs LUT");
         Line("ZREnhanceDIB", "BM_Export/perChannel:0", "BM_ExportLoopsBefore/perChannel:0", convertTo, 0);
         Line("ZUZuvizEnhanceDIB", "BM_Export/perChannel:1", "BM_ExportLoopsBefore/perChannel:1", 0, lut);
         Line("exports' portable loops, combined", "BM_PortableExportLoops/perChannel:0",
@@ -679,10 +686,8 @@ public:
         Line("fast road, 16-bit, per channel", "BM_FastRoad16", "", 0, 0);
         Line("zuzuviz_enhance, combined", "BM_Toolbox/perChannel:0/threads:1/real_time", "", convertTo, 0);
         Line("zuzuviz_enhance, per channel", "BM_Toolbox/perChannel:1/threads:1/real_time", "", 0, lut);
-        Line("zuzuviz_enhance, combined, all cores", "BM_Toolbox/perChannel:0/threads:0/real_time", "",
-             convertTo, 0);
-        Line("zuzuviz_enhance, per channel, all cores", "BM_Toolbox/perChannel:1/threads:0/real_time", "", 0,
-             lut);
+        Line("zuzuviz_enhance, combined, all cores", "BM_Toolbox/perChannel:0/threads:0/real_time", "", convertTo, 0);
+        Line("zuzuviz_enhance, per channel, all cores", "BM_Toolbox/perChannel:1/threads:0/real_time", "", 0, lut);
         Line("zuzuviz_enhance, 16-bit, per channel", "BM_Toolbox16/threads:1/real_time", "", 0, 0);
         Line("zuzuviz_enhance, 16-bit, per channel, all cores", "BM_Toolbox16/threads:0/real_time", "", 0, 0);
         Line("fast count pass", "BM_SampleCount", "", 0, 0);
@@ -691,15 +696,15 @@ public:
         Line("OpenCV calcHist + convertTo", "BM_OpenCvConvertTo", "", 0, 0);
         Line("OpenCV calcHist + cv::LUT", "BM_OpenCvLut", "", 0, 0);
 #ifndef ZUZUVIZ_BENCH_OPENCV
-        std::printf("OpenCV was not found when this benchmark was built: no peer lines "
-                    "(install libopencv-dev: scripts/install-deps bench)\n");
+        std::printf(
+            "OpenCV was not found when this benchmark was built: no peer lines "
+            "(install libopencv-dev: scripts/install-deps bench)\n");
 #endif
         std::printf("wide byte lookup (AVX-512 VBMI): %s; threads: %zu\n",
-                    zuzuviz::detail::HasWideByteLookup() ? "used" : "not on this processor",
-                    ThreadScratches().size());
+                    zuzuviz::detail::HasWideByteLookup() ? "used" : "not on this processor", ThreadScratches().size());
     }
 
-private:
+  private:
     double Rate(const std::string& name) const {
         auto found = rates_.find(name);
         return found == rates_.end() ? 0.0 : found->second;
@@ -711,8 +716,8 @@ private:
         const auto ratio = [rate](double other) {
             return other > 0 ? std::to_string(rate / other).substr(0, 4) + " x" : std::string("");
         };
-        std::printf("%-44s %9.0f %12s %10s %10s\n", label, rate, ratio(Rate(before)).c_str(),
-                    ratio(convertTo).c_str(), ratio(lut).c_str());
+        std::printf("%-44s %9.0f %12s %10s %10s\n", label, rate, ratio(Rate(before)).c_str(), ratio(convertTo).c_str(),
+                    ratio(lut).c_str());
     }
 
     std::map<std::string, double> rates_;

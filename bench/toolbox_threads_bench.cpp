@@ -82,8 +82,8 @@ void BM_Enhance(benchmark::State& state, zuzuviz_layout layout, zuzuviz_mode mod
         Enhance(work, layout, mode, threads);
         benchmark::DoNotOptimize(work.data());
     }
-    state.counters["Mpixel/s"] = benchmark::Counter(double(kWidth) * kHeight * state.iterations() / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(double(kWidth) * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
 void Threads(benchmark::internal::Benchmark* b) {
@@ -91,9 +91,7 @@ void Threads(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-void BM_Enhance8(benchmark::State& state, zuzuviz_mode mode) {
-    BM_Enhance<std::uint8_t>(state, ZUZUVIZ_RGB8, mode, 1);
-}
+void BM_Enhance8(benchmark::State& state, zuzuviz_mode mode) { BM_Enhance<std::uint8_t>(state, ZUZUVIZ_RGB8, mode, 1); }
 void BM_Enhance16(benchmark::State& state, zuzuviz_mode mode) {
     BM_Enhance<std::uint16_t>(state, ZUZUVIZ_RGB16, mode, 257);
 }

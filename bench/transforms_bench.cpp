@@ -55,8 +55,7 @@ void PlainTurn(const std::uint8_t* from, std::uint8_t* to, int angle) {
 }
 
 std::size_t TurnedBytes(int angle) {
-    return angle == 180 ? SourceBits().size()
-                        : std::size_t(zuzuviz::RowStride(24, kHeight)) * kWidth;
+    return angle == 180 ? SourceBits().size() : std::size_t(zuzuviz::RowStride(24, kHeight)) * kWidth;
 }
 
 // Stops the run when Rotate and the plain turn disagree on any pixel byte.
@@ -81,8 +80,7 @@ void CheckAgreement() {
 }
 
 void ReportPixels(benchmark::State& state) {
-    state.counters["MPix/s"] =
-        benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(SourceBits().size()));
 }

@@ -55,8 +55,7 @@ std::optional<Size> ParseSize(const std::string& text) {
     if (parts.size() != 2) return std::nullopt;
     const auto width = ParseCount(parts[0]);
     const auto height = ParseCount(parts[1]);
-    if (!width || !height || *width < 1 || *height < 1 || *width > kLargestSide ||
-        *height > kLargestSide) {
+    if (!width || !height || *width < 1 || *height < 1 || *width > kLargestSide || *height > kLargestSide) {
         return std::nullopt;
     }
     return Size{static_cast<std::int32_t>(*width), static_cast<std::int32_t>(*height)};

@@ -26,7 +26,8 @@ bool IsPng(const std::vector<std::uint8_t>& bytes) {
 // digest in base64.
 std::string HashSource(const char* text) {
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(text), static_cast<gssize>(std::char_traits<char>::length(text)));
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(text),
+                      static_cast<gssize>(std::char_traits<char>::length(text)));
     guint8 digest[32];
     gsize length = sizeof digest;
     g_checksum_get_digest(checksum, digest, &length);
@@ -52,8 +53,9 @@ const char* VerdictClass(const std::string& verdict) {
 
 // The points of a file as table cells: black, white, range.
 std::string PointCells(const std::optional<StretchPoints>& points) {
-    if (!points) return "<td class=\"number\">\xE2\x80\x93</td><td class=\"number\">\xE2\x80\x93</td>"
-                        "<td class=\"number\">\xE2\x80\x93</td>";
+    if (!points)
+        return "<td class=\"number\">\xE2\x80\x93</td><td class=\"number\">\xE2\x80\x93</td>"
+               "<td class=\"number\">\xE2\x80\x93</td>";
     const auto figure = [](int value) { return std::to_string(value); };
     if (!points->perChannel) {
         const PointPair pair = points->channels[kRed];
@@ -70,17 +72,17 @@ std::string PointCells(const std::optional<StretchPoints>& points) {
         }
         return cell;
     };
-    return "<td class=\"number\">" + perChannel([](PointPair p) { return p.black; }) +
-           "</td><td class=\"number\">" + perChannel([](PointPair p) { return p.white; }) +
-           "</td><td class=\"number\">" + figure(*ReportRange(*points)) + "<span class=\"channels\">" +
+    return "<td class=\"number\">" + perChannel([](PointPair p) { return p.black; }) + "</td><td class=\"number\">" +
+           perChannel([](PointPair p) { return p.white; }) + "</td><td class=\"number\">" +
+           figure(*ReportRange(*points)) + "<span class=\"channels\">" +
            perChannel([](PointPair p) { return p.white - p.black; }) + "</span></td>";
 }
 
 std::string Row(const ReportEntry& entry, std::size_t order) {
     const std::optional<int> range = entry.points ? ReportRange(*entry.points) : std::nullopt;
-    std::string row = "<tr data-order=\"" + std::to_string(order) + "\" data-name=\"" +
-                      EscapeHtml(entry.fileName) + "\" data-verdict=\"" + EscapeHtml(entry.verdict) +
-                      "\" data-range=\"" + (range ? std::to_string(*range) : "") + "\">";
+    std::string row = "<tr data-order=\"" + std::to_string(order) + "\" data-name=\"" + EscapeHtml(entry.fileName) +
+                      "\" data-verdict=\"" + EscapeHtml(entry.verdict) + "\" data-range=\"" +
+                      (range ? std::to_string(*range) : "") + "\">";
     row += "<td class=\"name\">" + EscapeHtml(entry.fileName) + "</td>";
     row += "<td class=\"picture\">" + Picture(entry.beforePng, "before") + "</td>";
     row += "<td class=\"picture\">" + Picture(entry.afterPng, "after") + "</td>";
@@ -89,8 +91,8 @@ std::string Row(const ReportEntry& entry, std::size_t order) {
                             : std::string("<span class=\"none\">no histogram</span>")) +
            "</td>";
     row += PointCells(entry.points);
-    row += "<td><span class=\"badge " + std::string(VerdictClass(entry.verdict)) + "\">" +
-           EscapeHtml(entry.verdict) + "</span>";
+    row += "<td><span class=\"badge " + std::string(VerdictClass(entry.verdict)) + "\">" + EscapeHtml(entry.verdict) +
+           "</span>";
     if (!entry.reason.empty()) row += "<span class=\"reason\">" + EscapeHtml(entry.reason) + "</span>";
     if (!entry.error.empty()) row += "<span class=\"error\">" + EscapeHtml(entry.error) + "</span>";
     return row + "</td></tr>\n";
@@ -100,8 +102,8 @@ std::string Row(const ReportEntry& entry, std::size_t order) {
 std::vector<std::pair<std::string, std::size_t>> CountVerdicts(const std::vector<ReportEntry>& entries) {
     std::vector<std::pair<std::string, std::size_t>> counts;
     for (const ReportEntry& entry : entries) {
-        auto found = std::find_if(counts.begin(), counts.end(),
-                                  [&](const auto& count) { return count.first == entry.verdict; });
+        auto found =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& count) { return count.first == entry.verdict; });
         if (found == counts.end()) {
             counts.emplace_back(entry.verdict, 1);
         } else {
@@ -120,8 +122,7 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 std::optional<int> ReportRange(const StretchPoints& points) {
     const auto range = [](PointPair pair) { return pair.white - pair.black; };
     if (!points.perChannel) return range(points.channels[kRed]);
-    return std::min({range(points.channels[kRed]), range(points.channels[kGreen]),
-                     range(points.channels[kBlue])});
+    return std::min({range(points.channels[kRed]), range(points.channels[kGreen]), range(points.channels[kBlue])});
 }
 
 std::string BatchReportHtml(const ReportPage& page) {
@@ -141,22 +142,25 @@ std::string BatchReportHtml(const ReportPage& page) {
     }
     html += "<p class=\"summary\">" + summary + "</p>\n</header>\n";
 
-    html += "<form id=\"controls\">\n<label>Sort by<select id=\"sort\">"
-            "<option value=\"given\">the order given</option><option value=\"name\">file name</option>"
-            "<option value=\"range-up\">range, narrowest first</option>"
-            "<option value=\"range-down\">range, widest first</option>"
-            "<option value=\"verdict\">verdict</option></select></label>\n"
-            "<label>Verdict<select id=\"verdict\"><option value=\"\">all</option>";
+    html +=
+        "<form id=\"controls\">\n<label>Sort by<select id=\"sort\">"
+        "<option value=\"given\">the order given</option><option value=\"name\">file name</option>"
+        "<option value=\"range-up\">range, narrowest first</option>"
+        "<option value=\"range-down\">range, widest first</option>"
+        "<option value=\"verdict\">verdict</option></select></label>\n"
+        "<label>Verdict<select id=\"verdict\"><option value=\"\">all</option>";
     for (const auto& [verdict, count] : verdicts) {
-        html += "<option value=\"" + EscapeHtml(verdict) + "\">" + EscapeHtml(verdict) + " (" +
-                std::to_string(count) + ")</option>";
+        html += "<option value=\"" + EscapeHtml(verdict) + "\">" + EscapeHtml(verdict) + " (" + std::to_string(count) +
+                ")</option>";
     }
-    html += "</select></label>\n<label>Range at most<input id=\"max-range\" type=\"number\" min=\"0\" "
-            "max=\"255\" step=\"1\" placeholder=\"any\"></label>\n<span id=\"shown\"></span>\n</form>\n";
+    html +=
+        "</select></label>\n<label>Range at most<input id=\"max-range\" type=\"number\" min=\"0\" "
+        "max=\"255\" step=\"1\" placeholder=\"any\"></label>\n<span id=\"shown\"></span>\n</form>\n";
 
-    html += "<table id=\"files\">\n<thead><tr><th>File</th><th>Before</th><th>After</th><th>Histogram</th>"
-            "<th class=\"number\">Black</th><th class=\"number\">White</th><th class=\"number\">Range</th>"
-            "<th>Verdict</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<table id=\"files\">\n<thead><tr><th>File</th><th>Before</th><th>After</th><th>Histogram</th>"
+        "<th class=\"number\">Black</th><th class=\"number\">White</th><th class=\"number\">Range</th>"
+        "<th>Verdict</th></tr></thead>\n<tbody>\n";
     for (std::size_t order = 0; order < page.entries.size(); ++order) html += Row(page.entries[order], order);
     html += "</tbody>\n</table>\n<script>" + std::string(kReportScript) + "</script>\n</body>\n</html>\n";
     return html;

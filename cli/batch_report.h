@@ -20,11 +20,11 @@ struct ReportEntry {
     // "no picture".
     std::vector<std::uint8_t> beforePng;
     std::vector<std::uint8_t> afterPng;
-    std::optional<Histogram> histogram;    // of the picture before
-    std::optional<StretchPoints> points;   // none when no stretch was found
-    std::string verdict;                   // a short word: "ok", "low range", "skipped", "failed"
-    std::string reason;                    // such as "low range: 41 levels"
-    std::string error;                     // empty when there was none
+    std::optional<Histogram> histogram;   // of the picture before
+    std::optional<StretchPoints> points;  // none when no stretch was found
+    std::string verdict;                  // a short word: "ok", "low range", "skipped", "failed"
+    std::string reason;                   // such as "low range: 41 levels"
+    std::string error;                    // empty when there was none
 };
 
 struct ReportPage {

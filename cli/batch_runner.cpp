@@ -17,7 +17,7 @@ constexpr int kBarWidth = 30;
 // Everything written to stderr while jobs run goes through here, so that
 // a failure line never lands in the middle of the bar.
 class Console {
-public:
+  public:
     Console(std::ostream& err, bool bar, std::size_t total) : err_(err), bar_(bar), total_(total) {}
 
     void Failure(const std::string& line) {
@@ -36,15 +36,15 @@ public:
         ClearBar();
     }
 
-private:
+  private:
     void ClearBar() {
         if (bar_) err_ << "\r\033[K";
     }
     void DrawBar() {
         if (!bar_) return;
         const std::size_t filled = total_ == 0 ? kBarWidth : finished_ * kBarWidth / total_;
-        err_ << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] "
-             << finished_ << "/" << total_ << std::flush;
+        err_ << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << finished_ << "/"
+             << total_ << std::flush;
     }
 
     std::ostream& err_;
@@ -66,8 +66,8 @@ std::string SummaryLine(const BatchSummary& summary, const std::string& doneWord
 }
 
 std::string InterruptedLine(const BatchSummary& summary) {
-    return "zuzuviz: interrupted after " + std::to_string(summary.finished()) + " of " +
-           std::to_string(summary.total) + (summary.total == 1 ? " file" : " files");
+    return "zuzuviz: interrupted after " + std::to_string(summary.finished()) + " of " + std::to_string(summary.total) +
+           (summary.total == 1 ? " file" : " files");
 }
 
 int FinishBatch(const BatchSummary& summary, const std::string& doneWord, std::ostream& err) {
@@ -85,12 +85,11 @@ std::size_t BatchWorkers(const BatchSettings& settings, std::size_t count) {
 
 BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::size_t)>& job,
                       const BatchSettings& settings, std::ostream& out, std::ostream& err) {
-    return RunBatch(count, WorkerJob([&](std::size_t index, std::size_t) { return job(index); }), settings,
-                    out, err);
+    return RunBatch(count, WorkerJob([&](std::size_t index, std::size_t) { return job(index); }), settings, out, err);
 }
 
-BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettings& settings,
-                      std::ostream& out, std::ostream& err) {
+BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettings& settings, std::ostream& out,
+                      std::ostream& err) {
     // Files never started stay Interrupted.
     std::vector<JobOutcome> outcomes(count);
     for (JobOutcome& outcome : outcomes) outcome.status = JobOutcome::Status::Interrupted;
@@ -120,10 +119,18 @@ BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettin
     for (const JobOutcome& outcome : outcomes) {
         out << outcome.report;
         switch (outcome.status) {
-            case JobOutcome::Status::Done: ++summary.done; break;
-            case JobOutcome::Status::Untouched: ++summary.untouched; break;
-            case JobOutcome::Status::Failed: ++summary.failed; break;
-            case JobOutcome::Status::Interrupted: summary.interrupted = true; break;
+            case JobOutcome::Status::Done:
+                ++summary.done;
+                break;
+            case JobOutcome::Status::Untouched:
+                ++summary.untouched;
+                break;
+            case JobOutcome::Status::Failed:
+                ++summary.failed;
+                break;
+            case JobOutcome::Status::Interrupted:
+                summary.interrupted = true;
+                break;
         }
     }
     out.flush();

@@ -17,8 +17,8 @@ namespace zuzuviz::cli {
 struct JobOutcome {
     // Interrupted: abandoned on an interrupt, nothing written.
     enum class Status { Done, Untouched, Failed, Interrupted } status = Status::Done;
-    std::string errorLine;  // for Failed: "zuzuviz: FILE: reason"
-    std::string report;     // printed on stdout after all jobs, in input order
+    std::string errorLine;               // for Failed: "zuzuviz: FILE: reason"
+    std::string report;                  // printed on stdout after all jobs, in input order
     std::vector<std::string> noteLines;  // "zuzuviz: FILE: note", on stderr as the job ends
 };
 
@@ -44,8 +44,8 @@ BatchSummary RunBatch(std::size_t count, const std::function<JobOutcome(std::siz
 // The same, each job told which of the BatchWorkers workers runs it
 // (0 up), so that a worker can keep its buffers from job to job.
 using WorkerJob = std::function<JobOutcome(std::size_t index, std::size_t worker)>;
-BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettings& settings,
-                      std::ostream& out, std::ostream& err);
+BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettings& settings, std::ostream& out,
+                      std::ostream& err);
 
 // The workers RunBatch starts for `count` jobs.
 std::size_t BatchWorkers(const BatchSettings& settings, std::size_t count);

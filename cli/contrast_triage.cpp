@@ -14,9 +14,7 @@ int BlackToWhiteRange(const zuzuviz_tone_stats& stats, bool perChannel) {
     return smallest;
 }
 
-bool WantsTriage(const EnhanceSettings& settings) {
-    return settings.onlyLowContrast || settings.onlyRangeBelow > 0;
-}
+bool WantsTriage(const EnhanceSettings& settings) { return settings.onlyLowContrast || settings.onlyRangeBelow > 0; }
 
 std::optional<std::string> TriageNote(const zuzuviz_tone_stats& stats, const EnhanceSettings& settings) {
     if (settings.onlyLowContrast && stats.low_contrast == 0) {
@@ -27,8 +25,8 @@ std::optional<std::string> TriageNote(const zuzuviz_tone_stats& stats, const Enh
         const int range = BlackToWhiteRange(stats, perChannel);
         if (range >= settings.onlyRangeBelow) {
             return std::string(perChannel ? "smallest channel range " : "black-to-white range ") +
-                   std::to_string(range) + " at level " + std::to_string(settings.level) +
-                   " is not below " + std::to_string(settings.onlyRangeBelow) + ": left untouched";
+                   std::to_string(range) + " at level " + std::to_string(settings.level) + " is not below " +
+                   std::to_string(settings.onlyRangeBelow) + ": left untouched";
         }
     }
     return std::nullopt;

@@ -100,9 +100,8 @@ std::string CurvesJson(const zuzuviz_curves& curves) {
          << ",\"clip_black\":" << Decimal(options.clip_black) << ",\"clip_white\":" << Decimal(options.clip_white)
          << ",\"output_levels\":[" << Decimal(options.output_black) << "," << Decimal(options.output_white)
          << "],\"gamma\":" << Decimal(options.gamma) << ",\"strength\":" << Decimal(options.strength)
-         << ",\"pixels_counted\":" << zuzuviz_curves_pixels(&curves)
-         << ",\"black_point\":" << PointsJson(curves, false) << ",\"white_point\":" << PointsJson(curves, true)
-         << ",\"curves\":{";
+         << ",\"pixels_counted\":" << zuzuviz_curves_pixels(&curves) << ",\"black_point\":" << PointsJson(curves, false)
+         << ",\"white_point\":" << PointsJson(curves, true) << ",\"curves\":{";
     for (int c = 0; c < (luminance ? 4 : 3); ++c) {
         if (c > 0) json << ",";
         TableJson(json, curves, c);

@@ -18,8 +18,9 @@ void AddDamageAndSizeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     command->add_flag("--keep-orientation", decode.keepOrientation,
                       "leave the pixels and the EXIF orientation as stored (without it pictures "
                       "are turned upright on reading and written with orientation 1)");
-    command->add_option("--max-pixels", decode.pixelLimit,
-                        "refuse pictures that declare more than N pixels, before reading them")
+    command
+        ->add_option("--max-pixels", decode.pixelLimit,
+                     "refuse pictures that declare more than N pixels, before reading them")
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->default_str(std::to_string(codecs::kDefaultPixelLimit) +

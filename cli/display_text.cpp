@@ -38,9 +38,7 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, std::uint32_t& code
     return length;
 }
 
-bool IsControl(std::uint32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
+bool IsControl(std::uint32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F); }
 
 }  // namespace
 

@@ -41,9 +41,8 @@ void AddNoteLines(const std::string& file, const std::vector<std::string>& notes
 
 }  // namespace
 
-std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path,
-                                            bool mayReplace, const EncoderSettings& encoder,
-                                            std::vector<std::string>* notes,
+std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path, bool mayReplace,
+                                            const EncoderSettings& encoder, std::vector<std::string>* notes,
                                             codecs::ByteBuffer* encoded) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
@@ -61,10 +60,9 @@ BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord)
     return batch;
 }
 
-std::optional<std::string> PlanOutputs(const FileSettings& settings,
-                                       std::vector<OutputTarget>& targets) {
-    const int destinations = (!settings.output.empty() ? 1 : 0) + (!settings.outDir.empty() ? 1 : 0) +
-                             (settings.inPlace ? 1 : 0);
+std::optional<std::string> PlanOutputs(const FileSettings& settings, std::vector<OutputTarget>& targets) {
+    const int destinations =
+        (!settings.output.empty() ? 1 : 0) + (!settings.outDir.empty() ? 1 : 0) + (settings.inPlace ? 1 : 0);
     if (destinations == 0) return std::string("name an output: -o FILE, --out-dir DIR or --in-place");
     if (destinations > 1) return std::string("-o, --out-dir and --in-place exclude each other");
     if (!settings.output.empty() && settings.inputs.size() != 1) {
@@ -101,10 +99,8 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
         } else if (!settings.inPlace && SameFile(input, target.path)) {
             target.error = MakeError(Message::OutputIsInput, {target.path});
         } else if (claimed.count(key) != 0) {
-            target.error =
-                MakeError(Message::OutputClash, {target.path, settings.inputs[claimed[key]]});
-        } else if (!settings.inPlace && !settings.force &&
-                   fs::exists(fs::symlink_status(target.path, error))) {
+            target.error = MakeError(Message::OutputClash, {target.path, settings.inputs[claimed[key]]});
+        } else if (!settings.inPlace && !settings.force && fs::exists(fs::symlink_status(target.path, error))) {
             target.error = MakeError(Message::OutputExists, {target.path});
         }
         claimed.emplace(key, i);
@@ -113,16 +109,14 @@ std::optional<std::string> PlanOutputs(const FileSettings& settings,
     return std::nullopt;
 }
 
-int RunFileCommand(const FileSettings& settings, const PictureOperation& operation,
-                   std::ostream& out, std::ostream& err) {
-    return RunFileCommand(settings, ContextOperation([&](Picture& picture, const JobContext&) {
-                              return operation(picture);
-                          }),
-                          out, err);
+int RunFileCommand(const FileSettings& settings, const PictureOperation& operation, std::ostream& out,
+                   std::ostream& err) {
+    return RunFileCommand(
+        settings, ContextOperation([&](Picture& picture, const JobContext&) { return operation(picture); }), out, err);
 }
 
-int RunFileCommand(const FileSettings& settings, const ContextOperation& operation,
-                   std::ostream& out, std::ostream& err, const BatchSummary& earlier) {
+int RunFileCommand(const FileSettings& settings, const ContextOperation& operation, std::ostream& out,
+                   std::ostream& err, const BatchSummary& earlier) {
     std::vector<OutputTarget> targets(settings.inputs.size());
     if (!settings.dryRun) {
         if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
@@ -164,8 +158,8 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         }
         if (settings.dryRun) return outcome;
         std::vector<std::string> written;
-        if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                             settings.encoder, &written, &area.fileBytes)) {
+        if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace, settings.encoder,
+                                             &written, &area.fileBytes)) {
             return Failure(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
@@ -210,8 +204,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
             return Failure(input, *failed, std::move(outcome));
         }
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
-                                       : ReportText(input, report) +
-                                             TerminalHistogram(report, kHistogramColumns) +
+                                       : ReportText(input, report) + TerminalHistogram(report, kHistogramColumns) +
                                              (settings.inputs.size() > 1 ? "\n" : "");
         if (!settings.plot.empty()) {
             zuzuviz_options options;
@@ -260,8 +253,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
         }
     };
 
-    out << "The sample: a faded, warm landscape of " << kSampleWidth << " x " << kSampleHeight
-        << " pixels\n\n";
+    out << "The sample: a faded, warm landscape of " << kSampleWidth << " x " << kSampleHeight << " pixels\n\n";
     report(sample, "sample");
     out << "\n";
     write(sample, "sample.png", "the sample, before");
@@ -283,7 +275,8 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     const Step steps[] = {
         {"enhanced.png", "enhance --level 5: one curve for all channels, the bytes of ZREnhanceDIB",
          [&](Picture& p) { return Enhance(p, combined); }},
-        {"enhanced-per-channel.png", "enhance --level 5 --per-channel: points per channel, cast removed, the bytes of ZUZuvizEnhanceDIB",
+        {"enhanced-per-channel.png",
+         "enhance --level 5 --per-channel: points per channel, cast removed, the bytes of ZUZuvizEnhanceDIB",
          [&](Picture& p) { return Enhance(p, perChannel); }},
         {"midtones.png", "midtones 40 40 40: midtones brighter, the bytes of ZRAdjustMidtonesForDIB",
          [](Picture& p) { return AdjustMidtones(p, 40, 40, 40); }},

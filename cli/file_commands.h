@@ -21,7 +21,7 @@ namespace zuzuviz::cli {
 // Sees each file of a batch as it goes (enhance --report), from the
 // batch's threads: each call is about one file, never two at once.
 class FileObserver {
-public:
+  public:
     virtual ~FileObserver() = default;
     virtual void Read(std::size_t index, codecs::Picture& picture) = 0;
     virtual void Operated(std::size_t index, const codecs::Picture& picture) = 0;
@@ -30,9 +30,9 @@ public:
 
 struct FileSettings {
     std::vector<std::string> inputs;
-    std::string output;      // -o: the one input's output
-    std::string outDir;      // --out-dir: each input's file name in this folder
-    std::string format;      // --format: the extension of --out-dir outputs
+    std::string output;  // -o: the one input's output
+    std::string outDir;  // --out-dir: each input's file name in this folder
+    std::string format;  // --format: the extension of --out-dir outputs
     bool inPlace = false;
     bool force = false;
     unsigned jobs = 1;
@@ -54,22 +54,20 @@ struct OutputTarget {
     std::string path;
     std::optional<ToolError> error;  // this input cannot be written there
 };
-std::optional<std::string> PlanOutputs(const FileSettings& settings,
-                                       std::vector<OutputTarget>& targets);
+std::optional<std::string> PlanOutputs(const FileSettings& settings, std::vector<OutputTarget>& targets);
 
 // Returns the exit status.
-int RunFileCommand(const FileSettings& settings, const PictureOperation& operation,
-                   std::ostream& out, std::ostream& err);
+int RunFileCommand(const FileSettings& settings, const PictureOperation& operation, std::ostream& out,
+                   std::ostream& err);
 // The same; `earlier` holds what an earlier pass over the same inputs
 // failed (already said), for the summary line and the exit status.
-int RunFileCommand(const FileSettings& settings, const ContextOperation& operation,
-                   std::ostream& out, std::ostream& err, const BatchSummary& earlier = BatchSummary());
+int RunFileCommand(const FileSettings& settings, const ContextOperation& operation, std::ostream& out,
+                   std::ostream& err, const BatchSummary& earlier = BatchSummary());
 
 // Writes the picture to `path` in the format its extension names, through
 // the tool's safe output; `encoded` (may be null) holds the encoded bytes.
-std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path,
-                                            bool mayReplace, const EncoderSettings& encoder,
-                                            std::vector<std::string>* notes = nullptr,
+std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path, bool mayReplace,
+                                            const EncoderSettings& encoder, std::vector<std::string>* notes = nullptr,
                                             codecs::ByteBuffer* encoded = nullptr);
 
 // How the tool runs a batch of `inputs` files at `jobs` at once.

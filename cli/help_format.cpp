@@ -70,8 +70,7 @@ std::string ToolHelpFormatter::make_description(const CLI::App* app) const {
 std::string ToolHelpFormatter::make_subcommand(const CLI::App* command) const {
     std::ostringstream out;
     CLI::detail::format_help(out, command->get_display_name(true),
-                             WrapText(command->get_description(), kLineColumns - kLabelColumns),
-                             column_width_);
+                             WrapText(command->get_description(), kLineColumns - kLabelColumns), column_width_);
     return out.str();
 }
 

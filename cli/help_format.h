@@ -12,7 +12,7 @@
 namespace zuzuviz::cli {
 
 class ToolHelpFormatter : public CLI::Formatter {
-public:
+  public:
     ToolHelpFormatter();
     std::string make_option_opts(const CLI::Option* option) const override;
     std::string make_option_desc(const CLI::Option* option) const override;

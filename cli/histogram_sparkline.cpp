@@ -25,8 +25,8 @@ std::string HexColour(const SheetColour& colour) {
 
 // The channel's counts as a stepped outline closed along the baseline.
 std::string AreaPath(const ChannelHistogram& counts, double highest, const SheetColour& colour) {
-    std::string path = "<path fill=\"" + HexColour(colour) + "\" fill-opacity=\"0.45\" d=\"M0 " +
-                       std::to_string(kHeight);
+    std::string path =
+        "<path fill=\"" + HexColour(colour) + "\" fill-opacity=\"0.45\" d=\"M0 " + std::to_string(kHeight);
     int last = -1;
     for (int value = 0; value < 256; ++value) {
         const int top = kHeight - static_cast<int>(std::lround(static_cast<double>(counts[value]) / highest * kHeight));
@@ -40,8 +40,8 @@ std::string AreaPath(const ChannelHistogram& counts, double highest, const Sheet
 
 std::string MarkerLine(int value, const SheetColour& colour) {
     const std::string x = std::to_string(value) + ".5";
-    return "<line x1=\"" + x + "\" x2=\"" + x + "\" y1=\"0\" y2=\"" + std::to_string(kHeight) +
-           "\" stroke=\"" + HexColour(colour) + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>";
+    return "<line x1=\"" + x + "\" x2=\"" + x + "\" y1=\"0\" y2=\"" + std::to_string(kHeight) + "\" stroke=\"" +
+           HexColour(colour) + "\" stroke-width=\"1.5\" stroke-dasharray=\"6 4\"/>";
 }
 
 }  // namespace

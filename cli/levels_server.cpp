@@ -100,7 +100,7 @@ json CurvesJson(const Curves& curves) {
 
 // The rules every request meets before any route sees it.
 class Gate {
-public:
+  public:
     Gate(std::string token, int port) : token_(std::move(token)), port_(std::to_string(port)) {}
 
     const std::string& token() const { return token_; }
@@ -122,7 +122,7 @@ public:
             }
         }
         const bool inQuery = request.has_param(kTokenParameter);
-        const std::string given = inQuery ? request.get_param_value(kTokenParameter)
+        const std::string given = inQuery                            ? request.get_param_value(kTokenParameter)
                                   : request.has_header(kTokenHeader) ? request.get_header_value(kTokenHeader)
                                                                      : CookieValue(request, kTokenCookie);
         if (!SameSecret(given, token_)) {
@@ -133,18 +133,17 @@ public:
             // Later requests of the page, and a reload without the token in
             // the address, carry it in a cookie no script can read and no
             // other site can make the browser send.
-            response.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + token_ +
-                                                  "; Path=/; HttpOnly; SameSite=Strict");
+            response.set_header("Set-Cookie",
+                                std::string(kTokenCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
         }
-        if (request.method == "POST" &&
-            request.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+        if (request.method == "POST" && request.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
             SendError(response, 415, "requests carry JSON");
             return Outcome::Handled;
         }
         return Outcome::Unhandled;
     }
 
-private:
+  private:
     bool LocalHost(const std::string& host) const {
         const std::string lower = Lower(host);
         return lower == std::string(kLoopback) + ":" + port_ || lower == "localhost:" + port_;
@@ -207,8 +206,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
         if (!index) return;
         const LevelsFile& file = session.File(*index);
         if (file.error) return SendError(response, 500, PrintableUtf8(file.error->reason));
-        response.set_content(reinterpret_cast<const char*>(file.proxyJpeg.data()), file.proxyJpeg.size(),
-                             "image/jpeg");
+        response.set_content(reinterpret_cast<const char*>(file.proxyJpeg.data()), file.proxyJpeg.size(), "image/jpeg");
     });
     server.Post(R"(/api/files/(\d+)/(preview|save|save-curve))", [&](const Request& request, Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
@@ -225,11 +223,11 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
             // JPEG is sent as is, where a JSON body holding it would be
             // compressed again for every preview, at many times the cost of
             // making it.
-            response.set_header(kPreviewHeader,
-                                json{{"histogram", HistogramJson(preview.histogram)},
-                                     {"points", PointsJson(preview.points)}, {"curves", CurvesJson(preview.curves)},
-                                     {"milliseconds", preview.milliseconds}}
-                                    .dump());
+            response.set_header(kPreviewHeader, json{{"histogram", HistogramJson(preview.histogram)},
+                                                     {"points", PointsJson(preview.points)},
+                                                     {"curves", CurvesJson(preview.curves)},
+                                                     {"milliseconds", preview.milliseconds}}
+                                                    .dump());
             response.set_content(reinterpret_cast<const char*>(preview.jpeg.data()), preview.jpeg.size(), "image/jpeg");
         } else if (action == "save") {
             std::string saved;
@@ -301,7 +299,8 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
         return kExitFileFailed;
     }
     const Gate gate(Hex(secret, sizeof secret), port);
-    server.set_pre_routing_handler([&](const Request& request, Response& response) { return gate.Check(request, response); });
+    server.set_pre_routing_handler(
+        [&](const Request& request, Response& response) { return gate.Check(request, response); });
     AddRoutes(server, session);
 
     std::atomic<bool> stopped{false};

@@ -77,8 +77,8 @@ std::optional<ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFil
     if (auto failed = CountPicture(picture, options, file.histogram)) return failed;
     file.shown = FoldedHistogram(*file.histogram);
     zuzuviz_status status = ZUZUVIZ_OK;
-    file.histogram8.reset(zuzuviz_histogram_from_counts(file.shown[0].data(), file.shown[1].data(),
-                                                        file.shown[2].data(), 256, &status));
+    file.histogram8.reset(
+        zuzuviz_histogram_from_counts(file.shown[0].data(), file.shown[1].data(), file.shown[2].data(), 256, &status));
     if (!file.histogram8) return ToolboxError(status, "the histogram");
     if (auto failed = MakeProxy(picture, file.proxy)) return failed;
     return EncodeProxy(file.proxy, file.proxyJpeg);
@@ -180,8 +180,7 @@ std::optional<LevelsProblem> LevelsSession::Preview(std::size_t index, const Lev
     preview.histogram = FoldedHistogram(*after);
     preview.points = recipe.source == LevelsRecipe::Source::Auto ? ShownPoints(*curves) : LevelsPoints(recipe);
     preview.curves = ShownCurves(*curves);
-    preview.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    preview.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return std::nullopt;
 }
 

@@ -23,8 +23,8 @@ namespace zuzuviz::cli {
 constexpr std::uint32_t kProxySide = 1024;
 
 struct LevelsFile {
-    std::string path;  // as given on the command line
-    std::string name;  // its file name, for the page
+    std::string path;                // as given on the command line
+    std::string name;                // its file name, for the page
     std::optional<ToolError> error;  // why it could not be loaded
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -52,7 +52,7 @@ struct LevelsProblem {
 };
 
 class LevelsSession {
-public:
+  public:
     LevelsSession(std::vector<std::string> paths, codecs::DecodeOptions decode);
 
     // Loads every file, `jobs` at once; says each failure on `err`.
@@ -62,8 +62,7 @@ public:
     std::size_t Count() const { return files_.size(); }
     const LevelsFile& File(std::size_t index) const { return files_[index]; }
 
-    std::optional<LevelsProblem> Preview(std::size_t index, const LevelsRecipe& recipe,
-                                         LevelsPreview& preview) const;
+    std::optional<LevelsProblem> Preview(std::size_t index, const LevelsRecipe& recipe, LevelsPreview& preview) const;
     // Reads the original again, applies the recipe at its depth and writes
     // NAME-levels.EXT beside it (NAME-levels-2.EXT... when that exists),
     // in its own format.  `saved` is the file name written.
@@ -73,7 +72,7 @@ public:
     std::optional<LevelsProblem> SaveCurve(std::size_t index, const LevelsRecipe& recipe,
                                            std::vector<std::string>& saved) const;
 
-private:
+  private:
     std::vector<LevelsFile> files_;
     codecs::DecodeOptions decode_;
 };

@@ -20,16 +20,15 @@ struct Counted {
 
 JobOutcome Failed(const std::string& file, const ToolError& error) {
     JobOutcome outcome;
-    outcome.status = error.message == Message::Interrupted ? JobOutcome::Status::Interrupted
-                                                           : JobOutcome::Status::Failed;
+    outcome.status =
+        error.message == Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
     outcome.errorLine = ErrorLine(file, error);
     return outcome;
 }
 
 }  // namespace
 
-int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings, std::ostream& out,
-                     std::ostream& err) {
+int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings, std::ostream& out, std::ostream& err) {
     const std::size_t count = files.inputs.size();
     std::vector<OutputTarget> targets(count);
     if (!files.dryRun) {
@@ -81,8 +80,8 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         survivors.inputs.push_back(files.inputs[i]);
     }
     if (firstOf[0] < count && firstOf[1] < count) {
-        err << ErrorLine(files.inputs[firstOf[1]], MakeError(Message::LinkedDepths,
-                                                             {"16", files.inputs[firstOf[0]], "8"}))
+        err << ErrorLine(files.inputs[firstOf[1]],
+                         MakeError(Message::LinkedDepths, {"16", files.inputs[firstOf[0]], "8"}))
             << "\n";
         return kExitFileFailed;
     }

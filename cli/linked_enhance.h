@@ -17,8 +17,7 @@
 namespace zuzuviz::cli {
 
 // Returns the exit status.
-int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings, std::ostream& out,
-                     std::ostream& err);
+int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings, std::ostream& out, std::ostream& err);
 
 }  // namespace zuzuviz::cli
 

@@ -19,10 +19,14 @@ OperationResult Failed(ToolError error) {
 // The tool's message for a picture operation that could not be done.
 OperationResult FromPictureResult(const DecodeResult& result, const char* operation) {
     switch (result.status) {
-        case DecodeStatus::Ok: return OperationResult();
-        case DecodeStatus::OutOfMemory: return Failed(MakeError(Message::OutOfMemory));
-        case DecodeStatus::TooLarge: return Failed(MakeError(Message::TooLarge, {result.detail}));
-        default: break;
+        case DecodeStatus::Ok:
+            return OperationResult();
+        case DecodeStatus::OutOfMemory:
+            return Failed(MakeError(Message::OutOfMemory));
+        case DecodeStatus::TooLarge:
+            return Failed(MakeError(Message::TooLarge, {result.detail}));
+        default:
+            break;
     }
     return Failed(MakeError(Message::OperationFailed, {std::string(operation) + ": " + result.detail}));
 }
@@ -38,8 +42,8 @@ OperationResult RotatePicture(Picture& picture, std::int32_t angle) {
         return Failed(MakeError(Message::OperationFailed, {"rotate by " + std::to_string(angle)}));
     }
     Picture turned;
-    const DecodeResult result = angle == 90 ? codecs::TurnQuarterClockwise(picture, turned)
-                                            : codecs::TurnQuarterAnticlockwise(picture, turned);
+    const DecodeResult result =
+        angle == 90 ? codecs::TurnQuarterClockwise(picture, turned) : codecs::TurnQuarterAnticlockwise(picture, turned);
     if (!result.ok()) return FromPictureResult(result, "rotate");
     picture.SwapPixels(turned);
     return OperationResult();
@@ -60,8 +64,7 @@ OperationResult InvertPicture(Picture& picture) {
     return OperationResult();
 }
 
-OperationResult ResamplePicture(Picture& picture, std::int32_t width, std::int32_t height,
-                                bool keepAspect) {
+OperationResult ResamplePicture(Picture& picture, std::int32_t width, std::int32_t height, bool keepAspect) {
     if (width <= 0 || height <= 0) {
         return Failed(MakeError(Message::OperationFailed, {"resample to no pixels"}));
     }

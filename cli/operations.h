@@ -54,8 +54,8 @@ OperationResult Enhance(codecs::Picture& picture, const EnhanceSettings& setting
                         const JobContext& context = JobContext());
 // The midtone placement of ZRAdjustMidtonesForDIB; a grey picture given
 // unequal midtones becomes a colour one.
-OperationResult AdjustMidtones(codecs::Picture& picture, std::uint8_t red, std::uint8_t green,
-                               std::uint8_t blue, const JobContext& context = JobContext());
+OperationResult AdjustMidtones(codecs::Picture& picture, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                               const JobContext& context = JobContext());
 
 // Each channel's median placed at `target` per cent of the range, counted
 // under the settings' region, mask and alpha rule.
@@ -82,8 +82,7 @@ OperationResult FlopPicture(codecs::Picture& picture);
 OperationResult InvertPicture(codecs::Picture& picture);
 // To width x height, or with `keepAspect` to the largest size that fits
 // that box with the picture's proportions.
-OperationResult ResamplePicture(codecs::Picture& picture, std::int32_t width, std::int32_t height,
-                                bool keepAspect);
+OperationResult ResamplePicture(codecs::Picture& picture, std::int32_t width, std::int32_t height, bool keepAspect);
 OperationResult MakeThumbnail(codecs::Picture& picture, const codecs::ThumbnailSettings& settings);
 
 }  // namespace zuzuviz::cli

@@ -62,8 +62,7 @@ std::optional<ToolError> CheckDepth(const codecs::Picture& picture, const zuzuvi
                                     const std::string& curvesName) {
     const int bits = zuzuviz_curves_bits(&curves);
     if (bits == static_cast<int>(picture.BitsPerSample())) return std::nullopt;
-    return MakeError(Message::CurveDepth,
-                     {curvesName, std::to_string(bits), std::to_string(picture.BitsPerSample())});
+    return MakeError(Message::CurveDepth, {curvesName, std::to_string(bits), std::to_string(picture.BitsPerSample())});
 }
 
 // The colour samples that differ between two pictures of one format.
@@ -85,8 +84,8 @@ std::uint64_t ChangedSamples(const codecs::Picture& before, const codecs::Pictur
 
 }  // namespace
 
-std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram,
-                                           const zuzuviz_options& options, toolbox::Curves& curves) {
+std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
+                                           toolbox::Curves& curves) {
     zuzuviz_status status = ZUZUVIZ_OK;
     curves.reset(zuzuviz_curves_from_histogram(&histogram, &options, &status));
     if (!curves) return ToolboxError(status, "the analysis");
@@ -99,8 +98,7 @@ std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zu
     return CurvesOfHistogram(*analysis.histogram, options, analysis.curves);
 }
 
-std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves,
-                                          const zuzuviz_histogram& histogram, bool grey) {
+std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram, bool grey) {
     if (zuzuviz_histogram_pixels(&histogram) == 0) return MakeError(Message::NothingCounted);
     if (zuzuviz_curves_mode(&curves) != ZUZUVIZ_PER_CHANNEL) {
         const Points combined = PointsOf(curves, kCombined);
@@ -136,15 +134,13 @@ std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogra
     return note.empty() ? note : note + ": left as it is";
 }
 
-std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves,
-                                     const JobContext& context, const std::string& curvesName) {
+std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves, const JobContext& context,
+                                     const std::string& curvesName) {
     if (auto mismatch = CheckDepth(picture, curves, curvesName)) return mismatch;
-    if (picture.ColourChannels() == 1 && zuzuviz_curves_mode(&curves) != ZUZUVIZ_LUMINANCE &&
-        TablesDiffer(curves)) {
+    if (picture.ColourChannels() == 1 && zuzuviz_curves_mode(&curves) != ZUZUVIZ_LUMINANCE && TablesDiffer(curves)) {
         codecs::Picture own;
         codecs::Picture& colour = context.area != nullptr ? context.area->scratch : own;
-        const codecs::DecodeResult spread =
-            codecs::ConvertChannels(picture, picture.HasAlpha() ? 4 : 3, colour);
+        const codecs::DecodeResult spread = codecs::ConvertChannels(picture, picture.HasAlpha() ? 4 : 3, colour);
         if (!spread.ok()) return MakeError(Message::OutOfMemory);
         picture.SwapPixels(colour);
     }
@@ -176,9 +172,8 @@ std::optional<ToolError> CountChanges(const codecs::Picture& picture, const zuzu
         codecs::Picture& copy = context.area != nullptr ? context.area->scratch : own;
         if (!codecs::CopyPicture(picture, copy).ok()) return MakeError(Message::OutOfMemory);
         if (auto failed = ApplyCurves(copy, curves, context)) return failed;
-        changes.changed = codecs::WithSampleType(picture, [&](auto sample) {
-            return ChangedSamples<decltype(sample)>(picture, copy);
-        });
+        changes.changed = codecs::WithSampleType(
+            picture, [&](auto sample) { return ChangedSamples<decltype(sample)>(picture, copy); });
         changes.samples = pixels * picture.ColourChannels();
         return std::nullopt;
     }

@@ -26,14 +26,13 @@ std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zu
                                         Analysis& analysis);
 
 // Curves from a histogram under `options`.
-std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram,
-                                           const zuzuviz_options& options, toolbox::Curves& curves);
+std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
+                                           toolbox::Curves& curves);
 
 // Why curves made from `histogram` would stretch nothing at all, if so:
 // no pixel counted, or no channel the mode stretches with a black point
 // below its white point.  `grey`: the picture has one colour channel.
-std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves,
-                                          const zuzuviz_histogram& histogram, bool grey);
+std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram, bool grey);
 
 // For per-channel curves of a colour picture: the channels left as they
 // are for want of range while others are stretched ("blue has one value
@@ -44,8 +43,8 @@ std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogra
 // context.threads threads.  A grey picture given curves that differ from
 // channel to channel is made colour first.  Curves of the other depth are
 // refused, naming them `curvesName`.
-std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves,
-                                     const JobContext& context, const std::string& curvesName = "");
+std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves, const JobContext& context,
+                                     const std::string& curvesName = "");
 
 // Saves the curves as JSON or .cube by the name's ending, whole or not at
 // all; an existing file is replaced only when `mayReplace`.

@@ -59,17 +59,25 @@ std::optional<FileFormat> SniffFormat(const std::vector<std::uint8_t>& head) {
 
 ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
     switch (result.status) {
-        case DecodeStatus::NotAnImage: return MakeError(Message::NotAnImage);
-        case DecodeStatus::Damaged: return MakeError(Message::Damaged, {FormatName(format), result.detail});
-        case DecodeStatus::SixteenBit: return MakeError(Message::SixteenBit);
+        case DecodeStatus::NotAnImage:
+            return MakeError(Message::NotAnImage);
+        case DecodeStatus::Damaged:
+            return MakeError(Message::Damaged, {FormatName(format), result.detail});
+        case DecodeStatus::SixteenBit:
+            return MakeError(Message::SixteenBit);
         case DecodeStatus::UnsupportedLayout:
             return MakeError(Message::UnsupportedLayout, {result.detail});
-        case DecodeStatus::TooLarge: return MakeError(Message::TooLarge, {result.detail});
-        case DecodeStatus::OverPixelLimit: return MakeError(Message::OverPixelLimit, {result.detail});
-        case DecodeStatus::NoPixels: return MakeError(Message::NoPixels, {result.detail});
-        case DecodeStatus::NoSuchPage: return MakeError(Message::NoSuchPage, {result.detail});
+        case DecodeStatus::TooLarge:
+            return MakeError(Message::TooLarge, {result.detail});
+        case DecodeStatus::OverPixelLimit:
+            return MakeError(Message::OverPixelLimit, {result.detail});
+        case DecodeStatus::NoPixels:
+            return MakeError(Message::NoPixels, {result.detail});
+        case DecodeStatus::NoSuchPage:
+            return MakeError(Message::NoSuchPage, {result.detail});
         case DecodeStatus::OutOfMemory:
-        case DecodeStatus::Ok: break;
+        case DecodeStatus::Ok:
+            break;
     }
     return MakeError(Message::OutOfMemory);
 }
@@ -94,11 +102,16 @@ std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit, B
 DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t size,
                     const codecs::DecodeOptions& options, codecs::Picture& picture) {
     switch (format) {
-        case FileFormat::Bmp: return codecs::DecodeBmp(bytes, size, options, picture);
-        case FileFormat::Png: return codecs::DecodePng(bytes, size, options, picture);
-        case FileFormat::Jpeg: return codecs::DecodeJpeg(bytes, size, options, picture);
-        case FileFormat::Tiff: return codecs::DecodeTiff(bytes, size, options, picture);
-        case FileFormat::Webp: return codecs::DecodeWebp(bytes, size, options, picture);
+        case FileFormat::Bmp:
+            return codecs::DecodeBmp(bytes, size, options, picture);
+        case FileFormat::Png:
+            return codecs::DecodePng(bytes, size, options, picture);
+        case FileFormat::Jpeg:
+            return codecs::DecodeJpeg(bytes, size, options, picture);
+        case FileFormat::Tiff:
+            return codecs::DecodeTiff(bytes, size, options, picture);
+        case FileFormat::Webp:
+            return codecs::DecodeWebp(bytes, size, options, picture);
     }
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
@@ -151,22 +164,32 @@ std::optional<FileFormat> FormatOfName(const std::string& path) {
 
 const char* FormatName(FileFormat format) {
     switch (format) {
-        case FileFormat::Bmp: return "BMP";
-        case FileFormat::Png: return "PNG";
-        case FileFormat::Jpeg: return "JPEG";
-        case FileFormat::Tiff: return "TIFF";
-        case FileFormat::Webp: return "WebP";
+        case FileFormat::Bmp:
+            return "BMP";
+        case FileFormat::Png:
+            return "PNG";
+        case FileFormat::Jpeg:
+            return "JPEG";
+        case FileFormat::Tiff:
+            return "TIFF";
+        case FileFormat::Webp:
+            return "WebP";
     }
     return "image";
 }
 
 const char* FormatExtension(FileFormat format) {
     switch (format) {
-        case FileFormat::Bmp: return ".bmp";
-        case FileFormat::Png: return ".png";
-        case FileFormat::Jpeg: return ".jpg";
-        case FileFormat::Tiff: return ".tif";
-        case FileFormat::Webp: return ".webp";
+        case FileFormat::Bmp:
+            return ".bmp";
+        case FileFormat::Png:
+            return ".png";
+        case FileFormat::Jpeg:
+            return ".jpg";
+        case FileFormat::Tiff:
+            return ".tif";
+        case FileFormat::Webp:
+            return ".webp";
     }
     return "";
 }
@@ -190,8 +213,8 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (!format) return MakeError(Message::NotAnImage);
     // Only TIFF files have pages.
     if (options.page > 1 && *format != FileFormat::Tiff) {
-        return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) +
-                                               ", a " + FormatName(*format) + " file has 1 page"});
+        return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) + ", a " +
+                                               FormatName(*format) + " file has 1 page"});
     }
 
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
@@ -208,17 +231,16 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
     return lines;
 }
 
-std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
-                                      const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings, std::vector<std::string>* notes) {
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format, const std::string& path,
+                                      const std::string& shownName, const EncoderSettings& settings,
+                                      std::vector<std::string>* notes) {
     codecs::ByteBuffer stream;
     return WritePicture(picture, format, path, shownName, settings, stream, notes);
 }
 
-std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format,
-                                      const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings, codecs::ByteBuffer& stream,
-                                      std::vector<std::string>* notes) {
+std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format, const std::string& path,
+                                      const std::string& shownName, const EncoderSettings& settings,
+                                      codecs::ByteBuffer& stream, std::vector<std::string>* notes) {
     if (format == FileFormat::Bmp) {
         DIBImage bmp;
         if (!codecs::BmpFromPicture(picture, bmp)) {
@@ -243,8 +265,9 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
     } else if (format == FileFormat::Webp) {
         codecs::WebpSettings webp;
         webp.quality = settings.jpegQuality;
-        webp.kind = settings.webpLossless ? codecs::WebpKind::Lossless
-                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy : codecs::WebpKind::Default;
+        webp.kind = settings.webpLossless       ? codecs::WebpKind::Lossless
+                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
+                                                : codecs::WebpKind::Default;
         status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
     } else {
         codecs::JpegSettings jpeg;

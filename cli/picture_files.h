@@ -24,9 +24,9 @@ const char* FormatName(codecs::FileFormat format);
 const char* FormatExtension(codecs::FileFormat format);
 
 struct EncoderSettings {
-    int jpegQuality = 0;       // 0: the encoder's default
+    int jpegQuality = 0;  // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
-    int pngLevel = -1;         // -1: libspng's default
+    int pngLevel = -1;  // -1: libspng's default
     // jpegQuality is WebP's quality too.
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
     bool webpLossless = false;
@@ -52,8 +52,7 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
 // (a depth it reduced) is added to `notes` when given.
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,
                                       const std::string& path, const std::string& shownName,
-                                      const EncoderSettings& settings,
-                                      std::vector<std::string>* notes = nullptr);
+                                      const EncoderSettings& settings, std::vector<std::string>* notes = nullptr);
 // The same, encoding JPEG files into `encoded`, whose capacity a worker
 // keeps (the other encoders have buffers of their own).
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,

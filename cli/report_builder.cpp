@@ -39,8 +39,8 @@ void Judge(const ReportTriage& triage, const zuzuviz_histogram& histogram, Repor
     const int range = entry.points ? ReportRange(*entry.points).value_or(0) : 0;
     if (triage.lowContrast) {
         zuzuviz_tone_stats stats{};
-        const bool low = zuzuviz_histogram_stats(&histogram, triage.level, &stats) == ZUZUVIZ_OK &&
-                         stats.low_contrast != 0;
+        const bool low =
+            zuzuviz_histogram_stats(&histogram, triage.level, &stats) == ZUZUVIZ_OK && stats.low_contrast != 0;
         entry.verdict = low ? "low contrast" : "ok";
         entry.reason = (low ? "low in contrast by the library's test; " : "not low in contrast; ") +
                        RangeWords(range, triage.level);
@@ -48,17 +48,17 @@ void Judge(const ReportTriage& triage, const zuzuviz_histogram& histogram, Repor
     }
     const bool low = range < triage.lowRange;
     entry.verdict = low ? "low range" : "ok";
-    entry.reason = RangeWords(range, triage.level) + (low ? ", below " : ", not below ") +
-                   std::to_string(triage.lowRange);
+    entry.reason =
+        RangeWords(range, triage.level) + (low ? ", below " : ", not below ") + std::to_string(triage.lowRange);
 }
 
 }  // namespace
 
 std::string DescribeReportTriage(const ReportTriage& triage) {
     return DescribeToneOptions(LevelOptions(triage.level, triage.perChannel)) +
-           (triage.lowContrast ? "; low contrast by the library's low-contrast test"
-                               : "; low range: a black-to-white range under " + std::to_string(triage.lowRange) +
-                                     " levels");
+           (triage.lowContrast
+                ? "; low contrast by the library's low-contrast test"
+                : "; low range: a black-to-white range under " + std::to_string(triage.lowRange) + " levels");
 }
 
 std::optional<ToolError> ThumbnailPng(const Picture& picture, std::uint32_t side, std::vector<std::uint8_t>& png) {

@@ -39,7 +39,7 @@ std::string DescribeReportTriage(const ReportTriage& triage);
 // The report's entries, one per input; each job fills its own, so jobs on
 // several threads need no lock.
 class ReportBuilder {
-public:
+  public:
     ReportBuilder(const std::vector<std::string>& inputs, ReportTriage triage);
 
     // The picture as read: its thumbnail, histogram, points and verdict.
@@ -55,7 +55,7 @@ public:
     // Writes the page to `path` through the tool's safe output.
     std::optional<ToolError> Write(const std::string& title, const std::string& path, bool mayReplace) const;
 
-private:
+  private:
     ReportTriage triage_;
     std::vector<std::string> inputs_;
     std::vector<ReportEntry> entries_;

@@ -35,14 +35,14 @@ std::optional<ToolError> CheckPageTarget(const std::string& path, bool force) {
 
 JobOutcome Failed(const std::string& input, const ToolError& error) {
     JobOutcome outcome;
-    outcome.status = error.message == Message::Interrupted ? JobOutcome::Status::Interrupted
-                                                           : JobOutcome::Status::Failed;
+    outcome.status =
+        error.message == Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
     if (outcome.status == JobOutcome::Status::Failed) outcome.errorLine = ErrorLine(input, error);
     return outcome;
 }
 
-int WritePage(const ReportBuilder& builder, const std::string& path, bool force, std::size_t files,
-              std::ostream& out, std::ostream& err) {
+int WritePage(const ReportBuilder& builder, const std::string& path, bool force, std::size_t files, std::ostream& out,
+              std::ostream& err) {
     if (auto failed = builder.Write(kReportTitle, path, force)) {
         err << ErrorLine(path, *failed) << "\n";
         return kExitFileFailed;
@@ -53,21 +53,19 @@ int WritePage(const ReportBuilder& builder, const std::string& path, bool force,
 
 // The report's side of a file command's batch.
 class ReportObserver : public FileObserver {
-public:
+  public:
     explicit ReportObserver(ReportBuilder& builder) : builder_(builder) {}
     void Read(std::size_t index, codecs::Picture& picture) override {
         // A report that cannot measure a file leaves its cells empty; the
         // command's own work goes on.
         (void)builder_.Read(index, picture, false);
     }
-    void Operated(std::size_t index, const codecs::Picture& picture) override {
-        builder_.Operated(index, picture);
-    }
+    void Operated(std::size_t index, const codecs::Picture& picture) override { builder_.Operated(index, picture); }
     void Finished(std::size_t index, const JobOutcome& outcome) override {
         builder_.Finished(index, outcome, "written");
     }
 
-private:
+  private:
     ReportBuilder& builder_;
 };
 
@@ -111,8 +109,8 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
         builder.Finished(index, outcome, "");
         return outcome;
     };
-    const BatchSummary summary = RunBatch(settings.inputs.size(), job,
-                                          FileBatch(settings.jobs, settings.inputs.size(), "measured"), out, err);
+    const BatchSummary summary =
+        RunBatch(settings.inputs.size(), job, FileBatch(settings.jobs, settings.inputs.size(), "measured"), out, err);
     if (summary.interrupted) return FinishBatch(summary, "measured", err);
     const int written = WritePage(builder, path, settings.force, settings.inputs.size(), out, err);
     const int status = FinishBatch(summary, "measured", err);
@@ -128,9 +126,8 @@ ReportTriage TriageOf(const EnhanceSettings& enhance) {
     return triage;
 }
 
-int RunFileCommandWithReport(FileSettings files, const ContextOperation& operation,
-                             const ReportTriage& triage, const std::string& reportPath, bool force,
-                             std::ostream& out, std::ostream& err) {
+int RunFileCommandWithReport(FileSettings files, const ContextOperation& operation, const ReportTriage& triage,
+                             const std::string& reportPath, bool force, std::ostream& out, std::ostream& err) {
     if (!IsHtmlName(reportPath)) {
         err << "zuzuviz: --report writes an HTML page: name it FILE.html\n";
         return kExitUsage;

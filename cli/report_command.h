@@ -35,9 +35,8 @@ ReportTriage TriageOf(const EnhanceSettings& enhance);
 
 // Runs a file command as RunFileCommand does and writes the page of what
 // it did to `reportPath` (FILE.html; replaced only with `force`).
-int RunFileCommandWithReport(FileSettings files, const ContextOperation& operation,
-                             const ReportTriage& triage, const std::string& reportPath, bool force,
-                             std::ostream& out, std::ostream& err);
+int RunFileCommandWithReport(FileSettings files, const ContextOperation& operation, const ReportTriage& triage,
+                             const std::string& reportPath, bool force, std::ostream& out, std::ostream& err);
 
 }  // namespace zuzuviz::cli
 

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 // Removes a named temporary file unless it was moved into place.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
     ~TemporaryFile() {
         std::error_code ignored;
@@ -27,7 +27,7 @@ public:
     const fs::path& path() const { return path_; }
     void Release() { path_.clear(); }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -55,8 +55,7 @@ ToolError WriteError(const std::string& target, const std::error_code& error) {
 
 // Runs the writer on `path`.  Writers say only that a write failed; the
 // system error their last call left tells a full disk apart.
-std::optional<ToolError> RunWriter(const FileWriter& write, const std::string& path,
-                                   const std::string& target) {
+std::optional<ToolError> RunWriter(const FileWriter& write, const std::string& path, const std::string& target) {
     ClearLastSystemError();
     std::optional<ToolError> failed = write(path);
     if (failed && failed->message == Message::WriteFailed) {
@@ -103,8 +102,7 @@ std::optional<ToolError> RenameOver(TemporaryFile& temporary, const fs::path& ta
 // Moves the complete file at `temporary` to `target`: replacing it
 // atomically (keeping its permissions) when allowed, else only while no
 // file of that name exists.
-std::optional<ToolError> MoveIntoPlace(TemporaryFile& temporary, const fs::path& target,
-                                       bool mayReplace) {
+std::optional<ToolError> MoveIntoPlace(TemporaryFile& temporary, const fs::path& target, bool mayReplace) {
     if (mayReplace) {
         KeepPermissions(target, temporary.path());
         return RenameOver(temporary, target);
@@ -132,9 +130,8 @@ std::optional<ToolError> MoveIntoPlace(TemporaryFile& temporary, const fs::path&
 // replace goes through a hidden name, since linking cannot replace: that
 // name lives only from the link to the rename, the next call, so only a
 // kill between the two can leave it.
-std::optional<ToolError> WriteThroughUnnamed(UnnamedFile& unnamed, const fs::path& folder,
-                                             const fs::path& target, bool mayReplace,
-                                             const FileWriter& write) {
+std::optional<ToolError> WriteThroughUnnamed(UnnamedFile& unnamed, const fs::path& folder, const fs::path& target,
+                                             bool mayReplace, const FileWriter& write) {
     const std::string targetName = target.string();
     if (auto failed = RunWriter(write, unnamed.Path(), targetName)) return failed;
     if (const std::error_code error = unnamed.Sync()) return WriteError(targetName, error);
@@ -160,8 +157,8 @@ std::optional<ToolError> WriteThroughUnnamed(UnnamedFile& unnamed, const fs::pat
 
 // Where the file system has no unnamed files: a named hidden file, removed
 // on every failure and on an interrupt.
-std::optional<ToolError> WriteThroughNamed(const fs::path& folder, const fs::path& target,
-                                           bool mayReplace, const FileWriter& write) {
+std::optional<ToolError> WriteThroughNamed(const fs::path& folder, const fs::path& target, bool mayReplace,
+                                           const FileWriter& write) {
     const std::string targetName = target.string();
     std::error_code failure;
     TemporaryFile temporary(ReserveTemporary(folder, target.filename(), failure));
@@ -192,8 +189,7 @@ std::optional<ToolError> CreateFolder(const std::string& folder) {
     return std::nullopt;
 }
 
-std::optional<ToolError> WriteSafely(const std::string& targetName, bool mayReplace,
-                                     const FileWriter& write) {
+std::optional<ToolError> WriteSafely(const std::string& targetName, bool mayReplace, const FileWriter& write) {
     const fs::path target(targetName);
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -207,10 +203,9 @@ std::optional<ToolError> WriteSafely(const std::string& targetName, bool mayRepl
     if (InterruptRequested()) return MakeError(Message::Interrupted);
 
     UnnamedFile unnamed;
-    std::optional<ToolError> result =
-        unnamed.Open(folder.string())
-            ? WriteThroughNamed(folder, target, mayReplace, write)
-            : WriteThroughUnnamed(unnamed, folder, target, mayReplace, write);
+    std::optional<ToolError> result = unnamed.Open(folder.string())
+                                          ? WriteThroughNamed(folder, target, mayReplace, write)
+                                          : WriteThroughUnnamed(unnamed, folder, target, mayReplace, write);
     if (!result) SyncFolder(folder.string());
     return result;
 }

@@ -25,8 +25,7 @@ using FileWriter = std::function<std::optional<ToolError>(const std::string& tem
 // removed on every failure, and abandoned with an Interrupted error when
 // an interrupt came before the file was put into place.  A full disk is
 // DiskFull (or QuotaExceeded), naming the target.
-std::optional<ToolError> WriteSafely(const std::string& target, bool mayReplace,
-                                     const FileWriter& write);
+std::optional<ToolError> WriteSafely(const std::string& target, bool mayReplace, const FileWriter& write);
 
 // Makes `folder` and its missing parents; FolderNotCreated with the
 // system's reason when that fails.

@@ -13,8 +13,7 @@ struct Rgb {
 };
 
 Rgb Mix(const Rgb& a, const Rgb& b, double t) {
-    return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
-            a.blue + (b.blue - a.blue) * t};
+    return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t};
 }
 
 // Grain that is the same on every run and every platform.

@@ -75,9 +75,9 @@ std::string SizeNote(const PictureView& view) {
 // that a picture of the cell's own grey still shows its edges.
 std::optional<SheetProblem> DrawPictureCell(cairo_t* cairo, const PictureView& view, SheetBox cell) {
     Fill(cairo, cell, kCellColour);
-    const CellSize fitted = FitPicture(
-        view.width, view.height,
-        {static_cast<std::uint32_t>(cell.width - 2 * kCellPad), static_cast<std::uint32_t>(cell.height - 2 * kCellPad)});
+    const CellSize fitted = FitPicture(view.width, view.height,
+                                       {static_cast<std::uint32_t>(cell.width - 2 * kCellPad),
+                                        static_cast<std::uint32_t>(cell.height - 2 * kCellPad)});
     Surface picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(fitted.width),
                                                static_cast<int>(fitted.height)));
     if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) {
@@ -114,8 +114,8 @@ void DrawKey(cairo_t* cairo, SheetText& text, const SheetContent& content, Sheet
     }
     std::vector<std::pair<SheetColour, std::string>> entries;
     if (!curvesAlike || histogramsDiffer) {
-        entries = {{kChannelColours[kRed], "Red"}, {kChannelColours[kGreen], "Green"},
-                   {kChannelColours[kBlue], "Blue"}};
+        entries = {
+            {kChannelColours[kRed], "Red"}, {kChannelColours[kGreen], "Green"}, {kChannelColours[kBlue], "Blue"}};
     }
     if (histogramsAlike) {
         entries.emplace_back(kAllChannelsColour, "Red, green and blue alike");
@@ -173,16 +173,15 @@ std::optional<SheetProblem> DrawPanels(cairo_t* cairo, SheetText& text, const Sh
     Fill(cairo, {0, 0, layout.width, layout.height}, kPaperColour);
     const double textWidth = layout.width - 2.0 * kMargin;
     text.Draw(content.title, kTitleStyle, kMargin, kTitleTop, TextAlign::Left, textWidth);
-    text.Draw(content.subtitle, kSubtitleStyle, kMargin, kTitleTop + kTitleRoom, TextAlign::Left,
-              textWidth);
+    text.Draw(content.subtitle, kSubtitleStyle, kMargin, kTitleTop + kTitleRoom, TextAlign::Left, textWidth);
 
     const bool withAfter = content.after.has_value();
     Caption(text, layout.beforeCell, withAfter ? "Before" : "Picture", SizeNote(content.before.picture));
     if (auto problem = DrawPictureCell(cairo, content.before.picture, layout.beforeCell)) return problem;
     Caption(text, layout.beforeHistogram, withAfter ? "Histogram before" : "Histogram",
             content.points ? "dashed: black and white points" : "");
-    DrawHistogramPlot(cairo, text, content.before.histogram,
-                      content.points ? &*content.points : nullptr, ToPlot(layout.beforeHistogram));
+    DrawHistogramPlot(cairo, text, content.before.histogram, content.points ? &*content.points : nullptr,
+                      ToPlot(layout.beforeHistogram));
     if (withAfter) {
         Caption(text, layout.afterCell, "After", SizeNote(content.after->picture));
         if (auto problem = DrawPictureCell(cairo, content.after->picture, layout.afterCell)) return problem;
@@ -196,8 +195,7 @@ std::optional<SheetProblem> DrawPanels(cairo_t* cairo, SheetText& text, const Sh
     return std::nullopt;
 }
 
-std::optional<SheetProblem> CopyOut(cairo_surface_t* surface, const SheetLayout& layout,
-                                    SheetPixels& sheet) {
+std::optional<SheetProblem> CopyOut(cairo_surface_t* surface, const SheetLayout& layout, SheetPixels& sheet) {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const auto sourceStride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));

@@ -28,8 +28,7 @@ constexpr SheetColour kDiagonalColour = Rgb255(150, 150, 156);
 constexpr SheetColour kClippedColour = Rgb255(120, 120, 128, 0.12);
 
 // Red, green, blue.
-constexpr SheetColour kChannelColours[3] = {Rgb255(214, 39, 40), Rgb255(44, 160, 44),
-                                            Rgb255(31, 119, 180)};
+constexpr SheetColour kChannelColours[3] = {Rgb255(214, 39, 40), Rgb255(44, 160, 44), Rgb255(31, 119, 180)};
 // What stands for the three channels where they are alike.
 constexpr SheetColour kAllChannelsColour = Rgb255(70, 70, 78);
 

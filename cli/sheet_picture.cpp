@@ -47,9 +47,7 @@ Axis MakeAxis(std::uint64_t source, std::uint64_t target) {
     return axis;
 }
 
-std::uint32_t ToSample(double value) {
-    return static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L));
-}
+std::uint32_t ToSample(double value) { return static_cast<std::uint32_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 }  // namespace
 
@@ -59,12 +57,11 @@ std::optional<SheetProblem> CheckPictureView(const PictureView& view, const std:
     };
     if (view.rows == nullptr) return refuse("no pixels (null rows)");
     if (view.width <= 0 || view.height <= 0) {
-        return refuse("size " + std::to_string(view.width) + " x " + std::to_string(view.height) +
-                      " has no pixels");
+        return refuse("size " + std::to_string(view.width) + " x " + std::to_string(view.height) + " has no pixels");
     }
     if (view.width > kMaxPictureSide || view.height > kMaxPictureSide) {
-        return refuse("size " + std::to_string(view.width) + " x " + std::to_string(view.height) +
-                      " is beyond " + std::to_string(kMaxPictureSide) + " pixels a side");
+        return refuse("size " + std::to_string(view.width) + " x " + std::to_string(view.height) + " is beyond " +
+                      std::to_string(kMaxPictureSide) + " pixels a side");
     }
     // The stride's magnitude, checked before it is negated.
     if (view.stride < -kMaxPictureStride || view.stride > kMaxPictureStride) {
@@ -90,8 +87,7 @@ CellSize FitPicture(std::int64_t width, std::int64_t height, CellSize box) {
     return {side(width, box.width), side(height, box.height)};
 }
 
-bool ScalePicture(const PictureView& view, CellSize size, std::uint8_t* target,
-                  std::size_t targetStride) {
+bool ScalePicture(const PictureView& view, CellSize size, std::uint8_t* target, std::size_t targetStride) {
     const int redAt = view.order == ChannelOrder::Rgb ? 0 : 2;
     const int blueAt = 2 - redAt;
     try {
@@ -103,8 +99,7 @@ bool ScalePicture(const PictureView& view, CellSize size, std::uint8_t* target,
             std::fill(sums.begin(), sums.end(), 0.0);
             const Span& rows = down.spans[y];
             for (std::size_t k = 0; k < rows.count; ++k) {
-                const std::uint8_t* row =
-                    view.rows + static_cast<std::int64_t>(rows.first + k) * view.stride;
+                const std::uint8_t* row = view.rows + static_cast<std::int64_t>(rows.first + k) * view.stride;
                 const double rowShare = down.weights[rows.weightIndex + k];
                 for (std::uint32_t x = 0; x < size.width; ++x) {
                     const Span& columns = across.spans[x];
@@ -124,8 +119,8 @@ bool ScalePicture(const PictureView& view, CellSize size, std::uint8_t* target,
             }
             std::uint8_t* out = target + y * targetStride;
             for (std::uint32_t x = 0; x < size.width; ++x) {
-                const std::uint32_t word = ToSample(sums[3 * x]) << 16 |
-                                           ToSample(sums[3 * x + 1]) << 8 | ToSample(sums[3 * x + 2]);
+                const std::uint32_t word =
+                    ToSample(sums[3 * x]) << 16 | ToSample(sums[3 * x + 1]) << 8 | ToSample(sums[3 * x + 2]);
                 std::memcpy(out + 4 * std::size_t{x}, &word, sizeof word);
             }
         }

@@ -41,8 +41,7 @@ CellSize FitPicture(std::int64_t width, std::int64_t height, CellSize box);
 // aliasing and tiny ones grow as sharp blocks.  Writes Cairo's RGB24
 // pixels (0x00RRGGBB in native words) to `target`, rows `targetStride`
 // bytes apart.  False when the working rows cannot be allocated.
-bool ScalePicture(const PictureView& view, CellSize size, std::uint8_t* target,
-                  std::size_t targetStride);
+bool ScalePicture(const PictureView& view, CellSize size, std::uint8_t* target, std::size_t targetStride);
 
 }  // namespace zuzuviz::cli
 

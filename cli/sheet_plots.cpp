@@ -27,9 +27,7 @@ void SetColour(cairo_t* cairo, const SheetColour& colour, double alpha) {
     cairo_set_source_rgba(cairo, colour.red, colour.green, colour.blue, alpha);
 }
 
-void SetColour(cairo_t* cairo, const SheetColour& colour) {
-    SetColour(cairo, colour, colour.alpha);
-}
+void SetColour(cairo_t* cairo, const SheetColour& colour) { SetColour(cairo, colour, colour.alpha); }
 
 // The centre of a pixel column or row, so that 1-pixel lines stay sharp.
 double Crisp(double at) { return std::floor(at) + 0.5; }
@@ -59,8 +57,7 @@ double BinEdge(PlotBox area, int bin) { return area.x + bin * area.width / 256.0
 double BinCentre(PlotBox area, int value) { return area.x + (value + 0.5) * area.width / 256.0; }
 
 // One channel's counts as a stepped outline closed along the baseline.
-void HistogramPath(cairo_t* cairo, const ChannelHistogram& counts, double highest, PlotBox area,
-                   double room) {
+void HistogramPath(cairo_t* cairo, const ChannelHistogram& counts, double highest, PlotBox area, double room) {
     const double baseline = area.y + area.height;
     cairo_move_to(cairo, area.x, baseline);
     for (int value = 0; value < 256; ++value) {
@@ -72,8 +69,8 @@ void HistogramPath(cairo_t* cairo, const ChannelHistogram& counts, double highes
     cairo_close_path(cairo);
 }
 
-void FillHistogram(cairo_t* cairo, const ChannelHistogram& counts, double highest, PlotBox area,
-                   double room, const SheetColour& colour) {
+void FillHistogram(cairo_t* cairo, const ChannelHistogram& counts, double highest, PlotBox area, double room,
+                   const SheetColour& colour) {
     HistogramPath(cairo, counts, highest, area, room);
     SetColour(cairo, colour, kFillAlpha);
     cairo_fill_preserve(cairo);
@@ -99,8 +96,7 @@ void MarkerLabel(SheetText& text, PlotBox area, int value, const std::string& la
     const double x = BinCentre(area, value);
     const double width = text.Width(label, kMarkerStyle);
     const double y = area.y + 1;
-    const bool fitsOutside = black ? x - kLabelGap - width >= area.x
-                                   : x + kLabelGap + width <= area.x + area.width;
+    const bool fitsOutside = black ? x - kLabelGap - width >= area.x : x + kLabelGap + width <= area.x + area.width;
     const bool toTheLeft = black == fitsOutside;
     if (toTheLeft) {
         text.Draw(label, kMarkerStyle, x - kLabelGap, y, TextAlign::Right);
@@ -126,22 +122,18 @@ bool ChannelsAlike(const Histogram& histogram) {
     return histogram[kRed] == histogram[kGreen] && histogram[kGreen] == histogram[kBlue];
 }
 
-bool ChannelsAlike(const Curves& curves) {
-    return curves[kRed] == curves[kGreen] && curves[kGreen] == curves[kBlue];
-}
+bool ChannelsAlike(const Curves& curves) { return curves[kRed] == curves[kGreen] && curves[kGreen] == curves[kBlue]; }
 
-PlotBox HistogramArea(PlotBox box) {
-    return {box.x, box.y, box.width, box.height - kHistogramLabelRoom};
-}
+PlotBox HistogramArea(PlotBox box) { return {box.x, box.y, box.width, box.height - kHistogramLabelRoom}; }
 
 PlotBox CurvesArea(PlotBox box) {
-    const double side = std::floor(std::min(box.width - kCurvesLeftRoom - kCurvesPad,
-                                            box.height - kCurvesBottomRoom - kCurvesPad));
+    const double side =
+        std::floor(std::min(box.width - kCurvesLeftRoom - kCurvesPad, box.height - kCurvesBottomRoom - kCurvesPad));
     return {box.x + kCurvesLeftRoom, box.y + kCurvesPad, side, side};
 }
 
-void DrawHistogramPlot(cairo_t* cairo, SheetText& text, const Histogram& histogram,
-                       const StretchPoints* points, PlotBox box) {
+void DrawHistogramPlot(cairo_t* cairo, SheetText& text, const Histogram& histogram, const StretchPoints* points,
+                       PlotBox box) {
     const PlotBox area = HistogramArea(box);
     const double baseline = area.y + area.height;
     PlotBackground(cairo, area);
@@ -171,8 +163,7 @@ void DrawHistogramPlot(cairo_t* cairo, SheetText& text, const Histogram& histogr
     if (highest > 0) {
         const double room = area.height - kMarkerLabelRoom;
         if (alike) {
-            FillHistogram(cairo, histogram[kRed], static_cast<double>(highest), area, room,
-                          kAllChannelsColour);
+            FillHistogram(cairo, histogram[kRed], static_cast<double>(highest), area, room, kAllChannelsColour);
         } else {
             for (int channel = kRed; channel <= kBlue; ++channel) {
                 FillHistogram(cairo, histogram[channel], static_cast<double>(highest), area, room,
@@ -253,11 +244,9 @@ void DrawCurvesPlot(cairo_t* cairo, SheetText& text, const Curves& curves, PlotB
         Line(cairo, x, bottom + 1, x, bottom + 1 + kTickLength);
         Line(cairo, area.x - 1, y, area.x - 1 - kTickLength, y);
         text.Draw(std::to_string(value), kTickStyle, x, bottom + kTickLength + 2, TextAlign::Centre);
-        text.Draw(std::to_string(value), kTickStyle, area.x - kTickLength - 4, y - labelHeight / 2,
-                  TextAlign::Right);
+        text.Draw(std::to_string(value), kTickStyle, area.x - kTickLength - 4, y - labelHeight / 2, TextAlign::Right);
     }
-    text.Draw("Input", kAxisStyle, area.x + area.width / 2, bottom + kTickLength + 4 + labelHeight,
-              TextAlign::Centre);
+    text.Draw("Input", kAxisStyle, area.x + area.width / 2, bottom + kTickLength + 4 + labelHeight, TextAlign::Centre);
     text.DrawUpwards("Output", kAxisStyle, box.x + 8, area.y + area.height / 2);
 }
 

@@ -27,8 +27,8 @@ bool ChannelsAlike(const Curves& curves);
 // highest count in the plot.  With `points`, dashed markers stand at the
 // black and white points; one pair for all channels is labelled and the
 // values it clips are shaded.
-void DrawHistogramPlot(cairo_t* cairo, SheetText& text, const Histogram& histogram,
-                       const StretchPoints* points, PlotBox box);
+void DrawHistogramPlot(cairo_t* cairo, SheetText& text, const Histogram& histogram, const StretchPoints* points,
+                       PlotBox box);
 
 // The curves in `box`: input across, output up, on a grid at the same
 // values, with the unchanged diagonal dashed.

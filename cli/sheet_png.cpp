@@ -10,17 +10,15 @@ namespace zuzuviz::cli {
 std::optional<SheetProblem> WriteSheetPng(const SheetPixels& sheet, const std::string& path) {
     // Cairo's surfaces are at most 32767 pixels a side; the sheet must
     // also hold every row it claims.
-    const bool sized = sheet.width > 0 && sheet.height > 0 && sheet.width <= 32767 &&
-                       sheet.height <= 32767 && sheet.stride >= 3 * std::size_t{sheet.width} &&
-                       sheet.rgb.size() / sheet.stride >= sheet.height;
+    const bool sized = sheet.width > 0 && sheet.height > 0 && sheet.width <= 32767 && sheet.height <= 32767 &&
+                       sheet.stride >= 3 * std::size_t{sheet.width} && sheet.rgb.size() / sheet.stride >= sheet.height;
     if (!sized) {
-        return SheetProblem{SheetFault::BadPicture,
-                            "the sheet's pixels do not match its size " + std::to_string(sheet.width) +
-                                " x " + std::to_string(sheet.height)};
+        return SheetProblem{SheetFault::BadPicture, "the sheet's pixels do not match its size " +
+                                                        std::to_string(sheet.width) + " x " +
+                                                        std::to_string(sheet.height)};
     }
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(sheet.width),
-                                   static_cast<int>(sheet.height)),
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(sheet.width), static_cast<int>(sheet.height)),
         &cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return SheetProblem{SheetFault::OutOfMemory,
@@ -40,8 +38,7 @@ std::optional<SheetProblem> WriteSheetPng(const SheetPixels& sheet, const std::s
     cairo_surface_mark_dirty(surface.get());
     const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
-        return SheetProblem{SheetFault::WriteFailed,
-                            "cannot write " + path + ": " + cairo_status_to_string(status)};
+        return SheetProblem{SheetFault::WriteFailed, "cannot write " + path + ": " + cairo_status_to_string(status)};
     }
     return std::nullopt;
 }

@@ -78,10 +78,9 @@ std::optional<SheetProblem> SheetText::Open(cairo_t* cairo) {
     const int unknown = pango_layout_get_unknown_glyphs_count(probe);
     g_object_unref(probe);
     if (unknown > 0) {
-        return SheetProblem{SheetFault::MissingGlyphs,
-                            "the font fontconfig found (" + font.family + ", " + font.file + ") lacks " +
-                                std::to_string(unknown) +
-                                " of the sheet's characters (install fonts-dejavu-core)"};
+        return SheetProblem{SheetFault::MissingGlyphs, "the font fontconfig found (" + font.family + ", " + font.file +
+                                                           ") lacks " + std::to_string(unknown) +
+                                                           " of the sheet's characters (install fonts-dejavu-core)"};
     }
     return std::nullopt;
 }
@@ -104,16 +103,15 @@ PangoLayout* SheetText::Layout(std::string_view text, const TextStyle& style, do
     return layout;
 }
 
-void SheetText::Draw(std::string_view text, const TextStyle& style, double x, double y,
-                     TextAlign align, double maxWidth) {
+void SheetText::Draw(std::string_view text, const TextStyle& style, double x, double y, TextAlign align,
+                     double maxWidth) {
     PangoLayout* layout = Layout(text, style, maxWidth);
     PangoRectangle extent;
     pango_layout_get_pixel_extents(layout, nullptr, &extent);
     double left = x;
     if (align == TextAlign::Centre) left = x - extent.width / 2.0;
     if (align == TextAlign::Right) left = x - extent.width;
-    cairo_set_source_rgba(cairo_, style.colour.red, style.colour.green, style.colour.blue,
-                          style.colour.alpha);
+    cairo_set_source_rgba(cairo_, style.colour.red, style.colour.green, style.colour.blue, style.colour.alpha);
     cairo_move_to(cairo_, std::round(left) - extent.x, y);
     pango_cairo_show_layout(cairo_, layout);
     g_object_unref(layout);
@@ -126,8 +124,7 @@ void SheetText::DrawUpwards(std::string_view text, const TextStyle& style, doubl
     cairo_save(cairo_);
     cairo_translate(cairo_, x, y);
     cairo_rotate(cairo_, -kQuarterTurn);
-    cairo_set_source_rgba(cairo_, style.colour.red, style.colour.green, style.colour.blue,
-                          style.colour.alpha);
+    cairo_set_source_rgba(cairo_, style.colour.red, style.colour.green, style.colour.blue, style.colour.alpha);
     cairo_move_to(cairo_, -extent.width / 2.0, -extent.height / 2.0);
     pango_cairo_update_layout(cairo_, layout);
     pango_cairo_show_layout(cairo_, layout);

@@ -39,7 +39,7 @@ enum class TextAlign { Left, Centre, Right };
 // Text for one sheet on one Cairo context, with a Pango font map of its
 // own, so that sheets drawn on several threads share no Pango state.
 class SheetText {
-public:
+  public:
     SheetText() = default;
     SheetText(const SheetText&) = delete;
     SheetText& operator=(const SheetText&) = delete;
@@ -52,14 +52,14 @@ public:
     // One line whose top is at y, aligned on x; text wider than
     // `maxWidth` (when positive) is shortened with an ellipsis in its
     // middle.  Outside text is shown through PrintableUtf8.
-    void Draw(std::string_view text, const TextStyle& style, double x, double y,
-              TextAlign align = TextAlign::Left, double maxWidth = 0);
+    void Draw(std::string_view text, const TextStyle& style, double x, double y, TextAlign align = TextAlign::Left,
+              double maxWidth = 0);
     // The same, turned a quarter to read upwards, centred on (x, y).
     void DrawUpwards(std::string_view text, const TextStyle& style, double x, double y);
     double Width(std::string_view text, const TextStyle& style);
     double LineHeight(const TextStyle& style);
 
-private:
+  private:
     PangoLayout* Layout(std::string_view text, const TextStyle& style, double maxWidth);
 
     cairo_t* cairo_ = nullptr;

@@ -20,7 +20,7 @@ bool SyncFolder(const std::string& path);
 // linked, by a crash or a kill, the system frees it and nothing is left.
 // Closing it without linking throws its data away.
 class UnnamedFile {
-public:
+  public:
     UnnamedFile() = default;
     ~UnnamedFile();
     UnnamedFile(const UnnamedFile&) = delete;
@@ -39,7 +39,7 @@ public:
     std::error_code LinkAs(const std::string& target);
     void Close();
 
-private:
+  private:
     int descriptor_ = -1;
     std::string path_;
 };

@@ -35,36 +35,38 @@ std::string CurveFileLine(const std::string& path, zuzuviz_status status, const 
         return ErrorLine(path, MakeError(Message::CurveDamaged, {std::to_string(error.line), error.message}));
     }
     if (status == ZUZUVIZ_ERR_IO) {
-        return ErrorLine(path, MakeError(Message::Unreadable, {error.message[0] != '\0' ? error.message
-                                                                                         : zuzuviz_status_text(status)}));
+        return ErrorLine(path, MakeError(Message::Unreadable,
+                                         {error.message[0] != '\0' ? error.message : zuzuviz_status_text(status)}));
     }
     return ErrorLine(path, ToolboxError(status, "reading the curves"));
 }
 
 }  // namespace
 
-void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings& files,
-                     EnhanceArguments& arguments, const std::vector<CLI::Option*>& triage) {
+void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings& files, EnhanceArguments& arguments,
+                     const std::vector<CLI::Option*>& triage) {
     arguments.curveOption =
-        command->add_option("--curve", arguments.curve,
-                            "apply the curves saved in FILE (JSON or .cube, by --save-curve or by hand) "
-                            "instead of finding points on each picture")
+        command
+            ->add_option("--curve", arguments.curve,
+                         "apply the curves saved in FILE (JSON or .cube, by --save-curve or by hand) "
+                         "instead of finding points on each picture")
             ->type_name("FILE");
     std::vector<CLI::Option*> analysis = AddedOptions(arguments.tone);
     analysis.insert(analysis.end(), triage.begin(), triage.end());
     for (CLI::Option* option : analysis) arguments.curveOption->excludes(option);
-    arguments.saveCurve = command->add_option("--save-curve", settings.saveCurve,
-                                              "save the curves found as JSON (FILE.json) or as a 1D LUT "
-                                              "(FILE.cube), for --curve or other programs; one input, "
-                                              "or --linked")
+    arguments.saveCurve = command
+                              ->add_option("--save-curve", settings.saveCurve,
+                                           "save the curves found as JSON (FILE.json) or as a 1D LUT "
+                                           "(FILE.cube), for --curve or other programs; one input, "
+                                           "or --linked")
                               ->type_name("FILE")
                               ->excludes(arguments.curveOption);
-    arguments.linkedOption =
-        command->add_flag("--linked", arguments.linked,
-                          "one histogram over all the inputs and one curve for all of them, so that "
-                          "a roll of scans or the frames of a time-lapse keep one look (two passes: "
-                          "each file is read twice)")
-            ->excludes(arguments.curveOption);
+    arguments.linkedOption = command
+                                 ->add_flag("--linked", arguments.linked,
+                                            "one histogram over all the inputs and one curve for all of them, so that "
+                                            "a roll of scans or the frames of a time-lapse keep one look (two passes: "
+                                            "each file is read twice)")
+                                 ->excludes(arguments.curveOption);
     for (CLI::Option* option : triage) arguments.linkedOption->excludes(option);
     command->add_flag("--dry-run", files.dryRun,
                       "print each picture's points and what would change, and write nothing");
@@ -134,8 +136,8 @@ void FinishMidtones(MidtoneArguments& arguments, FileSettings& files) {
         for (int c = 0; c < 3; ++c) {
             const std::optional<std::uint8_t> value = ParsePercentage(words[static_cast<std::size_t>(c)]);
             if (!value) {
-                throw CLI::ValidationError(names[c], "expected a percentage from 0 to 100, got '" +
-                                                         words[static_cast<std::size_t>(c)] + "'");
+                throw CLI::ValidationError(
+                    names[c], "expected a percentage from 0 to 100, got '" + words[static_cast<std::size_t>(c)] + "'");
             }
             *targets[c] = *value;
         }
@@ -143,8 +145,7 @@ void FinishMidtones(MidtoneArguments& arguments, FileSettings& files) {
     if (files.inputs.empty()) throw CLI::ValidationError("midtones", "name the files to change");
 }
 
-int RunMidtonesCommand(const FileSettings& files, MidtoneArguments& arguments, std::ostream& out,
-                       std::ostream& err) {
+int RunMidtonesCommand(const FileSettings& files, MidtoneArguments& arguments, std::ostream& out, std::ostream& err) {
     if (!arguments.automatic) {
         return RunFileCommand(files, ContextOperation([&](codecs::Picture& picture, const JobContext& context) {
                                   return AdjustMidtones(picture, arguments.red, arguments.green, arguments.blue,

@@ -29,8 +29,8 @@ struct EnhanceArguments {
 
 // --curve, --save-curve, --linked and --dry-run; call after the point,
 // shape and counting options and the triage flags, which --curve excludes.
-void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings& files,
-                     EnhanceArguments& arguments, const std::vector<CLI::Option*>& triage);
+void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings& files, EnhanceArguments& arguments,
+                     const std::vector<CLI::Option*>& triage);
 // Throws CLI::ValidationError for options that do not fit together.
 void FinishEnhance(const EnhanceArguments& arguments, const FileSettings& files, EnhanceSettings& settings);
 // Loads the mask and the curve file, then runs the batch, linked or not.
@@ -51,8 +51,7 @@ struct MidtoneArguments {
 // Sorts the positional words into percentages and files; throws
 // CLI::ValidationError.
 void FinishMidtones(MidtoneArguments& arguments, FileSettings& files);
-int RunMidtonesCommand(const FileSettings& files, MidtoneArguments& arguments, std::ostream& out,
-                       std::ostream& err);
+int RunMidtonesCommand(const FileSettings& files, MidtoneArguments& arguments, std::ostream& out, std::ostream& err);
 
 struct LevelsArguments {
     std::string input = "0,255";

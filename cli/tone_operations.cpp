@@ -30,8 +30,8 @@ OperationResult Applied(Picture& picture, const zuzuviz_curves& curves, const Jo
 
 // What the dry run says about curves found on the picture, or given.
 std::string DryRunNote(const std::string& heading, const Picture& picture, const zuzuviz_curves& curves,
-                       const std::string& flatNote, const std::optional<ToolError>& nothing,
-                       const JobContext& context, const std::string& curvesName, std::optional<ToolError>* failed) {
+                       const std::string& flatNote, const std::optional<ToolError>& nothing, const JobContext& context,
+                       const std::string& curvesName, std::optional<ToolError>* failed) {
     std::string note = heading + (picture.BitsPerSample() == 16 ? " (16-bit levels)" : "") + "\n" +
                        PointsTable(curves, picture.ColourChannels() == 1);
     if (!flatNote.empty()) note += "  " + flatNote + "\n";
@@ -43,14 +43,12 @@ std::string DryRunNote(const std::string& heading, const Picture& picture, const
     return note;
 }
 
-OperationResult EnhanceWithGivenCurves(Picture& picture, const EnhanceSettings& settings,
-                                       const JobContext& context) {
+OperationResult EnhanceWithGivenCurves(Picture& picture, const EnhanceSettings& settings, const JobContext& context) {
     const zuzuviz_curves& curves = *settings.curves;
     if (!settings.dryRun) return Applied(picture, curves, context, settings.curvesName);
     std::optional<ToolError> failed;
-    const std::string heading = "the curves of " + settings.curvesName + " (" +
-                                ModeName(zuzuviz_curves_mode(&curves)) + ", " +
-                                std::to_string(zuzuviz_curves_bits(&curves)) + "-bit)";
+    const std::string heading = "the curves of " + settings.curvesName + " (" + ModeName(zuzuviz_curves_mode(&curves)) +
+                                ", " + std::to_string(zuzuviz_curves_bits(&curves)) + "-bit)";
     OperationResult result;
     result.note = DryRunNote(heading, picture, curves, "", std::nullopt, context, settings.curvesName, &failed);
     if (failed) return Failed(*failed);
@@ -75,10 +73,9 @@ OperationResult Enhance(Picture& picture, const EnhanceSettings& settings, const
     const std::optional<ToolError> nothing = NothingToStretch(*analysis.curves, *analysis.histogram, grey);
     const std::string flatNote = grey || nothing ? "" : FlatChannelNote(*analysis.curves, *analysis.histogram);
     if (settings.dryRun) {
-        const std::string heading = DescribeOptions(options) + ", " +
-                                    std::to_string(zuzuviz_histogram_pixels(analysis.histogram.get())) + " of " +
-                                    std::to_string(std::uint64_t{picture.Width()} * picture.Height()) +
-                                    " pixels counted";
+        const std::string heading =
+            DescribeOptions(options) + ", " + std::to_string(zuzuviz_histogram_pixels(analysis.histogram.get())) +
+            " of " + std::to_string(std::uint64_t{picture.Width()} * picture.Height()) + " pixels counted";
         std::optional<ToolError> failed;
         OperationResult result;
         result.note = DryRunNote(heading, picture, *analysis.curves, flatNote, nothing, context, "", &failed);
@@ -101,8 +98,11 @@ OperationResult AdjustMidtones(Picture& picture, std::uint8_t red, std::uint8_t 
                                const JobContext& context) {
     const std::uint8_t percentages[3] = {red, green, blue};
     zuzuviz_status status = ZUZUVIZ_OK;
-    const toolbox::Curves curves(zuzuviz_midtone_curves(static_cast<int>(picture.BitsPerSample()), percentages, &status));
-    if (!curves) return Failed(status == ZUZUVIZ_ERR_MIDTONE ? MakeError(Message::MidtoneRange) : ToolboxError(status, "the midtone curves"));
+    const toolbox::Curves curves(
+        zuzuviz_midtone_curves(static_cast<int>(picture.BitsPerSample()), percentages, &status));
+    if (!curves)
+        return Failed(status == ZUZUVIZ_ERR_MIDTONE ? MakeError(Message::MidtoneRange)
+                                                    : ToolboxError(status, "the midtone curves"));
     return Applied(picture, *curves, context);
 }
 

@@ -15,15 +15,13 @@ const char* const kChannelNames[3] = {"red", "green", "blue"};
 
 std::string Figures(const ChannelFigures& figures) {
     char text[96];
-    std::snprintf(text, sizeof text, "%5d %5d %5d %8d", figures.red, figures.green, figures.blue,
-                  figures.combined);
+    std::snprintf(text, sizeof text, "%5d %5d %5d %8d", figures.red, figures.green, figures.blue, figures.combined);
     return text;
 }
 
 std::string JsonFigures(const ChannelFigures& figures) {
     return "{\"red\":" + std::to_string(figures.red) + ",\"green\":" + std::to_string(figures.green) +
-           ",\"blue\":" + std::to_string(figures.blue) +
-           ",\"combined\":" + std::to_string(figures.combined) + "}";
+           ",\"blue\":" + std::to_string(figures.blue) + ",\"combined\":" + std::to_string(figures.combined) + "}";
 }
 
 std::string JsonString(const std::string& text) {
@@ -46,8 +44,8 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
-std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings,
-                                      int threads, ToneReport& report) {
+std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings, int threads,
+                                      ToneReport& report) {
     zuzuviz_options options;
     if (auto refused = PictureOptions(settings, picture, threads, options)) return refused;
     Analysis analysis;
@@ -85,13 +83,12 @@ std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const Tone
 
 std::string ReportText(const std::string& file, const ToneReport& report) {
     std::ostringstream text;
-    text << file << ": " << report.width << " x " << report.height << ", " << report.pixels
-         << " pixels\n";
+    text << file << ": " << report.width << " x " << report.height << ", " << report.pixels << " pixels\n";
     text << "                       red green  blue combined\n";
-    text << "black point (level " << report.level << (report.level < 10 ? ") " : ")")
-         << Figures(report.blackPoint) << "\n";
-    text << "white point (level " << report.level << (report.level < 10 ? ") " : ")")
-         << Figures(report.whitePoint) << "\n";
+    text << "black point (level " << report.level << (report.level < 10 ? ") " : ")") << Figures(report.blackPoint)
+         << "\n";
+    text << "white point (level " << report.level << (report.level < 10 ? ") " : ")") << Figures(report.whitePoint)
+         << "\n";
     text << "lower quintile        " << Figures(report.lowerQuintile) << "\n";
     text << "upper quintile        " << Figures(report.upperQuintile) << "\n";
     text << "midpoint              " << Figures(report.midpoint) << "\n";
@@ -108,7 +105,7 @@ std::string ReportText(const std::string& file, const ToneReport& report) {
 }
 
 std::string TerminalHistogram(const ToneReport& report, int columns) {
-    static const char* const kBars[9] = {" ", "\u2581", "\u2582", "\u2583", "\u2584",
+    static const char* const kBars[9] = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
                                          "\u2585", "\u2586", "\u2587", "\u2588"};
     columns = std::clamp(columns, 16, 256);
     std::ostringstream text;
@@ -132,10 +129,9 @@ std::string TerminalHistogram(const ToneReport& report, int columns) {
 
 std::string ReportJson(const std::string& file, const ToneReport& report) {
     std::ostringstream json;
-    json << "{\"file\":" << JsonString(file) << ",\"width\":" << report.width
-         << ",\"height\":" << report.height << ",\"bits\":" << report.bits << ",\"pixels\":" << report.pixels
-         << ",\"level\":" << report.level << ",\"clip_count\":" << report.clipCount
-         << ",\"black_point\":" << JsonFigures(report.blackPoint)
+    json << "{\"file\":" << JsonString(file) << ",\"width\":" << report.width << ",\"height\":" << report.height
+         << ",\"bits\":" << report.bits << ",\"pixels\":" << report.pixels << ",\"level\":" << report.level
+         << ",\"clip_count\":" << report.clipCount << ",\"black_point\":" << JsonFigures(report.blackPoint)
          << ",\"white_point\":" << JsonFigures(report.whitePoint)
          << ",\"lower_quintile\":" << JsonFigures(report.lowerQuintile)
          << ",\"upper_quintile\":" << JsonFigures(report.upperQuintile)

@@ -32,8 +32,8 @@ struct ToneReport {
     std::uint64_t pixels = 0;  // the pixels counted
     std::uint16_t level = 0;
     std::uint64_t clipCount = 0;  // pixels clipped at each end at that level
-    ChannelFigures blackPoint;   // where the stretch at `level` would put 0
-    ChannelFigures whitePoint;   // and 255
+    ChannelFigures blackPoint;    // where the stretch at `level` would put 0
+    ChannelFigures whitePoint;    // and 255
     ChannelFigures lowerQuintile;
     ChannelFigures upperQuintile;
     ChannelFigures midpoint;
@@ -49,8 +49,8 @@ struct ToneReport {
 
 // The figures at settings.level of the pixels the settings count, on
 // `threads` threads; the reason when the picture cannot be counted.
-std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings,
-                                      int threads, ToneReport& report);
+std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings, int threads,
+                                      ToneReport& report);
 
 std::string ReportText(const std::string& file, const ToneReport& report);
 // Three lines of bars, one per channel, `columns` wide.

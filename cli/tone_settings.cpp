@@ -34,8 +34,7 @@ void MarkCountedPixels(const codecs::Picture& picture, std::vector<std::uint8_t>
 
 }  // namespace
 
-std::optional<ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options,
-                                       CountMask& mask) {
+std::optional<ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options, CountMask& mask) {
     codecs::Picture picture;
     codecs::DecodeOptions full = options;
     full.reduceSixteenBit = false;  // any non-zero sample counts, at either depth
@@ -62,9 +61,12 @@ zuzuviz_mode ModeOf(const ToneSettings& settings) {
 
 const char* ModeName(zuzuviz_mode mode) {
     switch (mode) {
-        case ZUZUVIZ_PER_CHANNEL: return "per-channel";
-        case ZUZUVIZ_LUMINANCE: return "luminance";
-        default: return "combined";
+        case ZUZUVIZ_PER_CHANNEL:
+            return "per-channel";
+        case ZUZUVIZ_LUMINANCE:
+            return "luminance";
+        default:
+            return "combined";
     }
 }
 
@@ -83,25 +85,24 @@ zuzuviz_options BaseOptions(const ToneSettings& settings) {
     return options;
 }
 
-std::optional<ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture,
-                                        int threads, zuzuviz_options& options) {
+std::optional<ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture, int threads,
+                                        zuzuviz_options& options) {
     options = BaseOptions(settings);
     options.threads = threads;
     if (settings.region) {
         const Region& region = *settings.region;
         if (!RegionInside(region, picture.Width(), picture.Height())) {
-            return MakeError(Message::RegionOutside,
-                             {DescribeRegion(region),
-                              std::to_string(picture.Width()) + "x" + std::to_string(picture.Height())});
+            return MakeError(Message::RegionOutside, {DescribeRegion(region), std::to_string(picture.Width()) + "x" +
+                                                                                  std::to_string(picture.Height())});
         }
         options.region = zuzuviz_rect{region.x, region.y, region.width, region.height};
     }
     if (settings.mask) {
         const CountMask& mask = *settings.mask;
         if (mask.width != picture.Width() || mask.height != picture.Height()) {
-            return MakeError(Message::MaskSize,
-                             {mask.file, std::to_string(mask.width) + " x " + std::to_string(mask.height),
-                              PictureSize(picture)});
+            return MakeError(
+                Message::MaskSize,
+                {mask.file, std::to_string(mask.width) + " x " + std::to_string(mask.height), PictureSize(picture)});
         }
         options.mask = mask.counts.data();
         options.mask_stride = static_cast<std::ptrdiff_t>(mask.width);
@@ -110,8 +111,8 @@ std::optional<ToolError> PictureOptions(const ToneSettings& settings, const code
 }
 
 std::string DescribeRegion(const Region& region) {
-    return std::to_string(region.x) + "," + std::to_string(region.y) + "," + std::to_string(region.width) +
-           "," + std::to_string(region.height);
+    return std::to_string(region.x) + "," + std::to_string(region.y) + "," + std::to_string(region.width) + "," +
+           std::to_string(region.height);
 }
 
 }  // namespace zuzuviz::cli

@@ -38,11 +38,10 @@ struct CountMask {
 };
 
 // Reads `path` (any picture the tool reads) as a mask.
-std::optional<ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options,
-                                       CountMask& mask);
+std::optional<ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options, CountMask& mask);
 
 struct ToneSettings {
-    std::uint16_t level = 5;  // 1..20: clips of level x 0.1 % unless given
+    std::uint16_t level = 5;          // 1..20: clips of level x 0.1 % unless given
     std::optional<double> clipBlack;  // per cent of the counted pixels
     std::optional<double> clipWhite;
     std::optional<zuzuviz_mode> mode;  // unset: per channel with perChannel, else combined
@@ -65,8 +64,8 @@ zuzuviz_options BaseOptions(const ToneSettings& settings);
 
 // The options for counting and stretching `picture` on `threads` threads;
 // a mask of another size or a region outside the picture is refused.
-std::optional<ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture,
-                                        int threads, zuzuviz_options& options);
+std::optional<ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture, int threads,
+                                        zuzuviz_options& options);
 
 // "X,Y,W,H" of a region, for messages.
 std::string DescribeRegion(const Region& region);

@@ -33,23 +33,25 @@ std::string DescribeClips(double black, double white) {
 
 std::string DescribeMode(zuzuviz_mode mode) {
     switch (mode) {
-        case ZUZUVIZ_PER_CHANNEL: return "black and white points per channel";
-        case ZUZUVIZ_LUMINANCE: return "points per channel with the brightness of one curve for all";
-        default: return "one curve for all channels";
+        case ZUZUVIZ_PER_CHANNEL:
+            return "black and white points per channel";
+        case ZUZUVIZ_LUMINANCE:
+            return "points per channel with the brightness of one curve for all";
+        default:
+            return "one curve for all channels";
     }
 }
 
 // The sheet's pictures and numbers, owned together so that the views in
 // `content` stay valid.
 struct SheetSources {
-    Picture work;   // the picture as the toolbox walks it, then after the curves
+    Picture work;  // the picture as the toolbox walks it, then after the curves
     Picture shownBefore;
     Picture shownAfter;
     SheetContent content;
 };
 
-std::optional<ToolError> Prepare(const Picture& picture, const zuzuviz_options& options,
-                                 SheetSources& sources) {
+std::optional<ToolError> Prepare(const Picture& picture, const zuzuviz_options& options, SheetSources& sources) {
     if (!codecs::CopyPicture(picture, sources.work).ok()) return MakeError(Message::OutOfMemory);
     if (auto failed = MakeToolboxReady(sources.work)) return failed;
     if (auto failed = ShownCopy(sources.work, sources.shownBefore)) return failed;
@@ -101,8 +103,8 @@ zuzuviz_options LevelOptions(std::uint16_t level, bool perChannel) {
 }
 
 std::string DescribeToneOptions(const zuzuviz_options& options) {
-    std::string words = "Auto levels, " + DescribeClips(options.clip_black, options.clip_white) + ", " +
-                        DescribeMode(options.mode);
+    std::string words =
+        "Auto levels, " + DescribeClips(options.clip_black, options.clip_white) + ", " + DescribeMode(options.mode);
     if (options.gamma > 0) words += ", gamma " + Number(options.gamma);
     if (options.gamma == 0 && options.midtone != 50) words += ", midtone at " + Number(options.midtone) + " %";
     if (options.output_black != 0 || options.output_white != 255) {
@@ -113,8 +115,7 @@ std::string DescribeToneOptions(const zuzuviz_options& options) {
 }
 
 std::optional<ToolError> WriteToneSheet(const Picture& picture, const std::string& fileName,
-                                        const zuzuviz_options& options, const std::string& path,
-                                        bool mayReplace) {
+                                        const zuzuviz_options& options, const std::string& path, bool mayReplace) {
     SheetSources sources;
     if (auto failed = Prepare(picture, options, sources)) return failed;
     sources.content.title = fileName;

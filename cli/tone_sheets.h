@@ -29,8 +29,7 @@ std::string DescribeToneOptions(const zuzuviz_options& options);
 // writes it as a PNG file to `path` through the tool's safe output.  The
 // title is `fileName`.  The picture is left as it was.
 std::optional<ToolError> WriteToneSheet(const codecs::Picture& picture, const std::string& fileName,
-                                        const zuzuviz_options& options, const std::string& path,
-                                        bool mayReplace);
+                                        const zuzuviz_options& options, const std::string& path, bool mayReplace);
 
 }  // namespace zuzuviz::cli
 

@@ -11,10 +11,14 @@ using codecs::Picture;
 zuzuviz_layout LayoutOf(const Picture& picture) {
     const bool deep = picture.BitsPerSample() == 16;
     switch (picture.Channels()) {
-        case 1: return deep ? ZUZUVIZ_GREY16 : ZUZUVIZ_GREY8;
-        case 2: return deep ? ZUZUVIZ_GREYA16 : ZUZUVIZ_GREYA8;
-        case 4: return deep ? ZUZUVIZ_RGBA16 : ZUZUVIZ_RGBA8;
-        default: return deep ? ZUZUVIZ_RGB16 : ZUZUVIZ_RGB8;
+        case 1:
+            return deep ? ZUZUVIZ_GREY16 : ZUZUVIZ_GREY8;
+        case 2:
+            return deep ? ZUZUVIZ_GREYA16 : ZUZUVIZ_GREYA8;
+        case 4:
+            return deep ? ZUZUVIZ_RGBA16 : ZUZUVIZ_RGBA8;
+        default:
+            return deep ? ZUZUVIZ_RGB16 : ZUZUVIZ_RGB8;
     }
 }
 
@@ -54,8 +58,8 @@ std::optional<ToolError> MakeToolboxReady(Picture& picture) {
 
 zuzuviz_image ToolboxImage(Picture& picture) {
     return zuzuviz_image{picture.Data(), static_cast<std::int32_t>(picture.Width()),
-                         static_cast<std::int32_t>(picture.Height()),
-                         static_cast<std::ptrdiff_t>(picture.Stride()), LayoutOf(picture)};
+                         static_cast<std::int32_t>(picture.Height()), static_cast<std::ptrdiff_t>(picture.Stride()),
+                         LayoutOf(picture)};
 }
 
 zuzuviz_image ToolboxImage(const Picture& picture) { return ToolboxImage(const_cast<Picture&>(picture)); }
@@ -73,9 +77,12 @@ std::string PictureSize(const Picture& picture) {
 
 ToolError ToolboxError(zuzuviz_status status, const char* what) {
     switch (status) {
-        case ZUZUVIZ_ERR_OUT_OF_MEMORY: return MakeError(Message::OutOfMemory);
-        case ZUZUVIZ_ERR_TOO_LARGE: return MakeError(Message::TooLarge, {zuzuviz_status_text(status)});
-        default: break;
+        case ZUZUVIZ_ERR_OUT_OF_MEMORY:
+            return MakeError(Message::OutOfMemory);
+        case ZUZUVIZ_ERR_TOO_LARGE:
+            return MakeError(Message::TooLarge, {zuzuviz_status_text(status)});
+        default:
+            break;
     }
     return MakeError(Message::OperationFailed, {std::string(what) + " (" + zuzuviz_status_text(status) + ")"});
 }

@@ -15,7 +15,7 @@
 namespace zuzuviz::codecs {
 
 class BitFieldPixels {
-public:
+  public:
     // For the masks of a BitFields layout; a 32-bit file's fourth byte is
     // read as alpha when the layout says it may be.
     explicit BitFieldPixels(const BmpLayout& layout);
@@ -28,10 +28,10 @@ public:
     template <typename Sample>
     void DecodeRow(const std::uint8_t* in, std::uint32_t width, Sample* out) const;
 
-private:
+  private:
     struct Field {
         unsigned shift = 0;
-        std::uint32_t largest = 0;  // 2^k - 1; 0 for no field
+        std::uint32_t largest = 0;          // 2^k - 1; 0 for no field
         std::vector<std::uint16_t> scaled;  // by value, for fields of up to 16 bits
     };
     std::uint32_t Scale(const Field& field, std::uint32_t pixel) const;

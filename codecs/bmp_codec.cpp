@@ -24,9 +24,8 @@ DecodeResult Refuse(Picture& picture, DecodeStatus status, std::string detail) {
 }
 
 bool IsGreyTable(const std::vector<PaletteEntry>& palette) {
-    return std::all_of(palette.begin(), palette.end(), [](const PaletteEntry& entry) {
-        return entry.red == entry.green && entry.green == entry.blue;
-    });
+    return std::all_of(palette.begin(), palette.end(),
+                       [](const PaletteEntry& entry) { return entry.red == entry.green && entry.green == entry.blue; });
 }
 
 void DescribeSource(const BmpLayout& layout, PictureInfo& info) {
@@ -66,10 +65,14 @@ template <unsigned Channels>
 bool ReadIndexedRow(unsigned bits, const std::uint8_t* in, std::uint32_t width,
                     const std::vector<PaletteEntry>& palette, std::uint8_t* out) {
     switch (bits) {
-        case 1: return ReadIndexedRow<1, Channels>(in, width, palette, out);
-        case 2: return ReadIndexedRow<2, Channels>(in, width, palette, out);
-        case 4: return ReadIndexedRow<4, Channels>(in, width, palette, out);
-        default: return ReadIndexedRow<8, Channels>(in, width, palette, out);
+        case 1:
+            return ReadIndexedRow<1, Channels>(in, width, palette, out);
+        case 2:
+            return ReadIndexedRow<2, Channels>(in, width, palette, out);
+        case 4:
+            return ReadIndexedRow<4, Channels>(in, width, palette, out);
+        default:
+            return ReadIndexedRow<8, Channels>(in, width, palette, out);
     }
 }
 
@@ -161,7 +164,7 @@ DecodeResult DecodeUncompressed(const BmpLayout& layout, const DecodeOptions& op
 // as colour 0, transparent, and the ones the data sets become opaque.
 template <unsigned Colours, bool Alpha>
 class RunWriter {
-public:
+  public:
     RunWriter(const BmpLayout& layout, Picture& picture) : layout_(layout), picture_(picture) {}
 
     void Start() {
@@ -181,7 +184,7 @@ public:
         if (Alpha) out[Colours] = 255;
     }
 
-private:
+  private:
     static constexpr unsigned kStep = Colours + (Alpha ? 1 : 0);
     static void Colour(const PaletteEntry& entry, std::uint8_t* out) {
         out[0] = entry.red;
@@ -198,8 +201,7 @@ template <unsigned Colours, bool Alpha>
 void WriteRuns(const BmpLayout& layout, Picture& picture) {
     RunWriter<Colours, Alpha> writer(layout, picture);
     writer.Start();
-    WalkRle(layout.bits, layout.bitsBytes, layout.width, layout.rows,
-            layout.encoding == BmpEncoding::Rle4, writer);
+    WalkRle(layout.bits, layout.bitsBytes, layout.width, layout.rows, layout.encoding == BmpEncoding::Rle4, writer);
 }
 
 // Two walks: the first, which allocates nothing, finds what the data
@@ -276,19 +278,24 @@ DecodeResult DecodeBmpLayout(const BmpLayout& layout, const DecodeOptions& optio
     switch (layout.encoding) {
         case BmpEncoding::Indexed:
         case BmpEncoding::Bgr24:
-        case BmpEncoding::BitFields: result = DecodeUncompressed(layout, options, picture); break;
+        case BmpEncoding::BitFields:
+            result = DecodeUncompressed(layout, options, picture);
+            break;
         case BmpEncoding::Rle8:
-        case BmpEncoding::Rle4: result = DecodeRunLength(layout, options, picture); break;
+        case BmpEncoding::Rle4:
+            result = DecodeRunLength(layout, options, picture);
+            break;
         case BmpEncoding::Jpeg:
-        case BmpEncoding::Png: result = DecodeEmbedded(layout, options, picture); break;
+        case BmpEncoding::Png:
+            result = DecodeEmbedded(layout, options, picture);
+            break;
     }
     if (!result.ok()) return Refuse(picture, result.status, result.detail);
     if (options.reduceSixteenBit) ReduceToEightBits(picture);
     return result;
 }
 
-DecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                       Picture& picture) {
+DecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
     BmpLayout layout;
     DecodeResult result = ReadBmpLayout(data, size, &layout);
     if (!result.ok()) return Refuse(picture, result.status, result.detail);

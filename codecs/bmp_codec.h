@@ -28,8 +28,7 @@ namespace zuzuviz::codecs {
 // colour 0, run-length data that stops early as skipped pixels) and the
 // fault goes into info.damage.  On failure the picture is left without
 // pixels.
-DecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                       Picture& picture);
+DecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 // The same for a layout read from a file or from a library block.
 DecodeResult DecodeBmpLayout(const BmpLayout& layout, const DecodeOptions& options, Picture& picture);

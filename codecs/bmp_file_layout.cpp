@@ -13,9 +13,7 @@ constexpr std::uint32_t kSmallestOs2HeaderBytes = 16;
 constexpr std::uint32_t kV2HeaderBytes = 52;  // the colour masks in the header
 constexpr std::uint32_t kV3HeaderBytes = 56;  // and the alpha mask
 
-std::uint16_t Little16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
+std::uint16_t Little16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
 
 std::uint32_t Little32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -38,8 +36,7 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
     if (size < headerAt + 4) return Damaged("the file ends inside its header");
     const std::uint8_t* header = data + headerAt;
     const std::uint32_t headerBytes = Little32(header);
-    if (headerBytes < kCoreHeaderBytes ||
-        (headerBytes > kCoreHeaderBytes && headerBytes < kSmallestOs2HeaderBytes)) {
+    if (headerBytes < kCoreHeaderBytes || (headerBytes > kCoreHeaderBytes && headerBytes < kSmallestOs2HeaderBytes)) {
         return Damaged("a bitmap header of " + std::to_string(headerBytes) + " bytes");
     }
     if (headerBytes > size - headerAt) return Damaged("the file ends inside its header");
@@ -105,8 +102,8 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
     // when 0), no more than an index can reach, and no more than lie
     // before the bits where the file header says where they start.
     const std::size_t entryBytes = core ? 3 : 4;
-    const bool indexed = layout->encoding == BmpEncoding::Indexed ||
-                         layout->encoding == BmpEncoding::Rle8 || layout->encoding == BmpEncoding::Rle4;
+    const bool indexed = layout->encoding == BmpEncoding::Indexed || layout->encoding == BmpEncoding::Rle8 ||
+                         layout->encoding == BmpEncoding::Rle4;
     std::uint64_t entries = coloursUsed;
     if (indexed) {
         const std::uint32_t reachable = 1u << bitCount;
@@ -133,8 +130,7 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
 
     // The bits: where the file header puts them, else after the table.  An
     // offset that points into the headers is taken as no offset at all.
-    const std::size_t bitsAt =
-        offsetKnown ? bitsOffset : tableAt + static_cast<std::size_t>(entries * entryBytes);
+    const std::size_t bitsAt = offsetKnown ? bitsOffset : tableAt + static_cast<std::size_t>(entries * entryBytes);
     if (bitsAt > size) return Damaged("the file ends before its pixels");
     layout->bits = data + bitsAt;
     layout->bitsBytes = size - bitsAt;

@@ -24,8 +24,8 @@ enum class BmpEncoding {
     BitFields,  // 16 or 32 bits a pixel, each channel under its mask
     Rle8,
     Rle4,
-    Jpeg,       // a whole JPEG file as the bits
-    Png,        // a whole PNG file as the bits
+    Jpeg,  // a whole JPEG file as the bits
+    Png,   // a whole PNG file as the bits
 };
 
 struct BmpLayout {

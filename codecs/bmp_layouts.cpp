@@ -78,8 +78,8 @@ DecodeResult LayoutOfBlock(DIBImage& loaded, BmpLayout* layout) {
     }
     const std::uint64_t bitsAt = tableAt + 4 * entries;
     if (bitsAt > blockBytes) return DecodeFailure(DecodeStatus::Damaged, "the colour table runs past the block");
-    const bool indexed = layout->encoding == BmpEncoding::Indexed ||
-                         layout->encoding == BmpEncoding::Rle8 || layout->encoding == BmpEncoding::Rle4;
+    const bool indexed = layout->encoding == BmpEncoding::Indexed || layout->encoding == BmpEncoding::Rle8 ||
+                         layout->encoding == BmpEncoding::Rle4;
     if (indexed) {
         if (entries == 0) return DecodeFailure(DecodeStatus::Damaged, "no colour table");
         const std::uint64_t reachable = 1u << layout->bitCount;
@@ -94,8 +94,7 @@ DecodeResult LayoutOfBlock(DIBImage& loaded, BmpLayout* layout) {
     layout->bits = block + bitsAt;
     layout->bitsBytes = static_cast<std::size_t>(blockBytes - bitsAt);
     // Compressed bits are as long as biSizeImage says, within the block.
-    const bool compressed = layout->encoding != BmpEncoding::Indexed &&
-                            layout->encoding != BmpEncoding::Bgr24 &&
+    const bool compressed = layout->encoding != BmpEncoding::Indexed && layout->encoding != BmpEncoding::Bgr24 &&
                             layout->encoding != BmpEncoding::BitFields;
     if (compressed && header->biSizeImage != 0 && header->biSizeImage < layout->bitsBytes) {
         layout->bitsBytes = header->biSizeImage;
@@ -133,8 +132,7 @@ bool CreateBlock(DIBImage& bmp, std::int32_t width, std::int32_t height, std::ui
 }
 
 RGBQUAD* ColourTable(DIBImage& bmp) {
-    return reinterpret_cast<RGBQUAD*>(reinterpret_cast<std::uint8_t*>(bmp.GetHeader()) +
-                                      bmp.GetHeader()->biSize);
+    return reinterpret_cast<RGBQUAD*>(reinterpret_cast<std::uint8_t*>(bmp.GetHeader()) + bmp.GetHeader()->biSize);
 }
 
 // The stored row of the block for picture row y: bottom row first.
@@ -169,8 +167,7 @@ bool BmpFromPicture(const Picture& original, DIBImage& bmp) {
     OutputPlan plan = PlanOutput(picture, capabilities);
     // A 32-bit source stays 32-bit even without alpha; grey with alpha has
     // no BMP form but BGRA.
-    if (plan.layout == PixelLayout::GreyAlpha ||
-        (plan.layout == PixelLayout::Rgb && picture.info.bmpBitCount == 32)) {
+    if (plan.layout == PixelLayout::GreyAlpha || (plan.layout == PixelLayout::Rgb && picture.info.bmpBitCount == 32)) {
         plan.layout = PixelLayout::Rgba;
     }
     const auto width = static_cast<std::int32_t>(picture.Width());
@@ -198,8 +195,7 @@ bool BmpFromPicture(const Picture& original, DIBImage& bmp) {
                     const std::uint8_t* pixel = picture.Row(y);
                     for (std::uint32_t x = 0; x < picture.Width(); ++x, pixel += step) out[x] = pixel[0];
                 } else {
-                    std::memcpy(out, plan.indices.data() + std::size_t{y} * picture.Width(),
-                                picture.Width());
+                    std::memcpy(out, plan.indices.data() + std::size_t{y} * picture.Width(), picture.Width());
                 }
             }
             return true;

@@ -9,9 +9,7 @@ namespace {
 constexpr std::uint32_t kMasks555[4] = {0x7C00u, 0x03E0u, 0x001Fu, 0};
 constexpr std::uint32_t kMasks888[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
 
-DecodeResult Unsupported(std::string what) {
-    return DecodeFailure(DecodeStatus::UnsupportedLayout, std::move(what));
-}
+DecodeResult Unsupported(std::string what) { return DecodeFailure(DecodeStatus::UnsupportedLayout, std::move(what)); }
 
 DecodeResult Damaged(std::string what) { return DecodeFailure(DecodeStatus::Damaged, std::move(what)); }
 
@@ -26,27 +24,31 @@ DecodeResult Uncompressed(std::uint16_t bitCount, std::uint32_t headerBytes, Bmp
         case 1:
         case 2:
         case 4:
-        case 8: layout->encoding = BmpEncoding::Indexed; return DecodeResult();
+        case 8:
+            layout->encoding = BmpEncoding::Indexed;
+            return DecodeResult();
         case 16:
             layout->encoding = BmpEncoding::BitFields;
             SetMasks(layout, kMasks555);
             return DecodeResult();
-        case 24: layout->encoding = BmpEncoding::Bgr24; return DecodeResult();
+        case 24:
+            layout->encoding = BmpEncoding::Bgr24;
+            return DecodeResult();
         case 32:
             layout->encoding = BmpEncoding::BitFields;
             SetMasks(layout, kMasks888);
             layout->fourthByteAlpha = headerBytes < kV4HeaderBytes;
             return DecodeResult();
-        case 64: return Unsupported("64-bit BMP");
-        default: return Damaged(std::to_string(bitCount) + " bits per pixel");
+        case 64:
+            return Unsupported("64-bit BMP");
+        default:
+            return Damaged(std::to_string(bitCount) + " bits per pixel");
     }
 }
 
-DecodeResult RunLength(std::uint16_t bitCount, std::uint16_t expected, BmpEncoding encoding,
-                       BmpLayout* layout) {
+DecodeResult RunLength(std::uint16_t bitCount, std::uint16_t expected, BmpEncoding encoding, BmpLayout* layout) {
     if (bitCount != expected) {
-        return Damaged("RLE" + std::to_string(expected) + " pixels of " + std::to_string(bitCount) +
-                       " bits");
+        return Damaged("RLE" + std::to_string(expected) + " pixels of " + std::to_string(bitCount) + " bits");
     }
     layout->encoding = encoding;
     return DecodeResult();
@@ -61,17 +63,19 @@ bool Contiguous(std::uint32_t mask) {
 }  // namespace
 
 bool IsOs2Header(std::uint32_t headerBytes) {
-    return headerBytes >= 16 && headerBytes <= 64 && headerBytes != 40 && headerBytes != 52 &&
-           headerBytes != 56;
+    return headerBytes >= 16 && headerBytes <= 64 && headerBytes != 40 && headerBytes != 52 && headerBytes != 56;
 }
 
-DecodeResult ClassifyBmpPixels(std::uint32_t compression, std::uint16_t bitCount,
-                               std::uint32_t headerBytes, BmpLayout* layout) {
+DecodeResult ClassifyBmpPixels(std::uint32_t compression, std::uint16_t bitCount, std::uint32_t headerBytes,
+                               BmpLayout* layout) {
     const bool os2 = IsOs2Header(headerBytes);
     switch (compression) {
-        case kBmpRgb: return Uncompressed(bitCount, headerBytes, layout);
-        case kBmpRle8: return RunLength(bitCount, 8, BmpEncoding::Rle8, layout);
-        case kBmpRle4: return RunLength(bitCount, 4, BmpEncoding::Rle4, layout);
+        case kBmpRgb:
+            return Uncompressed(bitCount, headerBytes, layout);
+        case kBmpRle8:
+            return RunLength(bitCount, 8, BmpEncoding::Rle8, layout);
+        case kBmpRle4:
+            return RunLength(bitCount, 4, BmpEncoding::Rle4, layout);
         case kBmpBitFields:
         case kBmpAlphaBitFields:
             if (os2 && compression == kBmpBitFields) return Unsupported("OS/2 BMP with Huffman-coded pixels");
@@ -84,16 +88,18 @@ DecodeResult ClassifyBmpPixels(std::uint32_t compression, std::uint16_t bitCount
             if (os2) return Unsupported("OS/2 BMP with RLE24 pixels");
             layout->encoding = BmpEncoding::Jpeg;
             return DecodeResult();
-        case kBmpPng: layout->encoding = BmpEncoding::Png; return DecodeResult();
-        default: break;
+        case kBmpPng:
+            layout->encoding = BmpEncoding::Png;
+            return DecodeResult();
+        default:
+            break;
     }
     if (compression >= kBmpCmyk && compression <= kBmpCmykRle4) return Unsupported("CMYK BMP");
     return Unsupported("BMP compression " + std::to_string(compression));
 }
 
 DecodeResult CheckBmpMasks(BmpLayout* layout) {
-    const std::uint32_t pixelBits =
-        layout->bitCount == 16 ? 0xFFFFu : std::numeric_limits<std::uint32_t>::max();
+    const std::uint32_t pixelBits = layout->bitCount == 16 ? 0xFFFFu : std::numeric_limits<std::uint32_t>::max();
     for (std::uint32_t& mask : layout->masks) mask &= pixelBits;
     if (layout->masks[0] == 0 && layout->masks[1] == 0 && layout->masks[2] == 0) {
         const std::uint32_t alpha = layout->masks[3];

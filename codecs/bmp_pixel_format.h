@@ -34,8 +34,8 @@ bool IsOs2Header(std::uint32_t headerBytes);
 // 5-5-5, and 8-8-8 whose fourth byte may be alpha after headers shorter
 // than 108 bytes (where ImageMagick reads it so; after the longer ones
 // both peers leave it out).
-DecodeResult ClassifyBmpPixels(std::uint32_t compression, std::uint16_t bitCount,
-                               std::uint32_t headerBytes, BmpLayout* layout);
+DecodeResult ClassifyBmpPixels(std::uint32_t compression, std::uint16_t bitCount, std::uint32_t headerBytes,
+                               BmpLayout* layout);
 
 // The masks of a BitFields layout as read: cut to the pixel's bits, the
 // default ones when red, green and blue are all 0, and refused when one

@@ -23,8 +23,8 @@ struct RleWalk {
 // first one stored; each pixel is set at most once.  The walk takes two
 // bytes or more a step, so it ends within size / 2 steps.
 template <typename Put>
-RleWalk WalkRle(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
-                bool fourBit, Put&& put) {
+RleWalk WalkRle(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows, bool fourBit,
+                Put&& put) {
     RleWalk walk;
     std::size_t at = 0;
     std::uint32_t x = 0;

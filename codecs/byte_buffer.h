@@ -14,7 +14,7 @@
 namespace zuzuviz::codecs {
 
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     ByteBuffer(ByteBuffer&& other) noexcept;
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
@@ -37,7 +37,7 @@ public:
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
 
-private:
+  private:
     struct BlockDeleter {
         void operator()(std::uint8_t* block) const;
     };

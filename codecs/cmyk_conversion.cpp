@@ -35,8 +35,7 @@ struct CmykConverter::Transform {
     }
 };
 
-CmykConverter::CmykConverter(bool inverted, const std::vector<std::uint8_t>& iccProfile)
-    : inverted_(inverted) {
+CmykConverter::CmykConverter(bool inverted, const std::vector<std::uint8_t>& iccProfile) : inverted_(inverted) {
     const std::string formula = std::string("converted from CMYK with the ") +
                                 (inverted ? "inverted-Adobe formula" : "plain ink formula") + ", no profile";
     note_ = formula;
@@ -52,14 +51,14 @@ CmykConverter::CmykConverter(bool inverted, const std::vector<std::uint8_t>& icc
         return;
     }
     cmsSetLogErrorHandlerTHR(made->context, DropMessage);
-    cmsHPROFILE input = cmsOpenProfileFromMemTHR(made->context, iccProfile.data(),
-                                                 static_cast<cmsUInt32Number>(iccProfile.size()));
+    cmsHPROFILE input =
+        cmsOpenProfileFromMemTHR(made->context, iccProfile.data(), static_cast<cmsUInt32Number>(iccProfile.size()));
     const bool cmyk = input != nullptr && cmsGetColorSpace(input) == cmsSigCmykData;
     cmsHPROFILE output = cmyk ? cmsCreate_sRGBProfileTHR(made->context) : nullptr;
     if (output != nullptr) {
         // Adobe's inverted values are LittleCMS's reversed CMYK.
-        made->transform = cmsCreateTransformTHR(made->context, input, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
-                                                output, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+        made->transform = cmsCreateTransformTHR(made->context, input, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, output,
+                                                TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
     }
     if (input != nullptr) cmsCloseProfile(input);
     if (output != nullptr) cmsCloseProfile(output);
@@ -79,8 +78,7 @@ void CmykConverter::Convert(const std::uint8_t* cmyk, std::size_t pixels, std::u
         constexpr std::size_t kPiece = std::size_t{1} << 24;
         for (std::size_t done = 0; done < pixels; done += kPiece) {
             const std::size_t count = pixels - done < kPiece ? pixels - done : kPiece;
-            cmsDoTransform(transform_->transform, cmyk + 4 * done, rgb + 3 * done,
-                           static_cast<cmsUInt32Number>(count));
+            cmsDoTransform(transform_->transform, cmyk + 4 * done, rgb + 3 * done, static_cast<cmsUInt32Number>(count));
         }
         return;
     }

@@ -18,7 +18,7 @@ namespace zuzuviz::codecs {
 // profile's transform costs far more to make than to run).  It may be used
 // from one thread at a time.
 class CmykConverter {
-public:
+  public:
     // `inverted`: the values are stored the Adobe way, 255 for no ink.
     // An empty, broken or non-CMYK profile gives the formula.
     CmykConverter(bool inverted, const std::vector<std::uint8_t>& iccProfile);
@@ -35,7 +35,7 @@ public:
     // Which conversion runs, in words for the user.
     const std::string& Note() const { return note_; }
 
-private:
+  private:
     struct Transform;
     std::unique_ptr<Transform> transform_;
     bool inverted_;

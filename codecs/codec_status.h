@@ -17,8 +17,8 @@ enum class DecodeStatus {
     TooLarge,           // more pixels than memory's arithmetic allows
     OverPixelLimit,     // more pixels than the options' limit
     OutOfMemory,
-    NoSuchPage,         // a page past the last one of a multi-page file
-    NoPixels,           // a well-formed file whose picture has a side of 0
+    NoSuchPage,  // a page past the last one of a multi-page file
+    NoPixels,    // a well-formed file whose picture has a side of 0
 };
 
 struct DecodeResult {
@@ -62,10 +62,10 @@ DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const De
 
 enum class EncodeStatus {
     Ok,
-    NoImage,      // no picture with rows and columns
-    BadOption,    // a setting out of range
+    NoImage,    // no picture with rows and columns
+    BadOption,  // a setting out of range
     OutOfMemory,
-    Failed,       // the format library refused; see the error text
+    Failed,  // the format library refused; see the error text
 };
 
 const char* EncodeStatusText(EncodeStatus status);

@@ -169,8 +169,8 @@ bool EditExif(std::vector<std::uint8_t>& exif, const ExifEdits& edits) {
             changed = true;
         }
     }
-    if (edits.dropThumbnail && (held->data != nullptr || (held->ifd[EXIF_IFD_1] != nullptr &&
-                                                          held->ifd[EXIF_IFD_1]->count != 0))) {
+    if (edits.dropThumbnail &&
+        (held->data != nullptr || (held->ifd[EXIF_IFD_1] != nullptr && held->ifd[EXIF_IFD_1]->count != 0))) {
         std::free(held->data);
         held->data = nullptr;
         held->size = 0;

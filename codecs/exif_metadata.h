@@ -19,11 +19,11 @@ unsigned ExifOrientation(const std::vector<std::uint8_t>& exif);
 Resolution ExifResolution(const std::vector<std::uint8_t>& exif);
 
 struct ExifEdits {
-    bool upright = false;          // Orientation becomes 1
-    std::uint32_t width = 0;       // PixelX/YDimension, where the data has them;
-    std::uint32_t height = 0;      // 0 leaves them
-    bool dropThumbnail = false;    // the embedded thumbnail and its IFD go
-    Resolution resolution;         // X/YResolution where the data has them, in dots per inch
+    bool upright = false;        // Orientation becomes 1
+    std::uint32_t width = 0;     // PixelX/YDimension, where the data has them;
+    std::uint32_t height = 0;    // 0 leaves them
+    bool dropThumbnail = false;  // the embedded thumbnail and its IFD go
+    Resolution resolution;       // X/YResolution where the data has them, in dots per inch
 };
 
 // Applies the edits that change something; the bytes stay as they were

@@ -20,8 +20,7 @@ bool IccProfileFits(const std::vector<std::uint8_t>& profile, bool grey) {
 bool IsTiffHeaded(const std::vector<std::uint8_t>& exif) {
     static const std::uint8_t kLittle[4] = {'I', 'I', 42, 0};
     static const std::uint8_t kBig[4] = {'M', 'M', 0, 42};
-    return exif.size() >= 8 &&
-           (std::memcmp(exif.data(), kLittle, 4) == 0 || std::memcmp(exif.data(), kBig, 4) == 0);
+    return exif.size() >= 8 && (std::memcmp(exif.data(), kLittle, 4) == 0 || std::memcmp(exif.data(), kBig, 4) == 0);
 }
 
 }  // namespace zuzuviz::codecs

@@ -33,18 +33,22 @@ constexpr std::uint32_t kLargestSide = 65535;
 
 int TurboSubsampling(JpegSubsampling setting, int source) {
     switch (setting) {
-        case JpegSubsampling::Yuv444: return TJSAMP_444;
-        case JpegSubsampling::Yuv422: return TJSAMP_422;
-        case JpegSubsampling::Yuv420: return TJSAMP_420;
-        case JpegSubsampling::Default: break;
+        case JpegSubsampling::Yuv444:
+            return TJSAMP_444;
+        case JpegSubsampling::Yuv422:
+            return TJSAMP_422;
+        case JpegSubsampling::Yuv420:
+            return TJSAMP_420;
+        case JpegSubsampling::Default:
+            break;
     }
     return source >= 0 && source != TJSAMP_GRAY ? source : TJSAMP_420;
 }
 
 }  // namespace
 
-EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
-                        std::vector<std::uint8_t>& jpeg, std::string& error) {
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, std::vector<std::uint8_t>& jpeg,
+                        std::string& error) {
     jpeg.clear();
     ByteBuffer stream;
     const EncodeStatus status = EncodeJpeg(picture, settings, stream, error);
@@ -57,8 +61,7 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
     return EncodeStatus::Ok;
 }
 
-EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, ByteBuffer& jpeg,
-                        std::string& error) {
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, ByteBuffer& jpeg, std::string& error) {
     jpeg.clear();
     error.clear();
     if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
@@ -100,8 +103,7 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, By
     }
     // Equal red, green and blue give back the same value as luminance.
     const bool grey = plan.layout == PixelLayout::Grey;
-    const int subsampling =
-        grey ? TJSAMP_GRAY : TurboSubsampling(settings.subsampling, picture.info.jpegSubsampling);
+    const int subsampling = grey ? TJSAMP_GRAY : TurboSubsampling(settings.subsampling, picture.info.jpegSubsampling);
     const int quality = settings.quality == 0 ? kJpegDefaultQuality : settings.quality;
     const int flags = settings.progressive ? TJFLAG_PROGRESSIVE : 0;
     const int pixelFormat = source->Channels() == 1 ? TJPF_GRAY : TJPF_RGB;
@@ -111,8 +113,8 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, By
     // Room for the largest stream the picture can give, so that TurboJPEG
     // writes into the buffer instead of a block of its own; only the pages
     // it writes are backed.
-    const unsigned long bound = tjBufSize(static_cast<int>(source->Width()), static_cast<int>(source->Height()),
-                                          subsampling);
+    const unsigned long bound =
+        tjBufSize(static_cast<int>(source->Width()), static_cast<int>(source->Height()), subsampling);
     if (bound == static_cast<unsigned long>(-1)) {
         error = tjGetErrorStr2(handle.get());
         return EncodeStatus::Failed;
@@ -124,9 +126,9 @@ EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, By
     }
     unsigned char* compressed = jpeg.data();
     unsigned long compressedBytes = bound;
-    if (tjCompress2(handle.get(), source->Data(), static_cast<int>(source->Width()),
-                    static_cast<int>(source->Stride()), static_cast<int>(source->Height()), pixelFormat,
-                    &compressed, &compressedBytes, subsampling, quality, flags | TJFLAG_NOREALLOC) != 0) {
+    if (tjCompress2(handle.get(), source->Data(), static_cast<int>(source->Width()), static_cast<int>(source->Stride()),
+                    static_cast<int>(source->Height()), pixelFormat, &compressed, &compressedBytes, subsampling,
+                    quality, flags | TJFLAG_NOREALLOC) != 0) {
         error = tjGetErrorStr2(handle.get());
         jpeg.clear();
         return EncodeStatus::Failed;

@@ -26,8 +26,7 @@ namespace zuzuviz::codecs {
 // lossless and hierarchical JPEGs are unsupported.  The resolution comes
 // from the JFIF density, else from the EXIF data.  On failure the picture
 // is left without pixels.
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture);
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 enum class JpegSubsampling {
     Default,  // the source's, else 4:2:0
@@ -48,13 +47,12 @@ struct JpegSettings {
 // JPEG; alpha, which JPEG cannot hold, is laid onto white; 16-bit samples
 // are reduced to 8, rounding to nearest.  `error` holds the library's
 // words for Failed.
-EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings,
-                        std::vector<std::uint8_t>& jpeg, std::string& error);
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, std::vector<std::uint8_t>& jpeg,
+                        std::string& error);
 // The same into a buffer kept from picture to picture: TurboJPEG writes
 // straight into it, so a batch neither copies the stream nor takes fresh
 // pages for it.
-EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, ByteBuffer& jpeg,
-                        std::string& error);
+EncodeStatus EncodeJpeg(const Picture& picture, const JpegSettings& settings, ByteBuffer& jpeg, std::string& error);
 
 }  // namespace zuzuviz::codecs
 

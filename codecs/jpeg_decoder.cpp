@@ -70,8 +70,8 @@ struct JpegJob {
     const CmykConverter* cmyk = nullptr;  // set for four-component files
     std::uint8_t* cmykRow = nullptr;      // 4 x width bytes
     Picture* picture = nullptr;
-    DecodeResult allocation;              // OutOfMemory when the rows could not be had
-    unsigned densityUnit = 0;             // 1 per inch, 2 per centimetre
+    DecodeResult allocation;   // OutOfMemory when the rows could not be had
+    unsigned densityUnit = 0;  // 1 per inch, 2 per centimetre
     unsigned xDensity = 0;
     unsigned yDensity = 0;
 };
@@ -92,8 +92,7 @@ bool RunDecompressor(JpegJob& job, ErrorManager& errors) {
     jpeg_mem_src(&decoder, job.data, static_cast<unsigned long>(job.size));
     jpeg_read_header(&decoder, TRUE);
     const bool cmyk = job.cmyk != nullptr;
-    decoder.out_color_space =
-        cmyk ? JCS_CMYK : decoder.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+    decoder.out_color_space = cmyk ? JCS_CMYK : decoder.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&decoder);
     Picture& picture = *job.picture;
     job.allocation = picture.AllocateByRows(decoder.output_width, decoder.output_height,
@@ -163,8 +162,7 @@ DecodeResult Refuse(Picture& picture, DecodeResult result) {
 
 }  // namespace
 
-DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture) {
+DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
     picture.Clear();
     picture.info = PictureInfo();
     if (size < sizeof kJpegSignature || std::memcmp(data, kJpegSignature, sizeof kJpegSignature) != 0) {

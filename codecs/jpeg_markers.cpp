@@ -31,14 +31,12 @@ constexpr std::size_t kMaxPayload = 65533;
 constexpr std::size_t kMaxIccChunkBytes = kMaxPayload - kIccTagBytes - 2;
 constexpr std::size_t kMaxIccChunks = 255;
 
-bool StartsWith(const std::uint8_t* payload, std::size_t length, const char* tag,
-                std::size_t tagBytes) {
+bool StartsWith(const std::uint8_t* payload, std::size_t length, const char* tag, std::size_t tagBytes) {
     return length >= tagBytes && std::memcmp(payload, tag, tagBytes) == 0;
 }
 
-void AppendSegment(std::vector<std::uint8_t>& out, std::uint8_t marker,
-                   const std::uint8_t* tag, std::size_t tagBytes, const std::uint8_t* body,
-                   std::size_t bodyBytes) {
+void AppendSegment(std::vector<std::uint8_t>& out, std::uint8_t marker, const std::uint8_t* tag, std::size_t tagBytes,
+                   const std::uint8_t* body, std::size_t bodyBytes) {
     const std::size_t length = 2 + tagBytes + bodyBytes;
     out.push_back(kMarkerPrefix);
     out.push_back(marker);
@@ -100,16 +98,14 @@ JpegMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t* payload = data + position + 4;
         const std::size_t payloadBytes = length - 2;
 
-        if (marker == kApp1 && metadata.exif.empty() &&
-            StartsWith(payload, payloadBytes, kExifTag, kExifTagBytes)) {
+        if (marker == kApp1 && metadata.exif.empty() && StartsWith(payload, payloadBytes, kExifTag, kExifTagBytes)) {
             metadata.exif.assign(payload + kExifTagBytes, payload + payloadBytes);
         } else if (marker == kApp2 && StartsWith(payload, payloadBytes, kIccTag, kIccTagBytes) &&
                    payloadBytes >= kIccTagBytes + 2) {
             const unsigned sequence = payload[kIccTagBytes];
             const unsigned count = payload[kIccTagBytes + 1];
             if (iccChunkCount == 0) iccChunkCount = count;
-            if (count != iccChunkCount || sequence == 0 || sequence > count ||
-                iccChunks.count(sequence) != 0) {
+            if (count != iccChunkCount || sequence == 0 || sequence > count || iccChunks.count(sequence) != 0) {
                 iccConsistent = false;
             } else {
                 iccChunks[sequence].assign(payload + kIccTagBytes + 2, payload + payloadBytes);
@@ -120,15 +116,14 @@ JpegMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size) {
 
     if (iccConsistent && iccChunkCount != 0 && iccChunks.size() == iccChunkCount) {
         for (const auto& chunk : iccChunks) {
-            metadata.iccProfile.insert(metadata.iccProfile.end(), chunk.second.begin(),
-                                       chunk.second.end());
+            metadata.iccProfile.insert(metadata.iccProfile.end(), chunk.second.begin(), chunk.second.end());
         }
     }
     return metadata;
 }
 
-std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size,
-                                    const JpegMetadata& metadata, std::size_t* outputSize) {
+std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size, const JpegMetadata& metadata,
+                                    std::size_t* outputSize) {
     if (size < 2 || jpeg[0] != kMarkerPrefix || jpeg[1] != kStartOfImage) return nullptr;
     // Keep SOI and a JFIF segment right after it at the front.
     std::size_t head = 2;
@@ -140,8 +135,8 @@ std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size,
     std::vector<std::uint8_t> segments;
     try {
         if (!metadata.exif.empty() && metadata.exif.size() <= kMaxPayload - kExifTagBytes) {
-            AppendSegment(segments, kApp1, reinterpret_cast<const std::uint8_t*>(kExifTag),
-                          kExifTagBytes, metadata.exif.data(), metadata.exif.size());
+            AppendSegment(segments, kApp1, reinterpret_cast<const std::uint8_t*>(kExifTag), kExifTagBytes,
+                          metadata.exif.data(), metadata.exif.size());
         }
         const std::size_t profileBytes = metadata.iccProfile.size();
         const std::size_t chunks = (profileBytes + kMaxIccChunkBytes - 1) / kMaxIccChunkBytes;
@@ -154,8 +149,7 @@ std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size,
                 const std::size_t offset = i * kMaxIccChunkBytes;
                 const std::size_t bytes =
                     profileBytes - offset < kMaxIccChunkBytes ? profileBytes - offset : kMaxIccChunkBytes;
-                AppendSegment(segments, kApp2, tag, sizeof tag, metadata.iccProfile.data() + offset,
-                              bytes);
+                AppendSegment(segments, kApp2, tag, sizeof tag, metadata.iccProfile.data() + offset, bytes);
             }
         }
     } catch (const std::bad_alloc&) {

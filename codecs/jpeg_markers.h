@@ -30,8 +30,8 @@ JpegMetadata ReadJpegMetadata(const std::uint8_t* data, std::size_t size);
 // data too long for one segment and profiles that need more than 255
 // chunks are left out.  Null when `jpeg` does not start with SOI or memory
 // runs out; the caller frees the result with free().
-std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size,
-                                    const JpegMetadata& metadata, std::size_t* outputSize);
+std::uint8_t* WriteJpegWithMetadata(const std::uint8_t* jpeg, std::size_t size, const JpegMetadata& metadata,
+                                    std::size_t* outputSize);
 
 }  // namespace zuzuviz::codecs
 

@@ -20,8 +20,8 @@ constexpr std::uint8_t kTem = 0x01;
 constexpr std::uint8_t kApp14 = 0xEE;
 
 bool IsFrameMarker(std::uint8_t marker) {
-    return marker >= kFirstFrame && marker <= kLastFrame && marker != kHuffmanTable &&
-           marker != kReservedJpg && marker != kArithmeticTable;
+    return marker >= kFirstFrame && marker <= kLastFrame && marker != kHuffmanTable && marker != kReservedJpg &&
+           marker != kArithmeticTable;
 }
 
 std::uint64_t Ceiling(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step; }

@@ -17,10 +17,10 @@ namespace zuzuviz::codecs {
 
 struct JpegFrame {
     bool found = false;
-    std::uint8_t marker = 0;      // SOF0 to SOF15
-    unsigned precision = 0;       // bits a sample
+    std::uint8_t marker = 0;  // SOF0 to SOF15
+    unsigned precision = 0;   // bits a sample
     std::uint32_t width = 0;
-    std::uint32_t height = 0;     // 0: given by a DNL marker after the first scan
+    std::uint32_t height = 0;  // 0: given by a DNL marker after the first scan
     unsigned components = 0;
     unsigned horizontal[4] = {};  // sampling factors, for up to four components
     unsigned vertical[4] = {};
@@ -34,8 +34,8 @@ struct JpegFrame {
 struct JpegStream {
     JpegFrame frame;
     unsigned scans = 0;
-    bool adobe = false;      // an APP14 "Adobe" segment
-    bool reachesEnd = false; // the end-of-image marker was found
+    bool adobe = false;       // an APP14 "Adobe" segment
+    bool reachesEnd = false;  // the end-of-image marker was found
     // What is wrong with the markers, or with the data a scan holds; empty
     // when nothing is.
     std::string fault;

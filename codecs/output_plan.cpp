@@ -9,16 +9,15 @@ constexpr std::size_t kMaxPaletteEntries = 256;
 
 std::uint32_t PackEntry(const PaletteEntry& entry) {
     return static_cast<std::uint32_t>(entry.red) | static_cast<std::uint32_t>(entry.green) << 8 |
-           static_cast<std::uint32_t>(entry.blue) << 16 |
-           static_cast<std::uint32_t>(entry.alpha) << 24;
+           static_cast<std::uint32_t>(entry.blue) << 16 | static_cast<std::uint32_t>(entry.alpha) << 24;
 }
 
 // Indexes every pixel of an 8-bit colour picture through `lookup`, adding
 // unknown colours when `grow` is set; false when a colour is missing or the
 // palette would pass 256.
 bool IndexPixels(const Picture& picture, bool withAlpha, bool grow,
-                 std::unordered_map<std::uint32_t, std::uint8_t>& lookup,
-                 std::vector<PaletteEntry>& palette, std::vector<std::uint8_t>& indices) {
+                 std::unordered_map<std::uint32_t, std::uint8_t>& lookup, std::vector<PaletteEntry>& palette,
+                 std::vector<std::uint8_t>& indices) {
     const std::uint32_t width = picture.Width();
     const unsigned step = picture.Channels();
     indices.resize(std::size_t{width} * picture.Height());
@@ -88,8 +87,7 @@ OutputPlan PlanOutput(const Picture& picture, const FormatCapabilities& capabili
     const PictureInfo& info = picture.info;
     const bool alpha = capabilities.alpha && picture.HasAlpha();
     const bool sixteen = capabilities.sixteenBit && picture.BitsPerSample() == 16;
-    const std::uint8_t sourceDepth =
-        capabilities.lowBitDepths && IsLowDepth(info.bitDepth) ? info.bitDepth : 8;
+    const std::uint8_t sourceDepth = capabilities.lowBitDepths && IsLowDepth(info.bitDepth) ? info.bitDepth : 8;
     plan.bitDepth = sixteen ? 16 : 8;
 
     const bool greyLayout = info.layout == PixelLayout::Grey || info.layout == PixelLayout::GreyAlpha;
@@ -99,8 +97,8 @@ OutputPlan PlanOutput(const Picture& picture, const FormatCapabilities& capabili
         if (!sixteen && !alpha && GreyFitsDepth(picture, sourceDepth)) plan.bitDepth = sourceDepth;
         return plan;
     }
-    if (info.layout == PixelLayout::Palette && picture.BitsPerSample() == 8 &&
-        capabilities.palette && (!alpha || capabilities.paletteAlpha)) {
+    if (info.layout == PixelLayout::Palette && picture.BitsPerSample() == 8 && capabilities.palette &&
+        (!alpha || capabilities.paletteAlpha)) {
         if (BuildPalette(picture, alpha, plan)) {
             plan.layout = PixelLayout::Palette;
             plan.bitDepth = plan.palette.size() <= (1u << sourceDepth) ? sourceDepth : 8;

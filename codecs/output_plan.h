@@ -14,16 +14,16 @@ namespace zuzuviz::codecs {
 struct FormatCapabilities {
     bool alpha = true;
     bool palette = true;
-    bool paletteAlpha = true;   // transparency per palette entry
-    bool lowBitDepths = true;   // 1, 2 and 4 bits per sample
-    bool sixteenBit = true;     // 16 bits per sample
+    bool paletteAlpha = true;  // transparency per palette entry
+    bool lowBitDepths = true;  // 1, 2 and 4 bits per sample
+    bool sixteenBit = true;    // 16 bits per sample
 };
 
 struct OutputPlan {
     PixelLayout layout = PixelLayout::Rgb;
-    std::uint8_t bitDepth = 8;            // bits per sample: 1, 2, 4, 8 or 16
-    std::vector<PaletteEntry> palette;    // Palette only
-    std::vector<std::uint8_t> indices;    // Palette only: one a pixel, top row first
+    std::uint8_t bitDepth = 8;          // bits per sample: 1, 2, 4, 8 or 16
+    std::vector<PaletteEntry> palette;  // Palette only
+    std::vector<std::uint8_t> indices;  // Palette only: one a pixel, top row first
 };
 
 // Grey stays grey while every pixel is grey (a grey raster always is); a

@@ -41,19 +41,18 @@ Picture& Picture::operator=(Picture&& other) noexcept {
     return *this;
 }
 
-bool PictureBytes(std::uint32_t width, std::uint32_t height, unsigned channels,
-                  unsigned bitsPerSample, std::size_t* bytes) {
+bool PictureBytes(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample,
+                  std::size_t* bytes) {
     if (width > kLargestSide || height > kLargestSide || channels < 1 || channels > 4 ||
         (bitsPerSample != 8 && bitsPerSample != 16)) {
         return false;
     }
     std::size_t stride = 0;
-    return Multiply(width, std::size_t{channels} * (bitsPerSample / 8u), &stride) &&
-           Multiply(stride, height, bytes);
+    return Multiply(width, std::size_t{channels} * (bitsPerSample / 8u), &stride) && Multiply(stride, height, bytes);
 }
 
-DecodeResult Picture::TakeShape(std::uint32_t width, std::uint32_t height, unsigned channels,
-                                unsigned bitsPerSample, std::size_t* bytes) {
+DecodeResult Picture::TakeShape(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample,
+                                std::size_t* bytes) {
     Clear();
     if (!PictureBytes(width, height, channels, bitsPerSample, bytes)) {
         return DecodeFailure(DecodeStatus::TooLarge,
@@ -67,8 +66,7 @@ DecodeResult Picture::TakeShape(std::uint32_t width, std::uint32_t height, unsig
     return DecodeResult();
 }
 
-DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsigned channels,
-                               unsigned bitsPerSample) {
+DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample) {
     std::size_t bytes = 0;
     DecodeResult shaped = TakeShape(width, height, channels, bitsPerSample, &bytes);
     if (!shaped.ok()) return shaped;
@@ -140,8 +138,7 @@ DecodeResult CopyPicture(const Picture& source, Picture& copy) {
     if (&source == &copy) return DecodeResult();
     copy.Clear();
     if (!source.Empty()) {
-        DecodeResult result = copy.Allocate(source.Width(), source.Height(), source.Channels(),
-                                            source.BitsPerSample());
+        DecodeResult result = copy.Allocate(source.Width(), source.Height(), source.Channels(), source.BitsPerSample());
         if (!result.ok()) return result;
         std::memcpy(copy.Data(), source.Data(), source.ByteCount());
     }

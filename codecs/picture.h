@@ -27,8 +27,7 @@ struct PaletteEntry {
     std::uint8_t blue = 0;
     std::uint8_t alpha = 255;
     bool operator==(const PaletteEntry& other) const {
-        return red == other.red && green == other.green && blue == other.blue &&
-               alpha == other.alpha;
+        return red == other.red && green == other.green && blue == other.blue && alpha == other.alpha;
     }
 };
 
@@ -77,7 +76,7 @@ struct PictureInfo {
 // a worker that reuses one Picture pays for no fresh pages.  Moving a
 // picture moves its buffer; copies are made with CopyPicture.
 class Picture {
-public:
+  public:
     Picture() = default;
     Picture(Picture&& other) noexcept;
     Picture& operator=(Picture&& other) noexcept;
@@ -94,14 +93,12 @@ public:
     // passes INT32_MAX or the size does not fit in memory's arithmetic,
     // OutOfMemory when the buffer cannot be had; both leave the picture
     // without pixels.  `info` is not touched.
-    DecodeResult Allocate(std::uint32_t width, std::uint32_t height, unsigned channels,
-                          unsigned bitsPerSample);
+    DecodeResult Allocate(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample);
     // Like Allocate, for decoders of files that may end long before their
     // last row: the buffer is only sure to hold the rows it already had
     // room for, and ReserveRows(n) must be called before row n - 1 is
     // written.  Memory then follows the rows that arrive, not the header.
-    DecodeResult AllocateByRows(std::uint32_t width, std::uint32_t height, unsigned channels,
-                                unsigned bitsPerSample);
+    DecodeResult AllocateByRows(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample);
     // Room for the first `rows` rows (at most Height()), the buffer grown
     // by doubling so that a picture read row by row is copied only a few
     // times.  OutOfMemory leaves the picture as it was.
@@ -141,17 +138,15 @@ public:
     const std::uint8_t* Row(std::uint32_t y) const { return buffer_.get() + y * stride_; }
     // The same row as native-endian 16-bit samples, for 16-bit pictures.
     std::uint16_t* Row16(std::uint32_t y) { return reinterpret_cast<std::uint16_t*>(Row(y)); }
-    const std::uint16_t* Row16(std::uint32_t y) const {
-        return reinterpret_cast<const std::uint16_t*>(Row(y));
-    }
+    const std::uint16_t* Row16(std::uint32_t y) const { return reinterpret_cast<const std::uint16_t*>(Row(y)); }
 
     PictureInfo info;
 
-private:
+  private:
     // Clears the picture, then takes on the shape when its bytes can be
     // counted; `bytes` gets that count.
-    DecodeResult TakeShape(std::uint32_t width, std::uint32_t height, unsigned channels,
-                           unsigned bitsPerSample, std::size_t* bytes);
+    DecodeResult TakeShape(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample,
+                           std::size_t* bytes);
 
     struct BufferDeleter {
         void operator()(std::uint8_t* buffer) const;
@@ -169,8 +164,8 @@ private:
 // The bytes a width x height picture of that format needs, or false when
 // a side passes INT32_MAX, the format is not one of 1-4 channels at 8 or
 // 16 bits, or the product does not fit in size_t.
-bool PictureBytes(std::uint32_t width, std::uint32_t height, unsigned channels,
-                  unsigned bitsPerSample, std::size_t* bytes);
+bool PictureBytes(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample,
+                  std::size_t* bytes);
 
 // Makes `copy` hold the same samples and information as `source`.
 DecodeResult CopyPicture(const Picture& source, Picture& copy);

@@ -57,8 +57,7 @@ DecodeResult ConvertChannels(const Picture& source, unsigned channels, Picture& 
     target.Clear();
     target.info = source.info;
     if (source.Empty()) return DecodeResult();
-    DecodeResult result =
-        target.Allocate(source.Width(), source.Height(), channels, source.BitsPerSample());
+    DecodeResult result = target.Allocate(source.Width(), source.Height(), channels, source.BitsPerSample());
     if (!result.ok()) return result;
     if (channels == source.Channels()) {
         std::memcpy(target.Data(), source.Data(), source.ByteCount());

@@ -10,8 +10,7 @@ namespace {
 template <typename Sample>
 void FillSamples(Picture& canvas, const PictureRegion& inside, Rgb8 colour) {
     const std::uint32_t scale = canvas.BitsPerSample() == 16 ? 257u : 1u;
-    const Sample samples[3] = {static_cast<Sample>(colour.red * scale),
-                               static_cast<Sample>(colour.green * scale),
+    const Sample samples[3] = {static_cast<Sample>(colour.red * scale), static_cast<Sample>(colour.green * scale),
                                static_cast<Sample>(colour.blue * scale)};
     const unsigned channels = canvas.Channels();
     for (std::uint32_t y = inside.y; y < inside.y + inside.height; ++y) {
@@ -56,18 +55,29 @@ void LayRows(const Picture& source, std::uint32_t left, std::uint32_t top, Pictu
 template <typename Sample, unsigned CanvasChannels>
 void LayRowsOnto(const Picture& source, std::uint32_t left, std::uint32_t top, Picture& canvas) {
     switch (source.Channels()) {
-        case 1: LayRows<Sample, 1, CanvasChannels>(source, left, top, canvas); break;
-        case 2: LayRows<Sample, 2, CanvasChannels>(source, left, top, canvas); break;
-        case 3: LayRows<Sample, 3, CanvasChannels>(source, left, top, canvas); break;
-        default: LayRows<Sample, 4, CanvasChannels>(source, left, top, canvas); break;
+        case 1:
+            LayRows<Sample, 1, CanvasChannels>(source, left, top, canvas);
+            break;
+        case 2:
+            LayRows<Sample, 2, CanvasChannels>(source, left, top, canvas);
+            break;
+        case 3:
+            LayRows<Sample, 3, CanvasChannels>(source, left, top, canvas);
+            break;
+        default:
+            LayRows<Sample, 4, CanvasChannels>(source, left, top, canvas);
+            break;
     }
 }
 
 PixelLayout OpaqueLayout(PixelLayout layout) {
     switch (layout) {
-        case PixelLayout::GreyAlpha: return PixelLayout::Grey;
-        case PixelLayout::Rgba: return PixelLayout::Rgb;
-        default: return layout;
+        case PixelLayout::GreyAlpha:
+            return PixelLayout::Grey;
+        case PixelLayout::Rgba:
+            return PixelLayout::Rgb;
+        default:
+            return layout;
     }
 }
 
@@ -103,15 +113,14 @@ DecodeResult FlattenOnto(const Picture& source, Rgb8 background, Picture& flatte
     flattened.Clear();
     flattened.info = source.info;
     if (source.Empty()) return DecodeResult();
-    DecodeResult result = flattened.Allocate(source.Width(), source.Height(), source.ColourChannels(),
-                                             source.BitsPerSample());
+    DecodeResult result =
+        flattened.Allocate(source.Width(), source.Height(), source.ColourChannels(), source.BitsPerSample());
     if (!result.ok()) return result;
     FillRectangle(flattened, PictureRegion{0, 0, source.Width(), source.Height()}, background);
     return LayOver(source, 0, 0, flattened);
 }
 
-DecodeResult MakeThumbnail(const Picture& source, const ThumbnailSettings& settings,
-                           Picture& thumbnail) {
+DecodeResult MakeThumbnail(const Picture& source, const ThumbnailSettings& settings, Picture& thumbnail) {
     if (&source == &thumbnail || source.Empty()) {
         return DecodeFailure(DecodeStatus::UnsupportedLayout, "no picture to draw");
     }
@@ -133,8 +142,8 @@ DecodeResult MakeThumbnail(const Picture& source, const ThumbnailSettings& setti
     DecodeResult result = ResampleRegion(source, region, size.width, size.height, scaled);
     if (!result.ok()) return result;
 
-    const bool grey = source.ColourChannels() == 1 && settings.background.IsGrey() &&
-                      (frame == 0 || settings.frameColour.IsGrey());
+    const bool grey =
+        source.ColourChannels() == 1 && settings.background.IsGrey() && (frame == 0 || settings.frameColour.IsGrey());
     result = thumbnail.Allocate(settings.width, settings.height, grey ? 1 : 3, source.BitsPerSample());
     if (!result.ok()) return result;
     // The framed picture, centred: background, frame, background under the
@@ -147,8 +156,7 @@ DecodeResult MakeThumbnail(const Picture& source, const ThumbnailSettings& setti
     FillRectangle(thumbnail, PictureRegion{0, 0, settings.width, settings.height}, settings.background);
     if (f > 0) {
         FillRectangle(thumbnail, PictureRegion{left, top, framedWidth, framedHeight}, settings.frameColour);
-        FillRectangle(thumbnail, PictureRegion{left + f, top + f, size.width, size.height},
-                      settings.background);
+        FillRectangle(thumbnail, PictureRegion{left + f, top + f, size.width, size.height}, settings.background);
     }
     result = LayOver(scaled, left + f, top + f, thumbnail);
     if (!result.ok()) return result;

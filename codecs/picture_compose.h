@@ -43,7 +43,7 @@ enum class ThumbnailFit {
 };
 
 struct ThumbnailSettings {
-    std::uint32_t width = 0;   // the box, which is the thumbnail's size
+    std::uint32_t width = 0;  // the box, which is the thumbnail's size
     std::uint32_t height = 0;
     ThumbnailFit fit = ThumbnailFit::Fit;
     // A frame this wide around the picture, inside the box.
@@ -58,8 +58,7 @@ struct ThumbnailSettings {
 // grey, else colour.  The information goes along, with its alpha layouts
 // made opaque.  UnsupportedLayout for an empty source or a frame that
 // leaves no room for the picture.
-DecodeResult MakeThumbnail(const Picture& source, const ThumbnailSettings& settings,
-                           Picture& thumbnail);
+DecodeResult MakeThumbnail(const Picture& source, const ThumbnailSettings& settings, Picture& thumbnail);
 
 }  // namespace zuzuviz::codecs
 

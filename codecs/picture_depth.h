@@ -11,9 +11,7 @@ namespace zuzuviz::codecs {
 
 // The nearest 8-bit value of a 16-bit sample: value / 257, rounded (257 is
 // odd, so there are no ties).
-constexpr std::uint8_t ReduceSample(std::uint16_t value) {
-    return static_cast<std::uint8_t>((value + 128u) / 257u);
-}
+constexpr std::uint8_t ReduceSample(std::uint16_t value) { return static_cast<std::uint8_t>((value + 128u) / 257u); }
 
 // Makes a 16-bit picture 8 bits a sample in place, in its own buffer; an
 // 8-bit picture is left as it is.  The information is not touched: it

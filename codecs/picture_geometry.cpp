@@ -29,12 +29,24 @@ inline void SwapPixels(std::uint8_t* a, std::uint8_t* b) {
 template <typename Work>
 void WithPixelBytes(const Picture& picture, Work&& work) {
     switch (picture.BytesPerPixel()) {
-        case 1: work(std::integral_constant<std::size_t, 1>()); break;
-        case 2: work(std::integral_constant<std::size_t, 2>()); break;
-        case 3: work(std::integral_constant<std::size_t, 3>()); break;
-        case 4: work(std::integral_constant<std::size_t, 4>()); break;
-        case 6: work(std::integral_constant<std::size_t, 6>()); break;
-        default: work(std::integral_constant<std::size_t, 8>()); break;
+        case 1:
+            work(std::integral_constant<std::size_t, 1>());
+            break;
+        case 2:
+            work(std::integral_constant<std::size_t, 2>());
+            break;
+        case 3:
+            work(std::integral_constant<std::size_t, 3>());
+            break;
+        case 4:
+            work(std::integral_constant<std::size_t, 4>());
+            break;
+        case 6:
+            work(std::integral_constant<std::size_t, 6>());
+            break;
+        default:
+            work(std::integral_constant<std::size_t, 8>());
+            break;
     }
 }
 
@@ -71,8 +83,7 @@ DecodeResult Turn(const Picture& source, Picture& turned, bool clockwise) {
     // The pixels' width and height per metre swap with their sides.
     std::swap(turned.info.resolution.x, turned.info.resolution.y);
     if (source.Empty()) return DecodeResult();
-    DecodeResult result =
-        turned.Allocate(source.Height(), source.Width(), source.Channels(), source.BitsPerSample());
+    DecodeResult result = turned.Allocate(source.Height(), source.Width(), source.Channels(), source.BitsPerSample());
     if (!result.ok()) return result;
     WithPixelBytes(source, [&](auto bytes) {
         if (clockwise) {
@@ -116,21 +127,15 @@ void InvertRows(Picture& picture) {
 
 }  // namespace
 
-DecodeResult TurnQuarterClockwise(const Picture& source, Picture& turned) {
-    return Turn(source, turned, true);
-}
+DecodeResult TurnQuarterClockwise(const Picture& source, Picture& turned) { return Turn(source, turned, true); }
 
-DecodeResult TurnQuarterAnticlockwise(const Picture& source, Picture& turned) {
-    return Turn(source, turned, false);
-}
+DecodeResult TurnQuarterAnticlockwise(const Picture& source, Picture& turned) { return Turn(source, turned, false); }
 
 void TurnHalf(Picture& picture) {
     // Rows follow each other without padding: half a turn reverses them all
     // as one run of pixels.
     const std::size_t pixels = std::size_t{picture.Width()} * picture.Height();
-    WithPixelBytes(picture, [&](auto bytes) {
-        ReversePixels<decltype(bytes)::value>(picture.Data(), pixels);
-    });
+    WithPixelBytes(picture, [&](auto bytes) { ReversePixels<decltype(bytes)::value>(picture.Data(), pixels); });
 }
 
 void FlipTopToBottom(Picture& picture) {

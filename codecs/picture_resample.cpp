@@ -26,11 +26,11 @@ std::uint64_t RoundedQuotient(std::uint64_t numerator, std::uint64_t denominator
 // add up to `total`.
 struct Coverage {
     struct Span {
-        std::uint32_t first;   // the first source pixel under the target pixel
-        std::uint32_t count;   // how many
-        std::size_t weights;   // where their weights start in `weights`
+        std::uint32_t first;  // the first source pixel under the target pixel
+        std::uint32_t count;  // how many
+        std::size_t weights;  // where their weights start in `weights`
     };
-    std::vector<Span> spans;             // one per target pixel
+    std::vector<Span> spans;  // one per target pixel
     std::vector<std::uint32_t> weights;
     std::uint64_t total = 0;
 };
@@ -64,8 +64,8 @@ Coverage CoverLine(std::uint32_t sourceLength, std::uint32_t targetLength) {
 // into `column` (one sum per source sample of the region), then those sums
 // summed across.  With alpha, colour sums are weighted by alpha as well.
 template <typename Sample, unsigned Channels>
-void ResampleRows(const Picture& source, const PictureRegion& region, const Coverage& across,
-                  const Coverage& down, Picture& target, std::vector<std::uint64_t>& column) {
+void ResampleRows(const Picture& source, const PictureRegion& region, const Coverage& across, const Coverage& down,
+                  Picture& target, std::vector<std::uint64_t>& column) {
     constexpr bool kAlpha = Channels == 2 || Channels == 4;
     constexpr unsigned kColours = kAlpha ? Channels - 1 : Channels;
     const std::uint64_t total = across.total * down.total;
@@ -113,13 +113,21 @@ void ResampleRows(const Picture& source, const PictureRegion& region, const Cove
 }
 
 template <typename Sample>
-void ResampleSamples(const Picture& source, const PictureRegion& region, const Coverage& across,
-                     const Coverage& down, Picture& target, std::vector<std::uint64_t>& column) {
+void ResampleSamples(const Picture& source, const PictureRegion& region, const Coverage& across, const Coverage& down,
+                     Picture& target, std::vector<std::uint64_t>& column) {
     switch (source.Channels()) {
-        case 1: ResampleRows<Sample, 1>(source, region, across, down, target, column); break;
-        case 2: ResampleRows<Sample, 2>(source, region, across, down, target, column); break;
-        case 3: ResampleRows<Sample, 3>(source, region, across, down, target, column); break;
-        default: ResampleRows<Sample, 4>(source, region, across, down, target, column); break;
+        case 1:
+            ResampleRows<Sample, 1>(source, region, across, down, target, column);
+            break;
+        case 2:
+            ResampleRows<Sample, 2>(source, region, across, down, target, column);
+            break;
+        case 3:
+            ResampleRows<Sample, 3>(source, region, across, down, target, column);
+            break;
+        default:
+            ResampleRows<Sample, 4>(source, region, across, down, target, column);
+            break;
     }
 }
 
@@ -135,8 +143,7 @@ bool SumsFit(const Picture& source, std::uint64_t acrossTotal, std::uint64_t dow
 
 }  // namespace
 
-PictureSize FitInsideBox(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth,
-                         std::uint32_t boxHeight) {
+PictureSize FitInsideBox(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth, std::uint32_t boxHeight) {
     if (width == 0 || height == 0 || boxWidth == 0 || boxHeight == 0) return PictureSize();
     const std::uint64_t w = width;
     const std::uint64_t h = height;
@@ -168,9 +175,9 @@ PictureRegion CropToProportions(std::uint32_t width, std::uint32_t height, std::
 
 DecodeResult ResampleRegion(const Picture& source, const PictureRegion& region, std::uint32_t width,
                             std::uint32_t height, Picture& resampled) {
-    if (&source == &resampled || region.width == 0 || region.height == 0 || width == 0 ||
-        height == 0 || region.x > source.Width() || region.width > source.Width() - region.x ||
-        region.y > source.Height() || region.height > source.Height() - region.y) {
+    if (&source == &resampled || region.width == 0 || region.height == 0 || width == 0 || height == 0 ||
+        region.x > source.Width() || region.width > source.Width() - region.x || region.y > source.Height() ||
+        region.height > source.Height() - region.y) {
         return DecodeFailure(DecodeStatus::UnsupportedLayout, "nothing to resample");
     }
     Coverage across;
@@ -197,10 +204,8 @@ DecodeResult ResampleRegion(const Picture& source, const PictureRegion& region, 
     return result;
 }
 
-DecodeResult ResamplePicture(const Picture& source, std::uint32_t width, std::uint32_t height,
-                             Picture& resampled) {
-    return ResampleRegion(source, PictureRegion{0, 0, source.Width(), source.Height()}, width,
-                          height, resampled);
+DecodeResult ResamplePicture(const Picture& source, std::uint32_t width, std::uint32_t height, Picture& resampled) {
+    return ResampleRegion(source, PictureRegion{0, 0, source.Width(), source.Height()}, width, height, resampled);
 }
 
 }  // namespace zuzuviz::codecs

@@ -27,8 +27,7 @@ struct PictureRegion {
 // with its proportions kept: one side is the box's, the other rounded to
 // nearest and at least 1 (9 x 9 into 7 x 7 gives 7 x 7).  0 x 0 for an
 // empty picture or box.
-PictureSize FitInsideBox(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth,
-                         std::uint32_t boxHeight);
+PictureSize FitInsideBox(std::uint32_t width, std::uint32_t height, std::uint32_t boxWidth, std::uint32_t boxHeight);
 
 // The largest centred part of a width x height picture with the box's
 // proportions, to scale onto the whole box (its other side rounded to
@@ -49,8 +48,7 @@ DecodeResult ResampleRegion(const Picture& source, const PictureRegion& region, 
                             std::uint32_t height, Picture& resampled);
 
 // The whole picture scaled to width x height.
-DecodeResult ResamplePicture(const Picture& source, std::uint32_t width, std::uint32_t height,
-                             Picture& resampled);
+DecodeResult ResamplePicture(const Picture& source, std::uint32_t width, std::uint32_t height, Picture& resampled);
 
 }  // namespace zuzuviz::codecs
 

@@ -11,8 +11,7 @@ namespace {
 
 // One row of 8 or 16 bits a sample, `count` written samples a pixel.
 template <typename Sample>
-void FillSampleRow(const Picture& picture, const unsigned* from, unsigned count, std::uint32_t y,
-                   std::uint8_t* row) {
+void FillSampleRow(const Picture& picture, const unsigned* from, unsigned count, std::uint32_t y, std::uint8_t* row) {
     const Sample* in = SampleRow<Sample>(picture, y);
     auto* out = reinterpret_cast<Sample*>(row);
     const unsigned step = picture.Channels();
@@ -22,8 +21,7 @@ void FillSampleRow(const Picture& picture, const unsigned* from, unsigned count,
 }
 
 // One row of packed 1-, 2- or 4-bit grey values or palette indices.
-void FillPackedRow(const Picture& picture, const OutputPlan& plan, std::uint32_t y,
-                   std::vector<std::uint8_t>& row) {
+void FillPackedRow(const Picture& picture, const OutputPlan& plan, std::uint32_t y, std::vector<std::uint8_t>& row) {
     std::memset(row.data(), 0, row.size());
     const unsigned depth = plan.bitDepth;
     const unsigned perByte = 8 / depth;
@@ -31,9 +29,8 @@ void FillPackedRow(const Picture& picture, const OutputPlan& plan, std::uint32_t
     const unsigned greyShift = 8 - depth;
     const unsigned step = picture.Channels();
     const std::uint8_t* grey = picture.Row(y);
-    const std::uint8_t* indices = plan.layout == PixelLayout::Palette
-                                      ? plan.indices.data() + std::size_t{y} * width
-                                      : nullptr;
+    const std::uint8_t* indices =
+        plan.layout == PixelLayout::Palette ? plan.indices.data() + std::size_t{y} * width : nullptr;
     for (std::uint32_t x = 0; x < width; ++x) {
         const unsigned value = indices != nullptr ? indices[x] : grey[std::size_t{x} * step] >> greyShift;
         const unsigned shift = 8 - depth * (1 + x % perByte);
@@ -46,10 +43,14 @@ void FillPackedRow(const Picture& picture, const OutputPlan& plan, std::uint32_t
 unsigned PlannedSamplesPerPixel(PixelLayout layout) {
     switch (layout) {
         case PixelLayout::Grey:
-        case PixelLayout::Palette: return 1;
-        case PixelLayout::GreyAlpha: return 2;
-        case PixelLayout::Rgb: return 3;
-        case PixelLayout::Rgba: return 4;
+        case PixelLayout::Palette:
+            return 1;
+        case PixelLayout::GreyAlpha:
+            return 2;
+        case PixelLayout::Rgb:
+            return 3;
+        case PixelLayout::Rgba:
+            return 4;
     }
     return 3;
 }
@@ -57,7 +58,9 @@ unsigned PlannedSamplesPerPixel(PixelLayout layout) {
 PlannedRows::PlannedRows(const Picture& picture, const OutputPlan& plan) : picture_(picture), plan_(plan) {
     const unsigned alpha = picture.ColourChannels();  // alpha follows the colour samples
     switch (plan.layout) {
-        case PixelLayout::Grey: count_ = 1; break;
+        case PixelLayout::Grey:
+            count_ = 1;
+            break;
         case PixelLayout::GreyAlpha:
             count_ = 2;
             from_[1] = alpha;
@@ -67,14 +70,15 @@ PlannedRows::PlannedRows(const Picture& picture, const OutputPlan& plan) : pictu
             count_ = plan.layout == PixelLayout::Rgb ? 3 : 4;
             for (unsigned k = 0; k < 4; ++k) from_[k] = k;
             break;
-        case PixelLayout::Palette: break;
+        case PixelLayout::Palette:
+            break;
     }
     direct_ = plan.bitDepth >= 8 && plan.layout != PixelLayout::Palette && count_ == picture.Channels();
 }
 
 bool PlannedRows::Prepare() {
-    const std::uint64_t rowBits = std::uint64_t{picture_.Width()} * PlannedSamplesPerPixel(plan_.layout) *
-                                  plan_.bitDepth;
+    const std::uint64_t rowBits =
+        std::uint64_t{picture_.Width()} * PlannedSamplesPerPixel(plan_.layout) * plan_.bitDepth;
     const std::uint64_t bytes = (rowBits + 7) / 8;
     if (bytes > std::numeric_limits<std::size_t>::max()) return false;
     rowBytes_ = static_cast<std::size_t>(bytes);

@@ -21,7 +21,7 @@ unsigned PlannedSamplesPerPixel(PixelLayout layout);
 // samples packed most significant bits first, each row starting on a byte;
 // 16-bit samples host-endian.
 class PlannedRows {
-public:
+  public:
     PlannedRows(const Picture& picture, const OutputPlan& plan);
 
     // False when a row's bytes do not fit in memory's arithmetic or its
@@ -33,10 +33,10 @@ public:
     // the next call overwrites.
     const std::uint8_t* Row(std::uint32_t y);
 
-private:
+  private:
     const Picture& picture_;
     const OutputPlan& plan_;
-    unsigned count_ = 0;        // written samples a pixel
+    unsigned count_ = 0;               // written samples a pixel
     unsigned from_[4] = {0, 0, 0, 0};  // the picture's sample for each written one
     bool direct_ = false;
     std::size_t rowBytes_ = 0;

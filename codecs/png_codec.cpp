@@ -48,8 +48,7 @@ DecodeForm FormOf(const spng_ihdr& header, bool transparency) {
     switch (header.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE:
             if (transparency) {
-                return {2, sixteen ? SPNG_FMT_GA16 : SPNG_FMT_GA8, SPNG_DECODE_TRNS,
-                        PixelLayout::GreyAlpha};
+                return {2, sixteen ? SPNG_FMT_GA16 : SPNG_FMT_GA8, SPNG_DECODE_TRNS, PixelLayout::GreyAlpha};
             }
             return {1, sixteen ? SPNG_FMT_PNG : SPNG_FMT_G8, 0, PixelLayout::Grey};
         case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
@@ -59,8 +58,7 @@ DecodeForm FormOf(const spng_ihdr& header, bool transparency) {
                                 : DecodeForm{3, SPNG_FMT_RGB8, 0, PixelLayout::Palette};
         case SPNG_COLOR_TYPE_TRUECOLOR:
             if (transparency) {
-                return {4, sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8, SPNG_DECODE_TRNS,
-                        PixelLayout::Rgba};
+                return {4, sixteen ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, PixelLayout::Rgba};
             }
             return {3, sixteen ? SPNG_FMT_PNG : SPNG_FMT_RGB8, 0, PixelLayout::Rgb};
         default:
@@ -101,11 +99,16 @@ void ReadMetadata(spng_ctx* context, PictureInfo& info) {
 
 std::uint8_t ColourType(PixelLayout layout) {
     switch (layout) {
-        case PixelLayout::Grey: return SPNG_COLOR_TYPE_GRAYSCALE;
-        case PixelLayout::GreyAlpha: return SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
-        case PixelLayout::Palette: return SPNG_COLOR_TYPE_INDEXED;
-        case PixelLayout::Rgb: return SPNG_COLOR_TYPE_TRUECOLOR;
-        case PixelLayout::Rgba: return SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+        case PixelLayout::Grey:
+            return SPNG_COLOR_TYPE_GRAYSCALE;
+        case PixelLayout::GreyAlpha:
+            return SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+        case PixelLayout::Palette:
+            return SPNG_COLOR_TYPE_INDEXED;
+        case PixelLayout::Rgb:
+            return SPNG_COLOR_TYPE_TRUECOLOR;
+        case PixelLayout::Rgba:
+            return SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     }
     return SPNG_COLOR_TYPE_TRUECOLOR;
 }
@@ -146,8 +149,7 @@ int SetPalette(spng_ctx* context, const OutputPlan& plan) {
 
 // libspng keeps the addresses of the profile and EXIF data until the file
 // is written, and only reads them.
-int SetMetadata(spng_ctx* context, const PictureInfo& info, const std::vector<std::uint8_t>& exifData,
-                bool grey) {
+int SetMetadata(spng_ctx* context, const PictureInfo& info, const std::vector<std::uint8_t>& exifData, bool grey) {
     int error = 0;
     if (IccProfileFits(info.iccProfile, grey)) {
         spng_iccp iccp;
@@ -185,7 +187,8 @@ DecodeResult Refuse(Picture& picture, const DecodeResult& result) {
 // cut short.
 DecodeResult Damaged(int error) {
     if (error == SPNG_EMEM) return DecodeFailure(DecodeStatus::OutOfMemory);
-    return DecodeFailure(DecodeStatus::Damaged, error == SPNG_EOF || error == SPNG_IO_EOF ? "premature end of data" : spng_strerror(error));
+    return DecodeFailure(DecodeStatus::Damaged,
+                         error == SPNG_EOF || error == SPNG_IO_EOF ? "premature end of data" : spng_strerror(error));
 }
 
 // Decodes the rows into the picture as they are inflated: a file that
@@ -193,8 +196,8 @@ DecodeResult Damaged(int error) {
 // An interlaced picture, whose first pass already reaches every eighth
 // row, is allocated whole, and cleared first when `lenient`, so that what
 // never arrives reads as 0.  `*rowsRead` counts the rows that arrived.
-int DecodeRows(spng_ctx* context, const spng_ihdr& header, const DecodeForm& form, bool lenient,
-               Picture& picture, std::uint32_t* rowsRead, DecodeResult* allocation) {
+int DecodeRows(spng_ctx* context, const spng_ihdr& header, const DecodeForm& form, bool lenient, Picture& picture,
+               std::uint32_t* rowsRead, DecodeResult* allocation) {
     *rowsRead = 0;
     const unsigned bits = header.bit_depth == 16 ? 16 : 8;
     const bool interlaced = header.interlace_method != 0;
@@ -254,12 +257,11 @@ DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChu
     const bool hasTransparency = error == 0;
     // Deflate inflates a byte to 1032 at most: fewer bytes of image data
     // than that allows can never fill the picture.
-    const std::uint64_t raw = PngRawImageBytes(header.width, header.height, header.bit_depth,
-                                               header.color_type, header.interlace_method != 0);
+    const std::uint64_t raw = PngRawImageBytes(header.width, header.height, header.bit_depth, header.color_type,
+                                               header.interlace_method != 0);
     if (!lenient && !DeflateCanHold(chunks.imageDataBytes, raw)) {
-        return DecodeFailure(DecodeStatus::Damaged, "too little image data for " +
-                                                        std::to_string(header.width) + " x " +
-                                                        std::to_string(header.height) + " pixels");
+        return DecodeFailure(DecodeStatus::Damaged, "too little image data for " + std::to_string(header.width) +
+                                                        " x " + std::to_string(header.height) + " pixels");
     }
     const DecodeForm form = FormOf(header, hasTransparency);
     std::uint32_t rowsRead = 0;
@@ -288,8 +290,7 @@ DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChu
 
 }  // namespace
 
-DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                       Picture& picture) {
+DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
     picture.Clear();
     picture.info = PictureInfo();
     if (size < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) {
@@ -304,15 +305,15 @@ DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeO
     // What the file holds, read with its checksums ignored and a chunk it
     // cuts short closed where it ends.
     const std::vector<std::uint8_t> closed = ClosedPngCopy(data, size, chunks);
-    result = DecodeOnce(closed.data(), closed.size(), WalkPngChunks(closed.data(), closed.size()), options,
-                        true, picture);
+    result =
+        DecodeOnce(closed.data(), closed.size(), WalkPngChunks(closed.data(), closed.size()), options, true, picture);
     if (!result.ok()) return Refuse(picture, result);
     picture.info.damage.push_back(damage);
     return result;
 }
 
-EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
-                       std::vector<std::uint8_t>& png, std::string& error) {
+EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings, std::vector<std::uint8_t>& png,
+                       std::string& error) {
     png.clear();
     error.clear();
     if (settings.compressionLevel < -1 || settings.compressionLevel > 9) return EncodeStatus::BadOption;
@@ -347,8 +348,8 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
     const bool grey = plan.layout == PixelLayout::Grey || plan.layout == PixelLayout::GreyAlpha;
     if (failure == 0) failure = SetMetadata(context.get(), picture.info, exif, grey);
     if (failure == 0) {
-        failure = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
-                                    SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        failure =
+            spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     }
 
     for (std::uint32_t y = 0; y < picture.Height() && failure == 0; ++y) {
@@ -358,8 +359,7 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
     if (failure != 0) {
         png.clear();
         error = spng_strerror(failure);
-        return failure == SPNG_EMEM || failure == SPNG_IO_ERROR ? EncodeStatus::OutOfMemory
-                                                                : EncodeStatus::Failed;
+        return failure == SPNG_EMEM || failure == SPNG_IO_ERROR ? EncodeStatus::OutOfMemory : EncodeStatus::Failed;
     }
     return EncodeStatus::Ok;
 }

@@ -19,8 +19,7 @@ namespace zuzuviz::codecs {
 // transparent key), grey + alpha to 2, palette and RGB files to 3 (4 with
 // transparency), RGBA to 4; 1-, 2- and 4-bit samples are scaled to 8 bits.
 // On failure the picture is left without pixels.
-DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                       Picture& picture);
+DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 struct PngSettings {
     int compressionLevel = -1;  // zlib level 0..9, or -1 for libspng's default
@@ -30,8 +29,8 @@ struct PngSettings {
 // it fits the written colour type, the EXIF data when it is well formed,
 // the resolution when it is known.  `error` holds the library's words for
 // Failed.
-EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings,
-                       std::vector<std::uint8_t>& png, std::string& error);
+EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings, std::vector<std::uint8_t>& png,
+                       std::string& error);
 
 }  // namespace zuzuviz::codecs
 

@@ -18,10 +18,14 @@ std::uint32_t Big32(const std::uint8_t* bytes) {
 
 unsigned SamplesPerPixel(unsigned colourType) {
     switch (colourType) {
-        case 2: return 3;  // truecolour
-        case 4: return 2;  // grey and alpha
-        case 6: return 4;  // truecolour and alpha
-        default: return 1; // grey, palette
+        case 2:
+            return 3;  // truecolour
+        case 4:
+            return 2;  // grey and alpha
+        case 6:
+            return 4;  // truecolour and alpha
+        default:
+            return 1;  // grey, palette
     }
 }
 
@@ -62,8 +66,8 @@ PngChunks WalkPngChunks(const std::uint8_t* data, std::size_t size) {
     return chunks;
 }
 
-std::uint64_t PngRawImageBytes(std::uint32_t width, std::uint32_t height, unsigned bitDepth,
-                               unsigned colourType, bool interlaced) {
+std::uint64_t PngRawImageBytes(std::uint32_t width, std::uint32_t height, unsigned bitDepth, unsigned colourType,
+                               bool interlaced) {
     const std::uint64_t bitsPerPixel = std::uint64_t{SamplesPerPixel(colourType)} * bitDepth;
     if (!interlaced) return RowsBytes(width, height, bitsPerPixel);
     // Adam7: each pass's first column and row, and its steps.
@@ -79,9 +83,7 @@ std::uint64_t PngRawImageBytes(std::uint32_t width, std::uint32_t height, unsign
     return total;
 }
 
-bool DeflateCanHold(std::uint64_t compressed, std::uint64_t raw) {
-    return raw / kDeflateLargestRatio <= compressed;
-}
+bool DeflateCanHold(std::uint64_t compressed, std::uint64_t raw) { return raw / kDeflateLargestRatio <= compressed; }
 
 std::vector<std::uint8_t> ClosedPngCopy(const std::uint8_t* data, std::size_t size, const PngChunks& chunks) {
     if (chunks.cutChunkAt == 0) return std::vector<std::uint8_t>(data, data + size);

@@ -23,8 +23,8 @@ PngChunks WalkPngChunks(const std::uint8_t* data, std::size_t size);
 
 // The filtered image data the header's sizes need, every pass of an
 // interlaced picture counted (a row is a filter byte and its samples).
-std::uint64_t PngRawImageBytes(std::uint32_t width, std::uint32_t height, unsigned bitDepth,
-                               unsigned colourType, bool interlaced);
+std::uint64_t PngRawImageBytes(std::uint32_t width, std::uint32_t height, unsigned bitDepth, unsigned colourType,
+                               bool interlaced);
 
 // Whether `compressed` bytes of deflate data can inflate to `raw` bytes:
 // deflate gives at most 1032 bytes a byte (a 258-byte match in two bits).

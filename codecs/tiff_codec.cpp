@@ -86,8 +86,8 @@ DecodeResult ReadCmyk(TIFF* tiff, const TiffLayout& layout, const TiffMessages& 
     const bool withAlpha = layout.alpha != TiffAlpha::None;
     result = picture.Allocate(layout.width, layout.height, withAlpha ? 4 : 3, 8);
     if (!result.ok()) return result;
-    if (!ConvertCmykToRgb(cmyk.Data(), std::size_t{layout.width} * layout.height, false, iccProfile,
-                          picture.Data(), note)) {
+    if (!ConvertCmykToRgb(cmyk.Data(), std::size_t{layout.width} * layout.height, false, iccProfile, picture.Data(),
+                          note)) {
         return DecodeFailure(DecodeStatus::UnsupportedLayout, note);
     }
     if (withAlpha) {
@@ -151,7 +151,9 @@ DecodeResult DecodePage(TIFF* tiff, const DecodeOptions& options, const TiffMess
     info.iccProfile = ReadIccProfile(tiff);
     std::string conversion;
     switch (layout.road) {
-        case TiffRoad::Samples: result = ReadSamples(tiff, layout, messages, picture); break;
+        case TiffRoad::Samples:
+            result = ReadSamples(tiff, layout, messages, picture);
+            break;
         case TiffRoad::Cmyk:
             result = ReadCmyk(tiff, layout, messages, info.iccProfile, picture, conversion);
             info.iccProfile.clear();  // the pixels are sRGB or unprofiled RGB now
@@ -180,20 +182,28 @@ DecodeResult DecodePage(TIFF* tiff, const DecodeOptions& options, const TiffMess
 TiffCompression SourceCompression(const PictureInfo& info) {
     if (info.sourceFormat != FileFormat::Tiff) return TiffCompression::Deflate;
     switch (info.tiffCompression) {
-        case COMPRESSION_NONE: return TiffCompression::None;
-        case COMPRESSION_LZW: return TiffCompression::Lzw;
-        case COMPRESSION_PACKBITS: return TiffCompression::PackBits;
-        default: return TiffCompression::Deflate;
+        case COMPRESSION_NONE:
+            return TiffCompression::None;
+        case COMPRESSION_LZW:
+            return TiffCompression::Lzw;
+        case COMPRESSION_PACKBITS:
+            return TiffCompression::PackBits;
+        default:
+            return TiffCompression::Deflate;
     }
 }
 
 std::uint16_t CompressionTag(TiffCompression compression) {
     switch (compression) {
-        case TiffCompression::None: return COMPRESSION_NONE;
-        case TiffCompression::Lzw: return COMPRESSION_LZW;
-        case TiffCompression::PackBits: return COMPRESSION_PACKBITS;
+        case TiffCompression::None:
+            return COMPRESSION_NONE;
+        case TiffCompression::Lzw:
+            return COMPRESSION_LZW;
+        case TiffCompression::PackBits:
+            return COMPRESSION_PACKBITS;
         case TiffCompression::Deflate:
-        case TiffCompression::Default: break;
+        case TiffCompression::Default:
+            break;
     }
     return COMPRESSION_ADOBE_DEFLATE;
 }
@@ -201,10 +211,13 @@ std::uint16_t CompressionTag(TiffCompression compression) {
 std::uint16_t Photometric(PixelLayout layout) {
     switch (layout) {
         case PixelLayout::Grey:
-        case PixelLayout::GreyAlpha: return PHOTOMETRIC_MINISBLACK;
-        case PixelLayout::Palette: return PHOTOMETRIC_PALETTE;
+        case PixelLayout::GreyAlpha:
+            return PHOTOMETRIC_MINISBLACK;
+        case PixelLayout::Palette:
+            return PHOTOMETRIC_PALETTE;
         case PixelLayout::Rgb:
-        case PixelLayout::Rgba: break;
+        case PixelLayout::Rgba:
+            break;
     }
     return PHOTOMETRIC_RGB;
 }
@@ -266,8 +279,7 @@ bool LooksLikeTiff(const std::uint8_t* data, std::size_t size) {
     return little || big;
 }
 
-DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture) {
+DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
     picture.Clear();
     picture.info = PictureInfo();
     if (data == nullptr || !LooksLikeTiff(data, size)) return DecodeFailure(DecodeStatus::NotAnImage);

@@ -27,8 +27,7 @@ bool LooksLikeTiff(const std::uint8_t* data, std::size_t size);
 // the Orientation tag is applied, so the picture is upright.  Any libtiff
 // error, and any warning but those about how tags are written, refuses
 // the file as damaged.  On failure the picture is left without pixels.
-DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture);
+DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 enum class TiffCompression {
     Default,  // the source's when it is one of the others, else Deflate

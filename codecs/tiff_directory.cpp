@@ -21,22 +21,33 @@ DecodeResult CheckSampleFormat(TIFF* tiff) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     switch (format) {
         case SAMPLEFORMAT_UINT:
-        case SAMPLEFORMAT_VOID: return DecodeResult();
-        case SAMPLEFORMAT_INT: return Unsupported("signed integer TIFF samples");
-        case SAMPLEFORMAT_IEEEFP: return Unsupported("floating-point TIFF samples");
-        default: return Unsupported("complex TIFF samples");
+        case SAMPLEFORMAT_VOID:
+            return DecodeResult();
+        case SAMPLEFORMAT_INT:
+            return Unsupported("signed integer TIFF samples");
+        case SAMPLEFORMAT_IEEEFP:
+            return Unsupported("floating-point TIFF samples");
+        default:
+            return Unsupported("complex TIFF samples");
     }
 }
 
 const char* PhotometricName(std::uint16_t photometric) {
     switch (photometric) {
-        case PHOTOMETRIC_MASK: return "transparency mask TIFF";
-        case PHOTOMETRIC_ICCLAB: return "ICC L*a*b* TIFF";
-        case PHOTOMETRIC_ITULAB: return "ITU L*a*b* TIFF";
-        case PHOTOMETRIC_CFA: return "colour filter array (raw sensor) TIFF";
-        case PHOTOMETRIC_LOGL: return "LogL TIFF";
-        case PHOTOMETRIC_LOGLUV: return "LogLuv TIFF";
-        default: return nullptr;
+        case PHOTOMETRIC_MASK:
+            return "transparency mask TIFF";
+        case PHOTOMETRIC_ICCLAB:
+            return "ICC L*a*b* TIFF";
+        case PHOTOMETRIC_ITULAB:
+            return "ITU L*a*b* TIFF";
+        case PHOTOMETRIC_CFA:
+            return "colour filter array (raw sensor) TIFF";
+        case PHOTOMETRIC_LOGL:
+            return "LogL TIFF";
+        case PHOTOMETRIC_LOGLUV:
+            return "LogLuv TIFF";
+        default:
+            return nullptr;
     }
 }
 
@@ -112,8 +123,8 @@ TiffAlpha AlphaOf(TIFF* tiff, const TiffLayout& layout) {
 // libtiff's own rule: a colour map of 16-bit values is scaled down by its
 // high byte, but one whose values all lie below 256 was written by a
 // program that stored 8-bit values, and is taken as it is.
-void ReadPalette(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue,
-                 std::size_t entries, std::vector<PaletteEntry>& palette) {
+void ReadPalette(const std::uint16_t* red, const std::uint16_t* green, const std::uint16_t* blue, std::size_t entries,
+                 std::vector<PaletteEntry>& palette) {
     bool eightBit = true;
     for (std::size_t i = 0; i < entries && eightBit; ++i) {
         eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
@@ -168,8 +179,8 @@ void ChoosePicture(TiffLayout& layout) {
         return;
     }
     const bool grey = layout.colourSamples == 1;
-    layout.layout = grey ? (alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey)
-                         : (alpha ? PixelLayout::Rgba : PixelLayout::Rgb);
+    layout.layout =
+        grey ? (alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey) : (alpha ? PixelLayout::Rgba : PixelLayout::Rgb);
     layout.channels = (grey ? 1 : 3) + (alpha ? 1 : 0);
     // CMYK becomes 8-bit RGB through the conversion.
     layout.pictureBits = layout.bitsPerSample == 16 && layout.road == TiffRoad::Samples ? 16 : 8;

@@ -33,12 +33,12 @@ struct TiffLayout {
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     bool separatePlanes = false;
     bool tiled = false;
-    std::uint32_t tileWidth = 0;   // tiled files
+    std::uint32_t tileWidth = 0;  // tiled files
     std::uint32_t tileHeight = 0;
     std::uint32_t rowsPerStrip = 0;  // striped files
 
     TiffRoad road = TiffRoad::Samples;
-    unsigned colourSamples = 1;  // 1 grey or palette index, 3 RGB, 4 CMYK
+    unsigned colourSamples = 1;         // 1 grey or palette index, 3 RGB, 4 CMYK
     TiffAlpha alpha = TiffAlpha::None;  // in the sample right after the colour ones
     bool minIsWhite = false;
     std::vector<PaletteEntry> palette;  // PHOTOMETRIC_PALETTE: 2^bitsPerSample entries

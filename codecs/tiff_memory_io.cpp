@@ -181,8 +181,8 @@ TiffHandle OpenTiffForReading(TiffSource& source, TiffMessages& messages) {
     auto options = CollectingOptions(messages);
     if (!options) return TiffHandle();
     // "m": read through the procedures, never through a mapping of the bytes.
-    return TiffHandle(TIFFClientOpenExt(kFileName, "rm", &source, ReadSource, RefuseWrite, SeekSource,
-                                        CloseNothing, SourceSize, MapNothing, UnmapNothing, options.get()));
+    return TiffHandle(TIFFClientOpenExt(kFileName, "rm", &source, ReadSource, RefuseWrite, SeekSource, CloseNothing,
+                                        SourceSize, MapNothing, UnmapNothing, options.get()));
 }
 
 TiffHandle OpenTiffForWriting(TiffSink& sink, bool bigTiff, TiffMessages& messages) {

@@ -23,7 +23,7 @@ struct TiffMessages {
     std::vector<std::string> warnings;
     std::vector<std::string> notes;
     std::vector<std::string> unknownTags;  // numbers of the tags libtiff did not know
-    bool unsaid = false;  // a message was lost for want of memory: counted as damage
+    bool unsaid = false;                   // a message was lost for want of memory: counted as damage
 
     bool Damaged() const { return !errors.empty() || !warnings.empty() || unsaid; }
     // The first error, else the first warning, else `fallback`.

@@ -22,7 +22,8 @@ DecodeResult Damaged(const TiffMessages& messages, const std::string& fallback) 
 // every byte of a piece it decodes, and a piece it cannot decode is not read.
 DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
     if (bytes <= 0) return DecodeFailure(DecodeStatus::Damaged, "pieces of no size");
-    if (static_cast<std::uint64_t>(bytes) > SIZE_MAX) return DecodeFailure(DecodeStatus::TooLarge, "a strip or tile too large");
+    if (static_cast<std::uint64_t>(bytes) > SIZE_MAX)
+        return DecodeFailure(DecodeStatus::TooLarge, "a strip or tile too large");
     scratch.reset(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes))));
     if (!scratch) return DecodeFailure(DecodeStatus::OutOfMemory);
     return DecodeResult();
@@ -32,8 +33,7 @@ DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
 
 // A strip is read as a tile as wide as the picture, whose last one may
 // hold fewer rows.
-DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows,
-                            const TiffMessages& messages) {
+DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages) {
     const bool tiled = layout.tiled;
     const std::uint32_t pieceWidth = tiled ? layout.tileWidth : layout.width;
     const std::uint32_t pieceHeight = tiled ? layout.tileHeight : layout.rowsPerStrip;
@@ -51,8 +51,8 @@ DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows
             const std::uint32_t height = std::min(pieceHeight, layout.height - top);
             for (std::uint32_t left = 0; left < layout.width; left += std::min(pieceWidth, layout.width - left)) {
                 const std::uint32_t width = std::min(pieceWidth, layout.width - left);
-                const std::uint32_t piece = tiled ? TIFFComputeTile(tiff, left, top, 0, plane)
-                                                  : TIFFComputeStrip(tiff, top, plane);
+                const std::uint32_t piece =
+                    tiled ? TIFFComputeTile(tiff, left, top, 0, plane) : TIFFComputeStrip(tiff, top, plane);
                 const tmsize_t expected = tiled ? pieceBytes : rowBytes * static_cast<tmsize_t>(height);
                 const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff, piece, scratch.get(), expected)
                                                : TIFFReadEncodedStrip(tiff, piece, scratch.get(), expected);
@@ -69,8 +69,7 @@ DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows
     return DecodeResult();
 }
 
-DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture,
-                                 const TiffMessages& messages) {
+DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture, const TiffMessages& messages) {
     char problem[1024] = "";
     if (!TIFFRGBAImageOK(tiff, problem)) return DecodeFailure(DecodeStatus::UnsupportedLayout, problem);
     TIFFRGBAImage image;
@@ -85,8 +84,8 @@ DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& 
         TIFFRGBAImageEnd(&image);
         return result;
     }
-    const int read = TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(picture.Data()), layout.width,
-                                      layout.height);
+    const int read =
+        TIFFRGBAImageGet(&image, reinterpret_cast<std::uint32_t*>(picture.Data()), layout.width, layout.height);
     TIFFRGBAImageEnd(&image);
     if (!read || messages.Damaged()) {
         picture.Clear();

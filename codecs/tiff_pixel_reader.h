@@ -17,12 +17,10 @@ namespace zuzuviz::codecs {
 // Every strip or tile, each plane's, into `rows`.  Damaged, with libtiff's
 // words, when a piece cannot be decoded, decodes to another size than the
 // picture needs, or libtiff warns while reading it.
-DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows,
-                            const TiffMessages& messages);
+DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages);
 
 // The RGBA reader's pixels as an 8-bit RGB picture, rows as stored.
-DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture,
-                                 const TiffMessages& messages);
+DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture, const TiffMessages& messages);
 
 }  // namespace zuzuviz::codecs
 

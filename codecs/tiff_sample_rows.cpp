@@ -8,7 +8,8 @@ namespace zuzuviz::codecs {
 TiffSampleRows::TiffSampleRows(const TiffLayout& layout, std::vector<SampleDestination> destinations)
     : layout_(layout), destinations_(std::move(destinations)) {
     for (unsigned s = 0; s < destinations_.size(); ++s) {
-        if (destinations_[s].picture != nullptr) used_.push_back({s, destinations_[s].picture, destinations_[s].channel});
+        if (destinations_[s].picture != nullptr)
+            used_.push_back({s, destinations_[s].picture, destinations_[s].channel});
     }
     direct_ = !layout.separatePlanes && used_.size() == layout.samplesPerPixel && used_.size() > 0 &&
               used_.front().picture->Channels() == layout.samplesPerPixel;

@@ -22,7 +22,7 @@ struct SampleDestination {
 };
 
 class TiffSampleRows {
-public:
+  public:
     // `destinations` has one entry for each of the file's samples a pixel;
     // the pictures are allocated at the layout's size, at 8 bits for
     // samples of 8 bits or fewer and 16 bits for 16-bit ones.  A palette
@@ -32,10 +32,9 @@ public:
     // Stores `count` pixels, from column x of row y: the samples of every
     // plane for contiguous files, of plane `plane` alone for separate ones.
     // The caller keeps x + count within the width and y within the height.
-    void Store(const std::uint8_t* samples, std::uint32_t x, std::uint32_t count, std::uint32_t y,
-               std::uint16_t plane);
+    void Store(const std::uint8_t* samples, std::uint32_t x, std::uint32_t count, std::uint32_t y, std::uint16_t plane);
 
-private:
+  private:
     struct Used {
         unsigned sample;
         Picture* picture;

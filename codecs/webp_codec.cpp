@@ -23,32 +23,51 @@ constexpr int kLosslessLevel = 6;
 
 const char* DecodeStatusText(VP8StatusCode status) {
     switch (status) {
-        case VP8_STATUS_OK: return "decoded";
-        case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-        case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-        case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
-        case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
-        case VP8_STATUS_SUSPENDED: return "decoding suspended";
-        case VP8_STATUS_USER_ABORT: return "decoding aborted";
-        case VP8_STATUS_NOT_ENOUGH_DATA: return "the data ends early";
+        case VP8_STATUS_OK:
+            return "decoded";
+        case VP8_STATUS_OUT_OF_MEMORY:
+            return "out of memory";
+        case VP8_STATUS_INVALID_PARAM:
+            return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR:
+            return "bitstream error";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "unsupported feature";
+        case VP8_STATUS_SUSPENDED:
+            return "decoding suspended";
+        case VP8_STATUS_USER_ABORT:
+            return "decoding aborted";
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            return "the data ends early";
     }
     return "unknown decoder status";
 }
 
 const char* EncodeErrorText(WebPEncodingError error) {
     switch (error) {
-        case VP8_ENC_OK: return "encoded";
+        case VP8_ENC_OK:
+            return "encoded";
         case VP8_ENC_ERROR_OUT_OF_MEMORY:
-        case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "out of memory";
-        case VP8_ENC_ERROR_NULL_PARAMETER: return "a missing parameter";
-        case VP8_ENC_ERROR_INVALID_CONFIGURATION: return "an invalid configuration";
-        case VP8_ENC_ERROR_BAD_DIMENSION: return "a size WebP cannot hold";
-        case VP8_ENC_ERROR_PARTITION0_OVERFLOW: return "the first partition passes 512 KiB: lower --quality";
-        case VP8_ENC_ERROR_PARTITION_OVERFLOW: return "a partition passes 16 MiB: lower --quality";
-        case VP8_ENC_ERROR_BAD_WRITE: return "the output could not be written";
-        case VP8_ENC_ERROR_FILE_TOO_BIG: return "the file would pass 4 GiB";
-        case VP8_ENC_ERROR_USER_ABORT: return "encoding aborted";
-        case VP8_ENC_ERROR_LAST: break;
+        case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+            return "out of memory";
+        case VP8_ENC_ERROR_NULL_PARAMETER:
+            return "a missing parameter";
+        case VP8_ENC_ERROR_INVALID_CONFIGURATION:
+            return "an invalid configuration";
+        case VP8_ENC_ERROR_BAD_DIMENSION:
+            return "a size WebP cannot hold";
+        case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+            return "the first partition passes 512 KiB: lower --quality";
+        case VP8_ENC_ERROR_PARTITION_OVERFLOW:
+            return "a partition passes 16 MiB: lower --quality";
+        case VP8_ENC_ERROR_BAD_WRITE:
+            return "the output could not be written";
+        case VP8_ENC_ERROR_FILE_TOO_BIG:
+            return "the file would pass 4 GiB";
+        case VP8_ENC_ERROR_USER_ABORT:
+            return "encoding aborted";
+        case VP8_ENC_ERROR_LAST:
+            break;
     }
     return "unknown encoder error";
 }
@@ -85,8 +104,7 @@ bool LooksLikeWebp(const std::uint8_t* data, std::size_t size) {
     return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
 }
 
-DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture) {
+DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
     picture.Clear();
     picture.info = PictureInfo();
     if (data == nullptr || !LooksLikeWebp(data, size)) return DecodeFailure(DecodeStatus::NotAnImage);
@@ -149,9 +167,9 @@ EncodeStatus EncodeWebp(const Picture& picture, const WebpSettings& settings, st
     }
 
     const PictureInfo& info = picture.info;
-    const bool lossless = settings.kind == WebpKind::Lossless ||
-                          (settings.kind == WebpKind::Default && settings.quality == 0 &&
-                           info.sourceFormat == FileFormat::Webp && info.webpLossless);
+    const bool lossless =
+        settings.kind == WebpKind::Lossless || (settings.kind == WebpKind::Default && settings.quality == 0 &&
+                                                info.sourceFormat == FileFormat::Webp && info.webpLossless);
     WebPConfig config;
     if (!WebPConfigInit(&config)) return EncodeStatus::Failed;
     config.quality = static_cast<float>(settings.quality == 0 ? kJpegDefaultQuality : settings.quality);

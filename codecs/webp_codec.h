@@ -20,8 +20,7 @@ bool LooksLikeWebp(const std::uint8_t* data, std::size_t size);
 // Replaces what `picture` held by the decoded image: 3 channels, 4 with
 // alpha, 8 bits.  Animated files are refused.  On failure the picture is
 // left without pixels.
-DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
-                        Picture& picture);
+DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 enum class WebpKind {
     Default,  // lossless for a lossless WebP source given no quality, else lossy

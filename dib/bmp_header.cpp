@@ -36,8 +36,8 @@ BITMAPINFOHEADER ConvertCoreHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBy
 
 }  // namespace
 
-BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBytes],
-                                   std::uint64_t bytesFromHeader, BitmapHeaderPlan* plan) {
+BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBytes], std::uint64_t bytesFromHeader,
+                                   BitmapHeaderPlan* plan) {
     BitmapHeaderPlan result;
     std::memcpy(&result.header, raw, sizeof result.header);
     BITMAPINFOHEADER& header = result.header;
@@ -52,8 +52,8 @@ BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBy
         return BitmapHeaderFault::PastEndOfFile;
     } else {
         // Only the low 16 bits of a large biClrUsed count as entries.
-        result.colorCount = header.biClrUsed != 0 ? (header.biClrUsed & 0xFFFFu)
-                                                  : EntriesForBitCount(header.biBitCount);
+        result.colorCount =
+            header.biClrUsed != 0 ? (header.biClrUsed & 0xFFFFu) : EntriesForBitCount(header.biBitCount);
         if (header.biClrUsed == 0) header.biClrUsed = result.colorCount;
         result.extraHeaderBytes = declaredSize - kBitmapHeaderReadBytes;
         result.maskCount = MasksAfterHeader(declaredSize, header.biCompression);
@@ -81,16 +81,14 @@ BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBy
     // Room for entries that are never read (a biClrUsed above 65535) only
     // as far as the file reaches after the header.
     const std::uint64_t fileHeaderBytes = result.coreHeader ? kCoreHeaderBytes : declaredSize;
-    const std::uint64_t afterHeader =
-        bytesFromHeader > fileHeaderBytes ? bytesFromHeader - fileHeaderBytes : 0;
+    const std::uint64_t afterHeader = bytesFromHeader > fileHeaderBytes ? bytesFromHeader - fileHeaderBytes : 0;
     if (header.biClrUsed > readEntries && result.finished.colorTableBytes > afterHeader) {
         return BitmapHeaderFault::TablePastEndOfFile;
     }
     // readEntries never exceeds biClrUsed, so the first block is never
     // larger than the finished one, which has been checked; the sums cannot
     // wrap.  The read stops where the file does.
-    const std::uint64_t tableFileBytes =
-        result.coreHeader ? 3u * result.colorCount : 4u * readEntries;
+    const std::uint64_t tableFileBytes = result.coreHeader ? 3u * result.colorCount : 4u * readEntries;
     result.tableReadBytes = static_cast<std::uint32_t>(std::min(tableFileBytes, afterHeader));
     result.tableBlockBytes = header.biSize + 4u * readEntries;
     *plan = result;
@@ -99,11 +97,16 @@ BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBy
 
 const char* BitmapHeaderFaultText(BitmapHeaderFault fault) {
     switch (fault) {
-        case BitmapHeaderFault::None: return "no fault";
-        case BitmapHeaderFault::HeaderSize: return "biSize is neither 12 nor at least 40";
-        case BitmapHeaderFault::PastEndOfFile: return "biSize is larger than the file";
-        case BitmapHeaderFault::NegativeWidth: return "negative biWidth with biSizeImage 0";
-        case BitmapHeaderFault::TooLarge: return "the image does not fit in 32 bits";
+        case BitmapHeaderFault::None:
+            return "no fault";
+        case BitmapHeaderFault::HeaderSize:
+            return "biSize is neither 12 nor at least 40";
+        case BitmapHeaderFault::PastEndOfFile:
+            return "biSize is larger than the file";
+        case BitmapHeaderFault::NegativeWidth:
+            return "negative biWidth with biSizeImage 0";
+        case BitmapHeaderFault::TooLarge:
+            return "the image does not fit in 32 bits";
         case BitmapHeaderFault::TablePastEndOfFile:
             return "biClrUsed leaves room for more colours than the file holds";
     }

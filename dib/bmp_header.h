@@ -26,10 +26,10 @@ constexpr std::uint32_t kBitmapHeaderReadBytes = sizeof(BITMAPINFOHEADER);
 
 enum class BitmapHeaderFault {
     None,
-    HeaderSize,     // biSize neither 12 (core header) nor at least 40
-    PastEndOfFile,  // biSize larger than the file holds from the header on
-    NegativeWidth,  // bits to be sized by the stride rule with a negative width
-    TooLarge,       // the block it describes would not fit in 32 bits
+    HeaderSize,          // biSize neither 12 (core header) nor at least 40
+    PastEndOfFile,       // biSize larger than the file holds from the header on
+    NegativeWidth,       // bits to be sized by the stride rule with a negative width
+    TooLarge,            // the block it describes would not fit in 32 bits
     TablePastEndOfFile,  // room for more colour entries than the file holds
 };
 
@@ -58,8 +58,8 @@ struct BitmapHeaderPlan {
 // `raw` is what was read at the bitmap header; `bytesFromHeader` the
 // length of the file from the header's first byte on (UINT64_MAX when it
 // cannot be known).  On None, *plan tells the reader what to do.
-BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBytes],
-                                   std::uint64_t bytesFromHeader, BitmapHeaderPlan* plan);
+BitmapHeaderFault PlanBitmapHeader(const std::uint8_t (&raw)[kBitmapHeaderReadBytes], std::uint64_t bytesFromHeader,
+                                   BitmapHeaderPlan* plan);
 
 const char* BitmapHeaderFaultText(BitmapHeaderFault fault);
 

@@ -21,8 +21,7 @@ constexpr UINT kZeroFilledMoveable = GMEM_MOVEABLE | GMEM_ZEROINIT;
 // asked, says where it now stands.
 bool Move(HANDLE file, std::uint64_t distance, DWORD method, std::uint64_t* position) {
     LONG high = static_cast<LONG>(distance >> 32);
-    const DWORD low =
-        SetFilePointer(file, static_cast<LONG>(distance & 0xFFFFFFFFu), &high, method);
+    const DWORD low = SetFilePointer(file, static_cast<LONG>(distance & 0xFFFFFFFFu), &high, method);
     // With a high part the low answer alone is ambiguous: a failure leaves
     // the high part as given, and only position 4 GiB - 1 looks the same.
     if (low == INVALID_SET_FILE_POINTER && high == static_cast<LONG>(distance >> 32)) return false;
@@ -32,13 +31,9 @@ bool Move(HANDLE file, std::uint64_t distance, DWORD method, std::uint64_t* posi
     return true;
 }
 
-bool CurrentPosition(HANDLE file, std::uint64_t* position) {
-    return Move(file, 0, FILE_CURRENT, position);
-}
+bool CurrentPosition(HANDLE file, std::uint64_t* position) { return Move(file, 0, FILE_CURRENT, position); }
 
-bool SeekTo(HANDLE file, std::uint64_t position) {
-    return Move(file, position, FILE_BEGIN, nullptr);
-}
+bool SeekTo(HANDLE file, std::uint64_t position) { return Move(file, position, FILE_BEGIN, nullptr); }
 
 // The file's length from `from` on, leaving the position at `resumeAt`;
 // UINT64_MAX when the end cannot be found.
@@ -161,8 +156,7 @@ HGLOBAL ReadDIBFromHandle(HANDLE file) {
 
     std::uint8_t raw[kBitmapHeaderReadBytes];
     if (!ReadExactly(file, raw, sizeof raw)) return nullptr;
-    const std::uint64_t bytesFromHeader =
-        BytesFrom(file, headerStart, headerStart + kBitmapHeaderReadBytes);
+    const std::uint64_t bytesFromHeader = BytesFrom(file, headerStart, headerStart + kBitmapHeaderReadBytes);
     BitmapHeaderPlan plan;
     if (PlanBitmapHeader(raw, bytesFromHeader, &plan) != BitmapHeaderFault::None) return nullptr;
     // The first colour entry follows the 12-byte core header directly.
@@ -190,8 +184,7 @@ HGLOBAL ReadDIBFromHandle(HANDLE file) {
 
 HGLOBAL LoadDIBFromFile(const char* fileName) {
     if (fileName == nullptr) return nullptr;
-    HANDLE file =
-        CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     HGLOBAL dib = ReadDIBFromHandle(file);
     if (dib != nullptr) dib = ReadBits(file, dib);

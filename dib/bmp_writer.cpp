@@ -69,11 +69,9 @@ bool WriteBlock(HANDLE file, const FilePlan& plan, const std::uint8_t* block) {
 }
 
 int WriteBmpFile(const char* fileName, const FilePlan& plan, const std::uint8_t* block) {
-    HANDLE file =
-        CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
-    const bool written =
-        WriteAll(file, &plan.fileHeader, kFileHeaderBytes) && WriteBlock(file, plan, block);
+    const bool written = WriteAll(file, &plan.fileHeader, kFileHeaderBytes) && WriteBlock(file, plan, block);
     CloseHandle(file);
     return written ? 1 : 0;
 }

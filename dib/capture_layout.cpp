@@ -9,8 +9,8 @@ std::uint32_t CaptureColourCount(const BITMAPINFOHEADER& reported) {
     return reported.biBitCount <= 8 ? 1u << reported.biBitCount : 0u;
 }
 
-bool CaptureImageBytes(const BITMAPINFOHEADER& reported, std::uint16_t bitCount,
-                       const BITMAP& bitmap, DWORD compression, std::uint32_t* bytes) {
+bool CaptureImageBytes(const BITMAPINFOHEADER& reported, std::uint16_t bitCount, const BITMAP& bitmap,
+                       DWORD compression, std::uint32_t* bytes) {
     std::uint32_t image = reported.biSizeImage;
     if (image == 0) {
         std::uint32_t stride = 0;

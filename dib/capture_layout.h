@@ -18,8 +18,8 @@ std::uint32_t CaptureColourCount(const BITMAPINFOHEADER& reported);
 // much again (rounded down) for a compressed format.  An uncompressed
 // header always gets at least the rows it describes, so that no block
 // promises more than it holds.  False when a size does not fit in 32 bits.
-bool CaptureImageBytes(const BITMAPINFOHEADER& reported, std::uint16_t bitCount,
-                       const BITMAP& bitmap, DWORD compression, std::uint32_t* bytes);
+bool CaptureImageBytes(const BITMAPINFOHEADER& reported, std::uint16_t bitCount, const BITMAP& bitmap,
+                       DWORD compression, std::uint32_t* bytes);
 
 }  // namespace zuzuviz
 

@@ -18,11 +18,14 @@ constexpr std::uint32_t kMaskBytes = 3 * sizeof(DWORD);
 bool CapturableFormat(DWORD compression, std::uint16_t bitCount) {
     switch (compression) {
         case BI_RGB:
-            return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
-                   bitCount == 24 || bitCount == 32;
-        case BI_RLE8: return bitCount == 8;
-        case BI_RLE4: return bitCount == 4;
-        default: return false;
+            return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+                   bitCount == 32;
+        case BI_RLE8:
+            return bitCount == 8;
+        case BI_RLE4:
+            return bitCount == 4;
+        default:
+            return false;
     }
 }
 
@@ -30,8 +33,7 @@ std::uint32_t TableRoom(std::uint16_t bitCount) { return bitCount <= 8 ? 1u << b
 
 // The header's own description of the block (with the colour count the
 // capture gave it) fits in `blockBytes`, and the bits lie where it says.
-bool HeaderFitsBlock(const BITMAPINFOHEADER& header, std::uint32_t colourCount,
-                     std::uint32_t blockBytes) {
+bool HeaderFitsBlock(const BITMAPINFOHEADER& header, std::uint32_t colourCount, std::uint32_t blockBytes) {
     if (header.biSize != kHeaderBytes || header.biClrUsed != colourCount) return false;
     if (header.biCompression != BI_RGB) return true;  // sized by biSizeImage, checked before
     PackedDibLayout layout;
@@ -42,8 +44,7 @@ bool HeaderFitsBlock(const BITMAPINFOHEADER& header, std::uint32_t colourCount,
 // the header and the colour table of the bit count asked for and described
 // by the platform, then grown to what it reported and filled with the bits.
 // Null, with nothing left allocated, on failure.
-HGLOBAL ConvertBitmap(HDC dc, HBITMAP bitmap, const BITMAP& description, BITMAPINFOHEADER header,
-                      WORD usage) {
+HGLOBAL ConvertBitmap(HDC dc, HBITMAP bitmap, const BITMAP& description, BITMAPINFOHEADER header, WORD usage) {
     const std::uint16_t bitCount = header.biBitCount;
     const DWORD compression = header.biCompression;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kHeaderBytes + 4 * TableRoom(bitCount));
@@ -54,8 +55,8 @@ HGLOBAL ConvertBitmap(HDC dc, HBITMAP bitmap, const BITMAP& description, BITMAPI
         return nullptr;
     }
     std::memcpy(bytes, &header, sizeof header);
-    const int described = GetDIBits(dc, bitmap, 0, AbsoluteRows(header.biHeight), nullptr,
-                                    reinterpret_cast<BITMAPINFO*>(bytes), usage);
+    const int described =
+        GetDIBits(dc, bitmap, 0, AbsoluteRows(header.biHeight), nullptr, reinterpret_cast<BITMAPINFO*>(bytes), usage);
     std::memcpy(&header, bytes, sizeof header);
     GlobalUnlock(block);
 
@@ -68,8 +69,7 @@ HGLOBAL ConvertBitmap(HDC dc, HBITMAP bitmap, const BITMAP& description, BITMAPI
     if (described == 0 || header.biSize != kHeaderBytes ||
         (header.biBitCount <= 8 && colourCount > TableRoom(header.biBitCount)) ||
         !CaptureImageBytes(header, bitCount, description, compression, &imageBytes) ||
-        !CheckedMultiply(colourCount, 4, &tableBytes) ||
-        !CheckedAdd(header.biSize, tableBytes, &bitsOffset) ||
+        !CheckedMultiply(colourCount, 4, &tableBytes) || !CheckedAdd(header.biSize, tableBytes, &bitsOffset) ||
         !CheckedAdd(bitsOffset, imageBytes, &blockBytes)) {
         GlobalFree(block);
         return nullptr;
@@ -89,8 +89,7 @@ HGLOBAL ConvertBitmap(HDC dc, HBITMAP bitmap, const BITMAP& description, BITMAPI
     // compressed format) must hold no stale bytes.
     std::memset(bytes + bitsOffset, 0, imageBytes);
     auto* info = reinterpret_cast<BITMAPINFO*>(bytes);
-    const int copied = GetDIBits(dc, bitmap, 0, AbsoluteRows(header.biHeight), bytes + bitsOffset,
-                                 info, usage);
+    const int copied = GetDIBits(dc, bitmap, 0, AbsoluteRows(header.biHeight), bytes + bitsOffset, info, usage);
     BITMAPINFOHEADER& written = info->bmiHeader;
     if (written.biClrUsed == 0 && written.biBitCount <= 8) written.biClrUsed = 1u << written.biBitCount;
     const bool whole = copied > 0 && HeaderFitsBlock(written, colourCount, blockBytes);
@@ -113,16 +112,13 @@ bool PlatformReadsWithin(const BITMAPINFOHEADER& header, std::size_t blockBytes,
         return false;
     }
     if (header.biCompression == BI_BITFIELDS) {
-        return (header.biBitCount == 16 || header.biBitCount == 32) &&
-               kHeaderBytes + kMaskBytes <= blockBytes;
+        return (header.biBitCount == 16 || header.biBitCount == 32) && kHeaderBytes + kMaskBytes <= blockBytes;
     }
     // Run-length data is read to its end code, wherever that lies: not drawn.
     if (header.biCompression != BI_RGB) return false;
     if (header.biBitCount > 8) return true;
     const std::uint32_t capacity = 1u << header.biBitCount;
-    const std::uint64_t entries = header.biClrUsed == 0 || header.biClrUsed > capacity
-                                      ? capacity
-                                      : header.biClrUsed;
+    const std::uint64_t entries = header.biClrUsed == 0 || header.biClrUsed > capacity ? capacity : header.biClrUsed;
     const std::uint64_t entryBytes = usage == DIB_PAL_COLORS ? 2 : 4;
     return header.biSize + entries * entryBytes <= blockBytes;
 }
@@ -134,8 +130,7 @@ std::int32_t WrappingProduct(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-HGLOBAL CaptureBitmapAsDIB(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette,
-                           WORD usage) {
+HGLOBAL CaptureBitmapAsDIB(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette, WORD usage) {
     if (bitmap == nullptr) return nullptr;
     if (palette == nullptr) palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
     // What cannot be described, or converted into this block's layout, is
@@ -168,10 +163,9 @@ HGLOBAL CaptureBitmapAsDIB(HBITMAP bitmap, DWORD compression, WORD bitCount, HPA
     return result;
 }
 
-int BlitDIB(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
-            std::int32_t destHeight, HGLOBAL dib, HPALETTE palette, std::int32_t srcX,
-            std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, DWORD rop,
-            WORD usage) {
+int BlitDIB(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight,
+            HGLOBAL dib, HPALETTE palette, std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
+            std::int32_t srcHeight, DWORD rop, WORD usage) {
     if (dib == nullptr) return PatBlt(dc, destX, destY, destWidth, destHeight, rop);
 
     HPALETTE previous = nullptr;
@@ -195,9 +189,8 @@ int BlitDIB(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destWid
                 destHeight = WrappingProduct(srcHeight, WrappingProduct(destHeight, -1));
             }
             const unsigned char* bits = bytes + header->biSize + 4 * std::size_t{header->biClrUsed};
-            const int lines = StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY,
-                                            srcWidth, srcHeight, bits,
-                                            reinterpret_cast<const BITMAPINFO*>(bytes), usage, rop);
+            const int lines = StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight,
+                                            bits, reinterpret_cast<const BITMAPINFO*>(bytes), usage, rop);
             result = lines > 0 ? 1 : 0;
         }
     }

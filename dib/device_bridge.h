@@ -19,8 +19,7 @@ namespace zuzuviz {
 // described, when the format would put anything but colour entries before
 // the bits (colour masks, unknown bit counts), when a conversion call fails,
 // or when memory cannot be had.
-HGLOBAL CaptureBitmapAsDIB(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette,
-                           WORD usage);
+HGLOBAL CaptureBitmapAsDIB(HBITMAP bitmap, DWORD compression, WORD bitCount, HPALETTE palette, WORD usage);
 
 // Stretches a rectangle of the packed DIB onto a rectangle of `dc`, through
 // `palette` when one is given (the palette selected before is put back).
@@ -31,10 +30,9 @@ HGLOBAL CaptureBitmapAsDIB(HBITMAP bitmap, DWORD compression, WORD bitCount, HPA
 // header makes the platform read, or whose bits are run-length encoded.
 // With no block, paints the rectangle with PatBlt and answers what it
 // answered.
-int BlitDIB(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
-            std::int32_t destHeight, HGLOBAL dib, HPALETTE palette, std::int32_t srcX,
-            std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, DWORD rop,
-            WORD usage);
+int BlitDIB(HDC dc, std::int32_t destX, std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight,
+            HGLOBAL dib, HPALETTE palette, std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
+            std::int32_t srcHeight, DWORD rop, WORD usage);
 
 }  // namespace zuzuviz
 

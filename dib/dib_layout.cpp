@@ -27,8 +27,7 @@ LayoutFault PlaceParts(const BITMAPINFOHEADER& header, PackedDibLayout* layout) 
 
 // Lays out the whole block; the bits by biSizeImage when it is not 0 and
 // `honourSizeImage` is set, else by the stride rule.
-LayoutFault Describe(const BITMAPINFOHEADER& header, bool honourSizeImage,
-                     PackedDibLayout* layout) {
+LayoutFault Describe(const BITMAPINFOHEADER& header, bool honourSizeImage, PackedDibLayout* layout) {
     if (header.biSize < sizeof(BITMAPINFOHEADER)) return LayoutFault::HeaderSize;
     PackedDibLayout result;
     LayoutFault fault = LayoutFault::None;
@@ -54,10 +53,14 @@ LayoutFault DescribeStoredDib(const BITMAPINFOHEADER& header, PackedDibLayout* l
 
 const char* LayoutFaultText(LayoutFault fault) {
     switch (fault) {
-        case LayoutFault::None: return "no fault";
-        case LayoutFault::HeaderSize: return "bitmap header shorter than 40 bytes";
-        case LayoutFault::NegativeWidth: return "negative width";
-        case LayoutFault::TooLarge: return "image size does not fit in 32 bits";
+        case LayoutFault::None:
+            return "no fault";
+        case LayoutFault::HeaderSize:
+            return "bitmap header shorter than 40 bytes";
+        case LayoutFault::NegativeWidth:
+            return "negative width";
+        case LayoutFault::TooLarge:
+            return "image size does not fit in 32 bits";
     }
     return "unknown layout fault";
 }

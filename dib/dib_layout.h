@@ -17,9 +17,9 @@ struct PackedDibLayout {
     std::uint32_t colorTableBytes = 0;  // 4 x biClrUsed
     std::uint32_t pixelOffset = 0;      // headerBytes + colorTableBytes
     std::uint32_t rowStride = 0;
-    std::uint32_t rowCount = 0;         // |biHeight|
-    std::uint32_t pixelBytes = 0;       // rowStride x rowCount
-    std::uint32_t totalBytes = 0;       // pixelOffset + pixelBytes
+    std::uint32_t rowCount = 0;    // |biHeight|
+    std::uint32_t pixelBytes = 0;  // rowStride x rowCount
+    std::uint32_t totalBytes = 0;  // pixelOffset + pixelBytes
 };
 
 enum class LayoutFault {

@@ -36,9 +36,9 @@ static HGLOBAL NewHazyPicture(void) {
         for (x = 0; x < kWidth; ++x) {
             BYTE* p = bits + (SIZE_T)y * stride + 3 * (SIZE_T)x;
             int tone = 70 + (y * 80) / kHeight + (x * 25) / kWidth;
-            p[0] = (BYTE)(tone - 10);      /* blue */
-            p[1] = (BYTE)tone;             /* green */
-            p[2] = (BYTE)(tone + 8);       /* red */
+            p[0] = (BYTE)(tone - 10); /* blue */
+            p[1] = (BYTE)tone;        /* green */
+            p[2] = (BYTE)(tone + 8);  /* red */
         }
     }
     GlobalUnlock(block);
@@ -86,11 +86,16 @@ static void PrintPixel(const char* label, HGLOBAL block, int x, int y) {
 
 static const char* ResultName(EnhanceResult result) {
     switch (result) {
-        case ZR_Ok: return "Ok";
-        case ZR_BadLevel: return "BadLevel";
-        case ZR_BadImage: return "BadImage";
-        case ZR_NoHistogram: return "NoHistogram";
-        case ZR_CurveFailed: return "CurveFailed";
+        case ZR_Ok:
+            return "Ok";
+        case ZR_BadLevel:
+            return "BadLevel";
+        case ZR_BadImage:
+            return "BadImage";
+        case ZR_NoHistogram:
+            return "NoHistogram";
+        case ZR_CurveFailed:
+            return "CurveFailed";
     }
     return "unknown";
 }
@@ -105,8 +110,7 @@ static void Report(const char* name, HGLOBAL before, HGLOBAL after, EnhanceResul
     ChannelRanges(before, lowBefore, highBefore);
     ChannelRanges(after, lowAfter, highAfter);
     for (c = 2; c >= 0; --c) {
-        printf("    %-5s %3d..%3d -> %3d..%3d\n", kChannels[c], lowBefore[c], highBefore[c],
-               lowAfter[c], highAfter[c]);
+        printf("    %-5s %3d..%3d -> %3d..%3d\n", kChannels[c], lowBefore[c], highBefore[c], lowAfter[c], highAfter[c]);
     }
     PrintPixel("before", before, 10, 10);
     PrintPixel("after ", after, 10, 10);

@@ -1,6 +1,5 @@
 #include "exports/enhancement_driver.h"
 
-
 #include "image/dib_image.h"
 #include "tone/tone_curves.h"
 
@@ -13,8 +12,7 @@ constexpr double kStretchMidpointPercentage = 50.0;
 
 using Stretch = int (ToneLevels::*)(std::int32_t, double);
 
-EnhanceResult RunStretch(PixelImage& image, ToneLevels& levels, std::uintptr_t argument,
-                         Stretch stretch) {
+EnhanceResult RunStretch(PixelImage& image, ToneLevels& levels, std::uintptr_t argument, Stretch stretch) {
     const auto level = static_cast<std::uint16_t>(argument & 0xFFFFu);
     if (level == 0 || level > kHighestLevel) return ZR_BadLevel;
     const std::int32_t clip = ClipCount(levels.GetPixelCount(), level);
@@ -45,8 +43,7 @@ EnhanceResult DoAdjustMidtones(PixelImage& image, ToneLevels& levels, std::uintp
     return levels.AdjustMidtones(image, lowPoints, midtones, highPoints) ? ZR_Ok : ZR_CurveFailed;
 }
 
-EnhanceResult RunEnhancement(HGLOBAL handle, EnhanceOperation operation,
-                             std::uintptr_t argument) {
+EnhanceResult RunEnhancement(HGLOBAL handle, EnhanceOperation operation, std::uintptr_t argument) {
     if (handle == nullptr) return ZR_BadImage;
     DIBImage image;
     if (!image.AttachHandle(handle)) return ZR_BadImage;

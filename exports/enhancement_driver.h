@@ -15,8 +15,7 @@ namespace zuzuviz {
 // One operation on a counted image.  `argument` is wide enough for an
 // address: the level for the stretches (its low 16 bits), the address of
 // the red, green, blue midtone triple for the midtone placement.
-using EnhanceOperation = EnhanceResult (*)(PixelImage& image, ToneLevels& levels,
-                                           std::uintptr_t argument);
+using EnhanceOperation = EnhanceResult (*)(PixelImage& image, ToneLevels& levels, std::uintptr_t argument);
 
 EnhanceResult DoEnhance(PixelImage& image, ToneLevels& levels, std::uintptr_t argument);
 EnhanceResult DoColorEnhance(PixelImage& image, ToneLevels& levels, std::uintptr_t argument);
@@ -25,8 +24,7 @@ EnhanceResult DoAdjustMidtones(PixelImage& image, ToneLevels& levels, std::uintp
 // Checks in this order: null handle, lock, histogram, then the operation's
 // own.  The block stays the caller's; after every result but ZR_BadImage
 // it carries one lock more than before.
-EnhanceResult RunEnhancement(HGLOBAL handle, EnhanceOperation operation,
-                             std::uintptr_t argument);
+EnhanceResult RunEnhancement(HGLOBAL handle, EnhanceOperation operation, std::uintptr_t argument);
 
 // The number of pixels a stretch clips at each end: level x 0.001 first,
 // then times the pixel total, in double precision, truncated.

@@ -42,12 +42,9 @@ constexpr std::uint32_t kEmbedOffset = 37;
 // The most colour-table room a header gets without the file's backing.
 constexpr std::uint64_t kReadableTableBytes = 4 * (65535 + 4);
 
-[[noreturn]] void Broken(const char* promise) {
-    zuzuviz::fuzzing::Broken("bmp_reader_fuzz", promise);
-}
+[[noreturn]] void Broken(const char* promise) { zuzuviz::fuzzing::Broken("bmp_reader_fuzz", promise); }
 
-void WriteBytes(const std::string& path, std::size_t skip, const std::uint8_t* data,
-                std::size_t size) {
+void WriteBytes(const std::string& path, std::size_t skip, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::vector<char> prefix(skip, '\x5A');
     out.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
@@ -70,15 +67,13 @@ BITMAPINFOHEADER HeaderOf(const std::vector<std::uint8_t>& bytes) {
 // ReadDIBFromHandle at `offset` of the file; *position is where it left it,
 // counted from `offset`.
 HGLOBAL ReadAt(const std::string& path, std::uint32_t offset, std::uint64_t* position) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) Broken("the input file can be opened");
     SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN);
     HGLOBAL dib = zuzuviz::ReadDIBFromHandle(file);
     LONG high = 0;
     const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
-    *position =
-        ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low) - offset;
+    *position = ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low) - offset;
     CloseHandle(file);
     return dib;
 }
@@ -98,8 +93,7 @@ void CheckTableRoom(const zuzuviz::PackedDibLayout& layout, std::size_t fileByte
     }
 }
 
-void CheckBits(const BITMAPINFOHEADER& header, const zuzuviz::PackedDibLayout& layout,
-               std::size_t fileBytes) {
+void CheckBits(const BITMAPINFOHEADER& header, const zuzuviz::PackedDibLayout& layout, std::size_t fileBytes) {
     if (zuzuviz::BitsSizedByGeometry(header.biCompression)) {
         zuzuviz::PackedDibLayout geometry;
         if (zuzuviz::DescribePackedDib(header, &geometry) != zuzuviz::LayoutFault::None ||
@@ -165,8 +159,7 @@ void Check(const Workspace& workspace, std::size_t fileBytes) {
         Broken("a loaded block holds no more than its header and table promised");
     }
     CheckBits(HeaderOf(whole), finished, fileBytes);
-    if (!std::equal(table.begin() + sizeof(BITMAPINFOHEADER), table.end(),
-                    whole.begin() + sizeof(BITMAPINFOHEADER))) {
+    if (!std::equal(table.begin() + sizeof(BITMAPINFOHEADER), table.end(), whole.begin() + sizeof(BITMAPINFOHEADER))) {
         Broken("a loaded block goes on with what the handle reader read");
     }
     CheckRoundTrip(loaded, workspace.Path("written.bmp"));

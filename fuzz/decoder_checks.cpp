@@ -32,7 +32,7 @@ void Describe(const char* what, const Picture& picture) {
 }
 
 class Checks {
-public:
+  public:
     explicit Checks(const FormatUnderTest& format) : format_(format) {}
 
     [[noreturn]] void Broken(const char* promise) const { fuzzing::Broken(format_.target, promise); }
@@ -145,10 +145,11 @@ public:
             std::fprintf(stderr, "encoder: %s\n", error.c_str());
             Broken("a picture read is written as PNG");
         }
-        ReadsBack(codecs::DecodePng, [](const Picture&) { return true; }, picture, file);
+        ReadsBack(
+            codecs::DecodePng, [](const Picture&) { return true; }, picture, file);
     }
 
-private:
+  private:
     const FormatUnderTest& format_;
 };
 
@@ -158,8 +159,7 @@ bool EncodePngFile(const Picture& picture, std::vector<std::uint8_t>& file, std:
     return codecs::EncodePng(picture, {}, file, error) == codecs::EncodeStatus::Ok;
 }
 
-void CheckDecoding(const FormatUnderTest& format, const std::uint8_t* data, std::size_t size,
-                   DecodeOptions options) {
+void CheckDecoding(const FormatUnderTest& format, const std::uint8_t* data, std::size_t size, DecodeOptions options) {
     const Checks checks(format);
     Picture picture;
     DecodeResult result = format.decode(data, size, options, picture);

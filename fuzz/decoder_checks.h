@@ -25,7 +25,7 @@ constexpr std::uint64_t kDecoderPixelLimit = std::uint64_t{1} << 18;
 constexpr std::uint64_t kWrittenPixelLimit = std::uint64_t{1} << 16;
 
 using Decoder = codecs::DecodeResult (*)(const std::uint8_t* data, std::size_t size,
-                                          const codecs::DecodeOptions& options, codecs::Picture& picture);
+                                         const codecs::DecodeOptions& options, codecs::Picture& picture);
 // Writes the picture as the tool writes that format with its default
 // settings; false, with the reason in `error`, when it cannot.
 using Encoder = bool (*)(const codecs::Picture& picture, std::vector<std::uint8_t>& file, std::string& error);
@@ -33,9 +33,9 @@ using Encoder = bool (*)(const codecs::Picture& picture, std::vector<std::uint8_
 using HoldsSamples = bool (*)(const codecs::Picture& readBack);
 
 struct FormatUnderTest {
-    const char* target;       // the fuzz target's name, for broken promises
+    const char* target;  // the fuzz target's name, for broken promises
     Decoder decode;
-    bool readsDamaged;        // whether --accept-damaged changes what it reads
+    bool readsDamaged;  // whether --accept-damaged changes what it reads
     Encoder encode;
     HoldsSamples lossless;
 };

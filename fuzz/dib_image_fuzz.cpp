@@ -41,37 +41,32 @@ constexpr std::size_t kControlBytes = 3;
 constexpr std::size_t kRecordBytes = 16;
 constexpr int kCanvasSide = 48;
 
-[[noreturn]] void Broken(const char* promise) {
-    zuzuviz::fuzzing::Broken("dib_image_fuzz", promise);
-}
+[[noreturn]] void Broken(const char* promise) { zuzuviz::fuzzing::Broken("dib_image_fuzz", promise); }
 
 // Little-endian fields of an operation's record; bytes past its end are 0.
 class Arguments {
-public:
+  public:
     Arguments(const std::uint8_t* bytes, std::size_t size) {
         std::memcpy(bytes_, bytes, std::min(size, sizeof bytes_));
     }
     std::uint8_t Byte(int at) const { return bytes_[at]; }
-    std::int16_t Short(int at) const {
-        return static_cast<std::int16_t>(bytes_[at] | bytes_[at + 1] << 8);
-    }
+    std::int16_t Short(int at) const { return static_cast<std::int16_t>(bytes_[at] | bytes_[at + 1] << 8); }
     std::int32_t Int(int at) const {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_[at]) |
-                                         static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
-                                         static_cast<std::uint32_t>(bytes_[at + 2]) << 16 |
-                                         static_cast<std::uint32_t>(bytes_[at + 3]) << 24);
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(bytes_[at]) | static_cast<std::uint32_t>(bytes_[at + 1]) << 8 |
+            static_cast<std::uint32_t>(bytes_[at + 2]) << 16 | static_cast<std::uint32_t>(bytes_[at + 3]) << 24);
     }
     // A small size, -8 .. 119: what the resampling operations are asked
     // for, which sizes a device bitmap and is the caller's to keep sane.
     std::int32_t Small(int at) const { return static_cast<std::int32_t>(bytes_[at] % 128) - 8; }
 
-private:
+  private:
     std::uint8_t bytes_[kRecordBytes - 1] = {};
 };
 
 // A memory context over a device bitmap, made once for every run.
 class Canvas {
-public:
+  public:
     Canvas() {
         dc_ = CreateCompatibleDC(nullptr);
         HDC screen = GetDC(nullptr);
@@ -82,7 +77,7 @@ public:
     }
     HDC dc() const { return dc_; }
 
-private:
+  private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
 };
@@ -110,8 +105,7 @@ void WalkPixelView(DIBImage& image) {
 template <typename Operation>
 void RunInPlace(DIBImage& image, Operation operation, const char* promise) {
     HGLOBAL handle = image.GetHandle();
-    const std::vector<std::uint8_t> before =
-        handle == nullptr ? std::vector<std::uint8_t>() : BlockBytes(handle);
+    const std::vector<std::uint8_t> before = handle == nullptr ? std::vector<std::uint8_t>() : BlockBytes(handle);
     if (operation() == 0 && handle != nullptr && BlockBytes(handle) != before) Broken(promise);
 }
 
@@ -121,8 +115,12 @@ void RunExport(DIBImage& image, const Arguments& args) {
     const auto level = static_cast<WORD>(args.Short(1));
     EnhanceResult result = ZR_Ok;
     switch (args.Byte(0) % 3) {
-        case 0: result = ZREnhanceDIB(handle, level); break;
-        case 1: result = ZUZuvizEnhanceDIB(handle, level); break;
+        case 0:
+            result = ZREnhanceDIB(handle, level);
+            break;
+        case 1:
+            result = ZUZuvizEnhanceDIB(handle, level);
+            break;
         default:
             result = ZRAdjustMidtonesForDIB(handle, args.Byte(3), args.Byte(4), args.Byte(5));
             break;
@@ -138,35 +136,38 @@ void RunExport(DIBImage& image, const Arguments& args) {
     GlobalUnlock(handle);
 }
 
-void Run(DIBImage*& image, DIBImage*& spare, std::uint8_t code, const Arguments& args,
-         const Canvas& canvas, const Workspace& workspace) {
+void Run(DIBImage*& image, DIBImage*& spare, std::uint8_t code, const Arguments& args, const Canvas& canvas,
+         const Workspace& workspace) {
     switch (code % 10) {
-        case 0: WalkPixelView(*image); break;
+        case 0:
+            WalkPixelView(*image);
+            break;
         case 1:
-            RunInPlace(*image, [&] { return image->Invert(); }, "a refused Invert changes nothing");
+            RunInPlace(
+                *image, [&] { return image->Invert(); }, "a refused Invert changes nothing");
             break;
         case 2:
-            RunInPlace(*image, [&] { return image->FlipVertical(); },
-                       "a refused FlipVertical changes nothing");
+            RunInPlace(
+                *image, [&] { return image->FlipVertical(); }, "a refused FlipVertical changes nothing");
             break;
         case 3:
             image->Rotate(args.Byte(0) & 1 ? 90 * (args.Byte(1) & 3) : args.Int(1));
             break;
-        case 4: image->Resample(args.Small(0), args.Small(1), args.Byte(2) & 1); break;
+        case 4:
+            image->Resample(args.Small(0), args.Small(1), args.Byte(2) & 1);
+            break;
         case 5: {
             // The copy becomes the picture the next operations work on.
             const bool whole = (args.Byte(2) & 2) != 0;
-            spare->CopyFrom(image, whole ? 0 : args.Small(0), whole ? 0 : args.Small(1),
-                            args.Byte(2) & 1);
+            spare->CopyFrom(image, whole ? 0 : args.Small(0), whole ? 0 : args.Small(1), args.Byte(2) & 1);
             std::swap(image, spare);
             break;
         }
         case 6:
             image->Draw(canvas.dc(), args.Short(0), args.Short(2), args.Short(4), args.Short(6),
-                        static_cast<std::int8_t>(args.Byte(8)), 0x00336699, args.Byte(9) & 1,
-                        args.Byte(9) & 2, args.Byte(10) - 128, args.Byte(11) - 128,
-                        args.Short(12) >> 4, static_cast<std::int8_t>(args.Byte(14)),
-                        args.Byte(9) & 4);
+                        static_cast<std::int8_t>(args.Byte(8)), 0x00336699, args.Byte(9) & 1, args.Byte(9) & 2,
+                        args.Byte(10) - 128, args.Byte(11) - 128, args.Short(12) >> 4,
+                        static_cast<std::int8_t>(args.Byte(14)), args.Byte(9) & 4);
             break;
         case 7: {
             // What the writer wrote is read back in place of the picture.
@@ -174,12 +175,13 @@ void Run(DIBImage*& image, DIBImage*& spare, std::uint8_t code, const Arguments&
             if (image->SaveToFile(path.c_str()) == 1) image->LoadFromFile(path.c_str());
             break;
         }
-        case 8: RunExport(*image, args); break;
+        case 8:
+            RunExport(*image, args);
+            break;
         default: {
             // The accessors on their own: nothing they answer is walked.
             unsigned sum = static_cast<unsigned>(image->GetWidth()) + image->GetRowStride() +
-                           static_cast<unsigned>(image->GetHeight()) +
-                           static_cast<unsigned>(image->GetBitCount());
+                           static_cast<unsigned>(image->GetHeight()) + static_cast<unsigned>(image->GetBitCount());
             sum += image->GetBits() != nullptr;
             sum += image->GetRow(args.Int(0)) != nullptr;
             volatile unsigned kept = sum;
@@ -209,8 +211,7 @@ struct LiveResources {
     std::size_t objects = zuzuviz::test_controls::LiveGdiObjects();
     std::size_t files = zuzuviz::test_controls::LiveFileHandles();
     bool operator==(const LiveResources& other) const {
-        return blocks == other.blocks && contexts == other.contexts && objects == other.objects &&
-               files == other.files;
+        return blocks == other.blocks && contexts == other.contexts && objects == other.objects && files == other.files;
     }
 };
 

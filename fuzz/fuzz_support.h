@@ -26,7 +26,7 @@ namespace zuzuviz::fuzzing {
 
 // A private folder for this process's files, removed at exit.
 class Workspace {
-public:
+  public:
     Workspace() {
         std::random_device entropy;
         folder_ = std::filesystem::temp_directory_path() /
@@ -41,7 +41,7 @@ public:
     Workspace& operator=(const Workspace&) = delete;
     std::string Path(const char* name) const { return (folder_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 

@@ -22,7 +22,7 @@ namespace zuzuviz {
 struct PackedDibLayout;
 
 class DIBImage : public PixelImage {
-public:
+  public:
     DIBImage() = default;
     ~DIBImage() override;
     // An image owns its block: it is not copied (CopyFrom makes a copy).
@@ -33,8 +33,7 @@ public:
     // for a held block that cannot be walked safely that way: not 24 bits
     // per pixel, or rows that run past the end of its global block.
     int BeginAccess() override;
-    void GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue,
-                           std::int16_t* fourth) override;
+    void GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue, std::int16_t* fourth) override;
     std::int16_t GetBytesPerPixel() override;
     std::uint8_t* GetBits() override;
     std::uint32_t GetRowStride() override;
@@ -53,24 +52,22 @@ public:
     virtual BITMAPINFOHEADER* GetHeader();
     // 0 when written, -1 when the file cannot be created or written, else
     // the encoder's own code.
-    virtual int SaveEncodedToFile(const char* fileName, std::int32_t option1,
-                                  std::int32_t option2, std::int32_t option3);
+    virtual int SaveEncodedToFile(const char* fileName, std::int32_t option1, std::int32_t option2,
+                                  std::int32_t option3);
     // A derived encoder leaves a malloc'd buffer in *buffer and its length in
     // *size, and returns 0; the caller frees a non-null buffer whatever the
     // result.  This class has no encoder and answers -1.
-    virtual int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
-                               std::int32_t option2, std::int32_t option3);
+    virtual int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1, std::int32_t option2,
+                               std::int32_t option3);
     virtual int GetBitCount();
     virtual int Resample(std::int32_t width, std::int32_t height, int keepAspect);
     virtual int FlipVertical();
     virtual int Rotate(std::int32_t angle);
     virtual int Invert();
-    virtual int CopyFrom(DIBImage* source, std::int32_t width, std::int32_t height,
-                         int keepAspect);
-    virtual int Draw(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, std::int32_t frameWidth, COLORREF frameColor, int center,
-                     int fit, std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
-                     std::int32_t srcHeight, int stretch);
+    virtual int CopyFrom(DIBImage* source, std::int32_t width, std::int32_t height, int keepAspect);
+    virtual int Draw(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                     std::int32_t frameWidth, COLORREF frameColor, int center, int fit, std::int32_t srcX,
+                     std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, int stretch);
     virtual int LoadFromFile(const char* fileName);
     virtual int Detach();
     // Takes over the block and locks it; a failed lock leaves the handle
@@ -80,7 +77,7 @@ public:
     virtual int AttachPointer(void* pointer);
     virtual void Free();
 
-protected:
+  protected:
     // The locked address of the held block, which is also its header.
     unsigned char* block_ = nullptr;
 

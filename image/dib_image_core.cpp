@@ -39,8 +39,7 @@ int DIBImage::BeginAccess() {
     return HeldBlockHolds(layout) ? 1 : 0;
 }
 
-void DIBImage::GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue,
-                                 std::int16_t* fourth) {
+void DIBImage::GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue, std::int16_t* fourth) {
     *red = 2;
     *green = 1;
     *blue = 0;

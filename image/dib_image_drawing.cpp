@@ -17,11 +17,10 @@ namespace {
 // The size a resampled copy gets: width x height, or with `keepAspect` the
 // picture fitted into that box.  False for a box or a result with a side
 // of 0 or below, which no device bitmap can have.
-bool ResampledSize(std::int32_t pictureWidth, std::int32_t pictureHeight, int keepAspect,
-                   std::int32_t* width, std::int32_t* height) {
+bool ResampledSize(std::int32_t pictureWidth, std::int32_t pictureHeight, int keepAspect, std::int32_t* width,
+                   std::int32_t* height) {
     if (keepAspect != 0 &&
-        (*width <= 0 || *height <= 0 ||
-         !FitWithAspect(pictureWidth, pictureHeight, *width, *height, width, height))) {
+        (*width <= 0 || *height <= 0 || !FitWithAspect(pictureWidth, pictureHeight, *width, *height, width, height))) {
         return false;
     }
     return *width > 0 && *height > 0;
@@ -36,9 +35,7 @@ unsigned char* HoldCaptured(HGLOBAL captured) {
     return address;
 }
 
-std::int32_t Wrap32(std::int64_t value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-}
+std::int32_t Wrap32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
 
 }  // namespace
 
@@ -61,8 +58,7 @@ int DIBImage::Resample(std::int32_t width, std::int32_t height, int keepAspect) 
     return block_ != nullptr ? 1 : 0;
 }
 
-int DIBImage::CopyFrom(DIBImage* source, std::int32_t width, std::int32_t height,
-                       int keepAspect) {
+int DIBImage::CopyFrom(DIBImage* source, std::int32_t width, std::int32_t height, int keepAspect) {
     // The image's own block goes first, whatever follows; so copying an
     // image into itself leaves it empty.
     Free();
@@ -102,9 +98,8 @@ int DIBImage::CopyFrom(DIBImage* source, std::int32_t width, std::int32_t height
 }
 
 int DIBImage::Draw(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                   std::int32_t frameWidth, COLORREF frameColor, int center, int fit,
-                   std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth,
-                   std::int32_t srcHeight, int stretch) {
+                   std::int32_t frameWidth, COLORREF frameColor, int center, int fit, std::int32_t srcX,
+                   std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, int stretch) {
     const BITMAPINFOHEADER* header = HeldHeader();
     if (header == nullptr) return 0;
     if (srcWidth == 0) srcWidth = header->biWidth;
@@ -164,8 +159,8 @@ int DIBImage::Draw(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, s
     }
 
     const WORD usage = GetBitCount() == 24 ? DIB_RGB_COLORS : DIB_PAL_COLORS;
-    return BlitDIB(dc, Wrap32(drawnLeft), Wrap32(drawnTop), Wrap32(across), Wrap32(down), picture,
-                   nullptr, srcX, srcY, srcWidth, srcHeight, SRCCOPY, usage);
+    return BlitDIB(dc, Wrap32(drawnLeft), Wrap32(drawnTop), Wrap32(across), Wrap32(down), picture, nullptr, srcX, srcY,
+                   srcWidth, srcHeight, SRCCOPY, usage);
 }
 
 }  // namespace zuzuviz

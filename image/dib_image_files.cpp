@@ -16,12 +16,10 @@ constexpr std::uint32_t kEncodeSizeHint = 100000;
 // file created before a failed write stays.
 bool WriteWholeFile(const char* fileName, const std::uint8_t* bytes, std::uint32_t size) {
     if (fileName == nullptr) return false;
-    HANDLE file =
-        CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileA(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool complete =
-        WriteFile(file, bytes, size, &written, nullptr) != FALSE && written == size;
+    const bool complete = WriteFile(file, bytes, size, &written, nullptr) != FALSE && written == size;
     CloseHandle(file);
     return complete;
 }
@@ -60,9 +58,6 @@ int DIBImage::SaveEncodedToFile(const char* fileName, std::int32_t option1, std:
     return result;
 }
 
-int DIBImage::EncodeToMemory(std::uint8_t**, std::uint32_t*, std::int32_t, std::int32_t,
-                             std::int32_t) {
-    return -1;
-}
+int DIBImage::EncodeToMemory(std::uint8_t**, std::uint32_t*, std::int32_t, std::int32_t, std::int32_t) { return -1; }
 
 }  // namespace zuzuviz

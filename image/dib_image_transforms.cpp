@@ -21,8 +21,7 @@ constexpr std::uint32_t kTurnTile = 16;
 // Whether `bytes` bytes from `start` lie inside a block of `blockBytes`
 // bytes at `block`.  SIZE_MAX stands for a block that is no global block,
 // whose size cannot be known and which is taken on trust.
-bool SpanInsideBlock(const unsigned char* block, std::size_t blockBytes, const void* start,
-                     std::uint64_t bytes) {
+bool SpanInsideBlock(const unsigned char* block, std::size_t blockBytes, const void* start, std::uint64_t bytes) {
     if (blockBytes == SIZE_MAX) return true;
     const auto first = reinterpret_cast<std::uintptr_t>(block);
     const auto at = reinterpret_cast<std::uintptr_t>(start);
@@ -38,8 +37,7 @@ bool SpanInsideBlock(const unsigned char* block, std::size_t blockBytes, const v
 // header promises more than the block holds.
 bool HoldsSoundHeader(const BITMAPINFOHEADER* header, std::size_t blockBytes) {
     PackedDibLayout layout;
-    return header != nullptr && header->biHeight >= 0 &&
-           DescribePackedDib(*header, &layout) == LayoutFault::None &&
+    return header != nullptr && header->biHeight >= 0 && DescribePackedDib(*header, &layout) == LayoutFault::None &&
            layout.totalBytes <= blockBytes;
 }
 
@@ -78,15 +76,13 @@ void TurnQuarter(const TurnPlan& plan, bool clockwise) {
     // Moving one old column on moves one new row back (or on).
     const std::size_t newRowStep = clockwise ? 0 - plan.toStride : plan.toStride;
     // Moving one old row on moves one new pixel on (or back).
-    const std::size_t newPixelStep =
-        clockwise ? kBytesPerPixel : 0 - std::size_t{kBytesPerPixel};
+    const std::size_t newPixelStep = clockwise ? kBytesPerPixel : 0 - std::size_t{kBytesPerPixel};
     const std::size_t firstNewRow = clockwise ? (columns - std::size_t{1}) * plan.toStride : 0;
     for (std::uint32_t tileRow = 0; tileRow < rows; tileRow += kTurnTile) {
         const std::uint32_t tileRows = rows - tileRow < kTurnTile ? rows - tileRow : kTurnTile;
         const std::size_t newPixel = clockwise ? tileRow : rows - std::size_t{1} - tileRow;
         for (std::uint32_t tileColumn = 0; tileColumn < columns; tileColumn += kTurnTile) {
-            const std::uint32_t tileColumns =
-                columns - tileColumn < kTurnTile ? columns - tileColumn : kTurnTile;
+            const std::uint32_t tileColumns = columns - tileColumn < kTurnTile ? columns - tileColumn : kTurnTile;
             std::size_t fromColumn = tileRow * fromStride + kBytesPerPixel * tileColumn;
             std::size_t toRow = firstNewRow + tileColumn * newRowStep + kBytesPerPixel * newPixel;
             for (std::uint32_t column = 0; column < tileColumns; ++column) {
@@ -113,8 +109,7 @@ void TurnHalf(const TurnPlan& plan) {
     const std::size_t lastPixel = kBytesPerPixel * (columns - std::size_t{1});
     for (std::uint32_t row = 0; row < rows; ++row) {
         const std::uint8_t* const from = plan.from + row * plan.fromStride;
-        std::uint8_t* const to =
-            plan.to + (rows - std::size_t{1} - row) * plan.toStride + lastPixel;
+        std::uint8_t* const to = plan.to + (rows - std::size_t{1} - row) * plan.toStride + lastPixel;
         for (std::uint32_t column = 0; column < columns; ++column) {
             CopyPixel(to - kBytesPerPixel * column, from + kBytesPerPixel * column);
         }
@@ -124,8 +119,7 @@ void TurnHalf(const TurnPlan& plan) {
 // Zeroes the bytes between the last pixel and the stride of each of `rows`
 // rows: a fresh block is not zero-filled on every platform, and its stale
 // bytes must reach no picture or file.
-void ClearRowPadding(std::uint8_t* rows, std::size_t stride, std::size_t pixelBytes,
-                     std::uint32_t rowCount) {
+void ClearRowPadding(std::uint8_t* rows, std::size_t stride, std::size_t pixelBytes, std::uint32_t rowCount) {
     if (pixelBytes >= stride) return;
     const std::size_t padding = stride - pixelBytes;
     for (std::uint32_t row = 0; row < rowCount; ++row) {
@@ -216,8 +210,7 @@ int DIBImage::Rotate(std::int32_t angle) {
         header->biHeight = width;
         header->biSizeImage = newPixelBytes;
     }
-    const TurnPlan plan{block_ + old.pixelOffset,          turned + old.pixelOffset,
-                        old.rowStride,                     newStride,
+    const TurnPlan plan{block_ + old.pixelOffset,          turned + old.pixelOffset,          old.rowStride, newStride,
                         static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     if (quarterTurn) {
         TurnQuarter(plan, angle == 90);
@@ -225,8 +218,7 @@ int DIBImage::Rotate(std::int32_t angle) {
         TurnHalf(plan);
     }
     const std::uint32_t newWidth = static_cast<std::uint32_t>(quarterTurn ? height : width);
-    ClearRowPadding(turned + old.pixelOffset, newStride, std::size_t{kBytesPerPixel} * newWidth,
-                    newRows);
+    ClearRowPadding(turned + old.pixelOffset, newStride, std::size_t{kBytesPerPixel} * newWidth, newRows);
 
     // Only now is the old block let go; the new one keeps the lock above.
     Free();
@@ -242,8 +234,7 @@ int DIBImage::FlipVertical() {
     const std::size_t stride = GetRowStride();
     const std::int32_t height = GetHeight();
     if (height < 0 || GetWidth() < 0) return 0;
-    const std::uint64_t rowBytes =
-        static_cast<std::uint64_t>(stride) * static_cast<std::uint32_t>(height);
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint32_t>(height);
     if (!SpanInsideBlock(block_, blockBytes, bits, rowBytes)) return 0;
     if (height < 2 || stride == 0) return 1;  // no row changes place
 

@@ -14,8 +14,8 @@ bool TruncateToInt32(double value, std::int32_t* out) {
 
 }  // namespace
 
-bool FitWithAspect(std::int32_t width, std::int32_t height, std::int32_t boxWidth,
-                   std::int32_t boxHeight, std::int32_t* fittedWidth, std::int32_t* fittedHeight) {
+bool FitWithAspect(std::int32_t width, std::int32_t height, std::int32_t boxWidth, std::int32_t boxHeight,
+                   std::int32_t* fittedWidth, std::int32_t* fittedHeight) {
     const double acrossScale = static_cast<double>(width) / static_cast<double>(boxWidth);
     const double downScale = static_cast<double>(height) / static_cast<double>(boxHeight);
     const double scale = acrossScale > downScale ? acrossScale : downScale;

@@ -13,8 +13,8 @@ namespace zuzuviz {
 // (9 x 9 into 7 x 7 gives 6 x 6) or 0 for a thin picture.  False, with the
 // outputs untouched, when the fit is no number (a 0 x 0 picture) or a side
 // does not fit in 32 bits (boxes with a negative side).
-bool FitWithAspect(std::int32_t width, std::int32_t height, std::int32_t boxWidth,
-                   std::int32_t boxHeight, std::int32_t* fittedWidth, std::int32_t* fittedHeight);
+bool FitWithAspect(std::int32_t width, std::int32_t height, std::int32_t boxWidth, std::int32_t boxHeight,
+                   std::int32_t* fittedWidth, std::int32_t* fittedHeight);
 
 }  // namespace zuzuviz
 

@@ -13,7 +13,7 @@
 namespace zuzuviz {
 
 class PixelImage {
-public:
+  public:
     PixelImage() = default;
     PixelImage(const PixelImage&) = default;
     PixelImage& operator=(const PixelImage&) = default;
@@ -22,8 +22,7 @@ public:
     virtual void EndAccess();
     virtual int BeginAccess();
     // Byte offsets of red, green and blue within a pixel, and of a fourth byte.
-    virtual void GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue,
-                                   std::int16_t* fourth);
+    virtual void GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue, std::int16_t* fourth);
     virtual std::int16_t GetBytesPerPixel();
     virtual std::uint8_t* GetBits();
     virtual std::uint32_t GetRowStride();

@@ -6,8 +6,7 @@ namespace zuzuviz {
 
 ScreenCanvas::~ScreenCanvas() { Release(); }
 
-bool ScreenCanvas::Open(int stretchMode, bool resetBrushOrigin, std::int32_t width,
-                        std::int32_t height) {
+bool ScreenCanvas::Open(int stretchMode, bool resetBrushOrigin, std::int32_t width, std::int32_t height) {
     screen_ = GetDC(nullptr);
     if (screen_ == nullptr) return false;
     memory_ = CreateCompatibleDC(screen_);
@@ -30,10 +29,9 @@ bool ScreenCanvas::Open(int stretchMode, bool resetBrushOrigin, std::int32_t wid
     return true;
 }
 
-HGLOBAL ScreenCanvas::StretchAndCapture(HGLOBAL picture, std::int32_t pictureWidth,
-                                        std::int32_t pictureHeight) {
-    BlitDIB(memory_, 0, 0, width_, height_, picture, nullptr, 0, 0, pictureWidth, pictureHeight,
-            SRCCOPY, DIB_RGB_COLORS);
+HGLOBAL ScreenCanvas::StretchAndCapture(HGLOBAL picture, std::int32_t pictureWidth, std::int32_t pictureHeight) {
+    BlitDIB(memory_, 0, 0, width_, height_, picture, nullptr, 0, 0, pictureWidth, pictureHeight, SRCCOPY,
+            DIB_RGB_COLORS);
     // Captured while the bitmap is still selected into the memory context.
     return CaptureBitmapAsDIB(bitmap_, BI_RGB, 24, nullptr, DIB_RGB_COLORS);
 }

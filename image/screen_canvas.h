@@ -11,7 +11,7 @@
 namespace zuzuviz {
 
 class ScreenCanvas {
-public:
+  public:
     ScreenCanvas() = default;
     // Selects the bitmap out of the memory context, deletes it, deletes the
     // memory context and gives the screen's context back, in that order.
@@ -29,10 +29,9 @@ public:
     // the bitmap as a new, unlocked 24-bit packed DIB that the caller owns;
     // null when the capture fails.  What the stretch answered is not looked
     // at: the bitmap is captured whatever it holds.
-    HGLOBAL StretchAndCapture(HGLOBAL picture, std::int32_t pictureWidth,
-                              std::int32_t pictureHeight);
+    HGLOBAL StretchAndCapture(HGLOBAL picture, std::int32_t pictureWidth, std::int32_t pictureHeight);
 
-private:
+  private:
     void Release();
 
     HDC screen_ = nullptr;

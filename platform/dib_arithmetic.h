@@ -14,8 +14,7 @@ namespace zuzuviz {
 // arithmetic: ((bitCount x width + 31) / 32) x 4.  It wraps for absurd
 // widths; use CheckedRowStride before sizing or walking anything.
 inline std::uint32_t RowStride(std::uint16_t bitCount, std::int32_t width) {
-    const std::uint32_t bits =
-        static_cast<std::uint32_t>(bitCount) * static_cast<std::uint32_t>(width);
+    const std::uint32_t bits = static_cast<std::uint32_t>(bitCount) * static_cast<std::uint32_t>(width);
     return (bits + 31u) / 32u * 4u;
 }
 
@@ -24,8 +23,7 @@ inline std::uint32_t RowStride(std::uint16_t bitCount, std::int32_t width) {
 inline bool CheckedRowStride(std::uint16_t bitCount, std::int32_t width, std::uint32_t* stride) {
     if (width < 0) return false;
     // At most 65535 x (2^31 - 1) bits: the 64-bit sum cannot wrap.
-    const std::uint64_t bits =
-        static_cast<std::uint64_t>(bitCount) * static_cast<std::uint64_t>(width);
+    const std::uint64_t bits = static_cast<std::uint64_t>(bitCount) * static_cast<std::uint64_t>(width);
     const std::uint64_t bytes = (bits + 31u) / 32u * 4u;
     if (bytes > UINT32_MAX) return false;
     *stride = static_cast<std::uint32_t>(bytes);
@@ -47,8 +45,7 @@ inline bool CheckedMultiply(std::uint32_t a, std::uint32_t b, std::uint32_t* pro
 
 // |height| without the overflow of negating INT32_MIN.
 inline std::uint32_t AbsoluteRows(std::int32_t height) {
-    return height < 0 ? 0u - static_cast<std::uint32_t>(height)
-                      : static_cast<std::uint32_t>(height);
+    return height < 0 ? 0u - static_cast<std::uint32_t>(height) : static_cast<std::uint32_t>(height);
 }
 
 }  // namespace zuzuviz

@@ -21,15 +21,15 @@ namespace {
 
 using test_controls::PlatformCall;
 
-BITMAPINFOHEADER Header(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                        std::uint32_t clrUsed = 0, std::uint32_t sizeImage = 0) {
+BITMAPINFOHEADER Header(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t clrUsed = 0,
+                        std::uint32_t sizeImage = 0) {
     BITMAPINFOHEADER header = InfoHeader(width, height, bitCount, clrUsed);
     header.biSizeImage = sizeImage;
     return header;
 }
 
 class BmpReader : public FileTest {
-protected:
+  protected:
     // Loads `file` written to disk; the caller owns the block.
     HGLOBAL Load(const Bytes& file) {
         WriteFileBytes(Path("in.bmp"), file);
@@ -57,10 +57,8 @@ TEST_F(BmpReader, FindsTheBitsWithOrWithoutAFileHeader) {
     };
     const Case cases[] = {
         {"bare bitmap header", Join({AsBytes(header), table, bits})},
-        {"bfOffBits 0: bits after the table",
-         Join({FileHeaderBytes(0), AsBytes(header), table, bits})},
-        {"bfOffBits past a gap",
-         Join({FileHeaderBytes(14 + 40 + 16 + 10), AsBytes(header), table, gap, bits})},
+        {"bfOffBits 0: bits after the table", Join({FileHeaderBytes(0), AsBytes(header), table, bits})},
+        {"bfOffBits past a gap", Join({FileHeaderBytes(14 + 40 + 16 + 10), AsBytes(header), table, gap, bits})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,12 +70,12 @@ TEST_F(BmpReader, FindsTheBitsWithOrWithoutAFileHeader) {
 
 TEST_F(BmpReader, EmbeddedImageCountsBfOffBitsFromItsOwnFileHeader) {
     const std::uint32_t offBits = 14 + 40 + 16 + 6;
-    const Bytes bmp = Join({FileHeaderBytes(offBits), AsBytes(Header(4, 2, 8, 4, 8)), QuadTable(4),
-                            Bytes(6, 0xEE), Pattern(8)});
+    const Bytes bmp =
+        Join({FileHeaderBytes(offBits), AsBytes(Header(4, 2, 8, 4, 8)), QuadTable(4), Bytes(6, 0xEE), Pattern(8)});
     WriteFileBytes(Path("outer.bin"), Join({Bytes(100, 0xAA), bmp}));
 
-    HANDLE file = CreateFileA(Path("outer.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(Path("outer.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     ASSERT_EQ(SetFilePointer(file, 100, nullptr, FILE_BEGIN), 100u);
     OwnedBlock dib(ReadDIBFromHandle(file));
@@ -94,8 +92,7 @@ TEST_F(BmpReader, EmbeddedImageCountsBfOffBitsFromItsOwnFileHeader) {
 
 TEST_F(BmpReader, CoreHeaderBecomesAnInfoHeaderWithQuadsInFileOrder) {
     const Bytes bits = Pattern(8);
-    OwnedBlock dib(
-        Load(Join({FileHeaderBytes(0), CoreHeaderBytes(4, 2, 8), TripleTable(256), bits})));
+    OwnedBlock dib(Load(Join({FileHeaderBytes(0), CoreHeaderBytes(4, 2, 8), TripleTable(256), bits})));
     ASSERT_NE(dib.get(), nullptr);
     BITMAPINFOHEADER expected = Header(4, 2, 8, 256, 8);
     expected.biClrImportant = 256;
@@ -104,15 +101,13 @@ TEST_F(BmpReader, CoreHeaderBecomesAnInfoHeaderWithQuadsInFileOrder) {
 
     OwnedBlock trueColour(Load(Join({CoreHeaderBytes(4, 3, 24), Pattern(36, 9)})));
     ASSERT_NE(trueColour.get(), nullptr);
-    EXPECT_EQ(BlockBytes(trueColour.get()),
-              Join({AsBytes(Header(4, 3, 24, 0, 36)), Pattern(36, 9)}))
+    EXPECT_EQ(BlockBytes(trueColour.get()), Join({AsBytes(Header(4, 3, 24, 0, 36)), Pattern(36, 9)}))
         << "no colour table at 24 bits";
 }
 
 TEST_F(BmpReader, CoreHeaderImageNeedsFortyBytesFromItsHeaderOn) {
     // 1 bit, 8 x 2: 14 + 12 + 6 + 8 = 40 bytes, 26 of them from the header on.
-    const Bytes file =
-        Join({FileHeaderBytes(0), CoreHeaderBytes(8, 2, 1), TripleTable(2), Pattern(8)});
+    const Bytes file = Join({FileHeaderBytes(0), CoreHeaderBytes(8, 2, 1), TripleTable(2), Pattern(8)});
     ASSERT_EQ(file.size(), 40u);
     EXPECT_EQ(Load(file), nullptr);
 
@@ -131,15 +126,14 @@ TEST_F(BmpReader, ColourCountFollowsClrUsedThenTheBitCount) {
     };
     // Room for 65537 entries, of which one is read, is made only for a
     // file that reaches that far.
-    for (const Case& c : {Case{8, 0, 256, 256, 0}, Case{8, 16, 16, 16, 0}, Case{1, 0, 2, 2, 0},
-                          Case{0, 0, 1, 1, 0}, Case{24, 65537, 1, 65537, 4 * 65537}}) {
+    for (const Case& c : {Case{8, 0, 256, 256, 0}, Case{8, 16, 16, 16, 0}, Case{1, 0, 2, 2, 0}, Case{0, 0, 1, 1, 0},
+                          Case{24, 65537, 1, 65537, 4 * 65537}}) {
         SCOPED_TRACE(::testing::Message() << c.bitCount << " bits, biClrUsed " << c.clrUsedInFile);
         const BITMAPINFOHEADER header = Header(2, 2, c.bitCount, c.clrUsedInFile);
         const std::uint32_t bitsBytes = RowStride(c.bitCount, 2) * 2;
         const Bytes table = QuadTable(c.entriesInFile);
         const Bytes bits = Pattern(bitsBytes, 5);
-        OwnedBlock dib(Load(Join(
-            {FileHeaderBytes(0), AsBytes(header), table, bits, Bytes(c.trailingBytes, 0xEE)})));
+        OwnedBlock dib(Load(Join({FileHeaderBytes(0), AsBytes(header), table, bits, Bytes(c.trailingBytes, 0xEE)})));
         ASSERT_NE(dib.get(), nullptr);
 
         const Bytes block = BlockBytes(dib.get());
@@ -181,8 +175,7 @@ TEST_F(BmpReader, FilesCutShortInTheHeadersAreRefused) {
     BITMAPINFOHEADER longHeader = Header(2, 2, 24, 0, 16);
     longHeader.biSize = 124;
     const Bytes info = Join({FileHeaderBytes(0), AsBytes(Header(2, 2, 24, 0, 16))});
-    const Bytes longFile =
-        Join({FileHeaderBytes(0), AsBytes(longHeader), Pattern(84), Pattern(16)});
+    const Bytes longFile = Join({FileHeaderBytes(0), AsBytes(longHeader), Pattern(84), Pattern(16)});
     struct Case {
         const char* name;
         Bytes file;
@@ -191,8 +184,7 @@ TEST_F(BmpReader, FilesCutShortInTheHeadersAreRefused) {
         {"13 bytes", Pattern(13)},
         {"bitmap header ends before its 40th byte", Bytes(info.begin(), info.end() - 1)},
         {"bare bitmap header of 39 bytes", Bytes(info.begin() + 14, info.end() - 1)},
-        {"further header bytes end before the 124th",
-         Bytes(longFile.begin(), longFile.begin() + 14 + 123)},
+        {"further header bytes end before the 124th", Bytes(longFile.begin(), longFile.begin() + 14 + 123)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +211,7 @@ TEST_F(BmpReader, TableOrBitsCutShortStillLoadWithZeroBytesForTheRest) {
 }
 
 // The 40 bytes at a bitmap header, for the header check itself.
-BitmapHeaderFault Check(const BITMAPINFOHEADER& header,
-                        std::uint64_t bytesFromHeader = UINT64_MAX) {
+BitmapHeaderFault Check(const BITMAPINFOHEADER& header, std::uint64_t bytesFromHeader = UINT64_MAX) {
     std::uint8_t raw[kBitmapHeaderReadBytes];
     std::memcpy(raw, &header, sizeof raw);
     BitmapHeaderPlan plan;
@@ -243,24 +234,21 @@ TEST_F(BmpReader, RefusesHeadersThatCannotBeLaidOut) {
         {"biSize 11", with(base, [](auto& h) { h.biSize = 11; }), BitmapHeaderFault::HeaderSize},
         {"biSize 13", with(base, [](auto& h) { h.biSize = 13; }), BitmapHeaderFault::HeaderSize},
         {"biSize 39", with(base, [](auto& h) { h.biSize = 39; }), BitmapHeaderFault::HeaderSize},
-        {"biSize past the end", with(base, [](auto& h) { h.biSize = 1000; }),
-         BitmapHeaderFault::PastEndOfFile},
-        {"biSize 2^32 - 1", with(base, [](auto& h) { h.biSize = 0xFFFFFFFF; }),
-         BitmapHeaderFault::PastEndOfFile},
+        {"biSize past the end", with(base, [](auto& h) { h.biSize = 1000; }), BitmapHeaderFault::PastEndOfFile},
+        {"biSize 2^32 - 1", with(base, [](auto& h) { h.biSize = 0xFFFFFFFF; }), BitmapHeaderFault::PastEndOfFile},
         {"4 x biClrUsed past 32 bits", with(base, [](auto& h) { h.biClrUsed = 0x40000000; }),
          BitmapHeaderFault::TooLarge},
         {"run-length biSizeImage past 32 bits with the header",
-         with(Header(2, 2, 8, 2), [](auto& h) {
-             h.biCompression = BI_RLE8;
-             h.biSizeImage = 0xFFFFFFF0;
-         }),
+         with(Header(2, 2, 8, 2),
+              [](auto& h) {
+                  h.biCompression = BI_RLE8;
+                  h.biSizeImage = 0xFFFFFFF0;
+              }),
          BitmapHeaderFault::TooLarge},
-        {"room for more colours than the file holds",
-         with(base, [](auto& h) { h.biClrUsed = 0x1FFFFFF0; }),
+        {"room for more colours than the file holds", with(base, [](auto& h) { h.biClrUsed = 0x1FFFFFF0; }),
          BitmapHeaderFault::TablePastEndOfFile},
         {"uncompressed bits of a negative width, biSizeImage set",
-         with(Header(-2, 2, 24), [](auto& h) { h.biSizeImage = 16; }),
-         BitmapHeaderFault::NegativeWidth},
+         with(Header(-2, 2, 24), [](auto& h) { h.biSizeImage = 16; }), BitmapHeaderFault::NegativeWidth},
         {"stride past 32 bits", Header(0x7FFFFFFF, 1, 24), BitmapHeaderFault::TooLarge},
         {"stride x height past 32 bits", Header(0x10000000, 16, 8, 1), BitmapHeaderFault::TooLarge},
         {"most negative height", Header(1, std::numeric_limits<std::int32_t>::min(), 8, 1),
@@ -312,10 +300,8 @@ TEST_F(BmpReader, BitsAreBoundedByTheGeometryOrByTheFile) {
         std::uint32_t bitsInBlock;
     };
     const Case cases[] = {
-        {"2 GiB of uncompressed bits in a 1 KiB file",
-         Header(2, 2, 24, 0, 0x7FFFFF00), {}, 970, 16},
-        {"bit fields", with(Header(2, 2, 32), BI_BITFIELDS, 0x7FFFFF00),
-         MaskBytes({0xFF0000, 0xFF00, 0xFF}), 16, 16},
+        {"2 GiB of uncompressed bits in a 1 KiB file", Header(2, 2, 24, 0, 0x7FFFFF00), {}, 970, 16},
+        {"bit fields", with(Header(2, 2, 32), BI_BITFIELDS, 0x7FFFFF00), MaskBytes({0xFF0000, 0xFF00, 0xFF}), 16, 16},
         {"uncompressed bits cut short", Header(2, 2, 24, 0, 0x7FFFFF00), {}, 5, 16},
         {"2 GiB of run lengths", with(runs, BI_RLE8, 0x7FFFFF00), QuadTable(2), 10, 10},
         {"run lengths by the stride rule", with(runs, BI_RLE8, 0), QuadTable(2), 10, 10},
@@ -335,8 +321,7 @@ TEST_F(BmpReader, BitsAreBoundedByTheGeometryOrByTheFile) {
         EXPECT_EQ(Bytes(locked.bytes() + bitsAt, locked.bytes() + bitsAt + kept),
                   Bytes(bits.begin(), bits.begin() + kept));
     }
-    EXPECT_EQ(Load(Join({FileHeaderBytes(0), AsBytes(with(runs, BI_RLE8, 16)), QuadTable(2)})),
-              nullptr)
+    EXPECT_EQ(Load(Join({FileHeaderBytes(0), AsBytes(with(runs, BI_RLE8, 16)), QuadTable(2)})), nullptr)
         << "run lengths of which the file holds nothing";
 }
 
@@ -378,8 +363,7 @@ TEST_F(BmpReader, PlatformFailuresLeaveNothingBehind) {
     ZUZUVIZ_REQUIRE_TEST_CONTROLS();
     BITMAPINFOHEADER header = Header(2, 2, 8, 2, 8);
     header.biSize = 44;
-    WriteFileBytes(Path("in.bmp"), Join({FileHeaderBytes(0), AsBytes(header), Bytes(4, 0),
-                                         QuadTable(2), Pattern(8)}));
+    WriteFileBytes(Path("in.bmp"), Join({FileHeaderBytes(0), AsBytes(header), Bytes(4, 0), QuadTable(2), Pattern(8)}));
     struct Case {
         const char* name;
         PlatformCall call;
@@ -412,8 +396,7 @@ TEST_F(BmpReader, FailedTableOrBitsReadsStillLoadAsZeroBytes) {
     ZUZUVIZ_REQUIRE_TEST_CONTROLS();
     const BITMAPINFOHEADER header = Header(2, 2, 8, 2, 8);
     // bfOffBits places the bits, wherever a failed read left the position.
-    WriteFileBytes(Path("in.bmp"),
-                   Join({FileHeaderBytes(62), AsBytes(header), QuadTable(2), Pattern(8)}));
+    WriteFileBytes(Path("in.bmp"), Join({FileHeaderBytes(62), AsBytes(header), QuadTable(2), Pattern(8)}));
     struct Case {
         const char* name;
         unsigned read;

@@ -17,8 +17,7 @@ namespace {
 
 using test_controls::PlatformCall;
 
-BITMAPINFOHEADER Header(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                        std::uint32_t clrUsed = 0) {
+BITMAPINFOHEADER Header(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t clrUsed = 0) {
     return InfoHeader(width, height, bitCount, clrUsed);
 }
 
@@ -33,8 +32,7 @@ TEST_F(BmpWriter, TwoByTwoTrueColourImageMakesA70ByteFile) {
     OwnedBlock dib(NewBlock(Header(2, 2, 24), {}, bits));
     const Bytes before = BlockBytes(dib.get());
     ASSERT_EQ(WriteDIBToFile(Path("out.bmp").c_str(), dib.get()), 1);
-    EXPECT_EQ(ReadFileBytes(Path("out.bmp")),
-              Join({FileHeaderBytes(54, 70), AsBytes(Header(2, 2, 24)), bits}))
+    EXPECT_EQ(ReadFileBytes(Path("out.bmp")), Join({FileHeaderBytes(54, 70), AsBytes(Header(2, 2, 24)), bits}))
         << "bfSize 70, bfOffBits 54, reserved fields 0";
     EXPECT_EQ(BlockBytes(dib.get()), before);
     EXPECT_EQ(LockCount(dib.get()), 0u);
@@ -58,8 +56,7 @@ TEST_F(BmpWriter, ZeroSizeImageIsWrittenByTheStrideRuleAndKeptZero) {
         header.biSizeImage = 0;
         OwnedBlock dib(NewBlock(header, {}, Pattern(16)));
         ASSERT_EQ(WriteDIBToFile(Path("out.bmp").c_str(), dib.get()), 1);
-        EXPECT_EQ(ReadFileBytes(Path("out.bmp")),
-                  Join({FileHeaderBytes(54, 70), AsBytes(header), Pattern(16)}));
+        EXPECT_EQ(ReadFileBytes(Path("out.bmp")), Join({FileHeaderBytes(54, 70), AsBytes(header), Pattern(16)}));
     }
 }
 
@@ -81,8 +78,7 @@ TEST_F(BmpWriter, WrittenBlocksLoadBackByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OwnedBlock dib(
-            NewPackedDib(c.header, Quads(QuadTable(c.entries)), Pattern(c.header.biSizeImage, 17)));
+        OwnedBlock dib(NewPackedDib(c.header, Quads(QuadTable(c.entries)), Pattern(c.header.biSizeImage, 17)));
         if (c.header.biSize > 40) {
             LockedBlock locked(dib.get());
             const Bytes extra = Pattern(c.header.biSize - 40, 77);
@@ -110,8 +106,8 @@ TEST_F(BmpWriter, MasksCountedInTheBlockAreTakenOffTheFilesBiClrUsed) {
     ASSERT_EQ(WriteDIBToFile(Path("out.bmp").c_str(), dib.get()), 1);
     BITMAPINFOHEADER inFile = header;
     inFile.biClrUsed = 2;
-    const Bytes expected = Join({FileHeaderBytes(14 + 40 + 12 + 8, 14 + 40 + 12 + 8 + 16),
-                                 AsBytes(inFile), masks, QuadTable(2), bits});
+    const Bytes expected =
+        Join({FileHeaderBytes(14 + 40 + 12 + 8, 14 + 40 + 12 + 8 + 16), AsBytes(inFile), masks, QuadTable(2), bits});
     EXPECT_EQ(ReadFileBytes(Path("out.bmp")), expected) << "bfOffBits counts the masks";
     EXPECT_EQ(BlockBytes(dib.get()), block) << "the block is not changed";
     OwnedBlock back(LoadDIBFromFile(Path("out.bmp").c_str()));
@@ -147,8 +143,8 @@ TEST_F(BmpWriter, EightBitBlockWithoutTableLoadsBackWithItsBitsAsTheTable) {
 
     OwnedBlock back(LoadDIBFromFile(Path("out.bmp").c_str()));
     ASSERT_NE(back.get(), nullptr);
-    EXPECT_EQ(BlockBytes(back.get()), Join({AsBytes(Header(32, 40, 8, 256)),
-                                            Bytes(bits.begin(), bits.begin() + 1024), bits}))
+    EXPECT_EQ(BlockBytes(back.get()),
+              Join({AsBytes(Header(32, 40, 8, 256)), Bytes(bits.begin(), bits.begin() + 1024), bits}))
         << "the table is the 1024 bytes after the header; the bits are read from bfOffBits";
 }
 

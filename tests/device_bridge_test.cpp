@@ -113,12 +113,11 @@ TEST(CaptureBitmapAsDIB, RefusesFormatsItsBlockCannotHold) {
         WORD bitCount;
     };
     const LiveResources before;
-    for (const Case& c : {Case{"colour masks", canvas.bitmap(), BI_BITFIELDS, 16},
-                          Case{"2 bits", canvas.bitmap(), BI_RGB, 2},
-                          Case{"a pen", reinterpret_cast<HBITMAP>(pen), BI_RGB, 24}}) {
+    for (const Case& c :
+         {Case{"colour masks", canvas.bitmap(), BI_BITFIELDS, 16}, Case{"2 bits", canvas.bitmap(), BI_RGB, 2},
+          Case{"a pen", reinterpret_cast<HBITMAP>(pen), BI_RGB, 24}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CaptureBitmapAsDIB(c.bitmap, c.compression, c.bitCount, nullptr, DIB_RGB_COLORS),
-                  nullptr);
+        EXPECT_EQ(CaptureBitmapAsDIB(c.bitmap, c.compression, c.bitCount, nullptr, DIB_RGB_COLORS), nullptr);
         EXPECT_EQ(LiveResources(), before);
     }
     DeleteObject(pen);
@@ -131,9 +130,9 @@ TEST(CaptureBitmapAsDIB, EveryFailureLeavesNothingAllocated) {
         PlatformCall call;
         unsigned n;
     };
-    for (const Case& c : {Case{PlatformCall::CreateCompatibleDC, 1}, Case{PlatformCall::GlobalAlloc, 1},
-                          Case{PlatformCall::GlobalLock, 1}, Case{PlatformCall::GlobalReAlloc, 1},
-                          Case{PlatformCall::GlobalLock, 2}}) {
+    for (const Case& c :
+         {Case{PlatformCall::CreateCompatibleDC, 1}, Case{PlatformCall::GlobalAlloc, 1},
+          Case{PlatformCall::GlobalLock, 1}, Case{PlatformCall::GlobalReAlloc, 1}, Case{PlatformCall::GlobalLock, 2}}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.call) << " #" << c.n);
         const LiveResources before;
         ScopedFault fault(c.call, c.n);
@@ -152,10 +151,10 @@ TEST(CaptureLayout, ImageBytesAsReportedOrWorkedOutFromTheBitmap) {
         DWORD compression;
         std::uint32_t expected;
     };
-    for (const Case& c : {Case{"reported", 24, BI_RGB, 24}, Case{"not reported", 0, BI_RGB, 24},
-                          Case{"compressed, not reported", 0, BI_RLE8, 36},
-                          Case{"compressed, reported", 20, BI_RLE8, 20},
-                          Case{"reported short of the rows", 10, BI_RGB, 24}}) {
+    for (const Case& c :
+         {Case{"reported", 24, BI_RGB, 24}, Case{"not reported", 0, BI_RGB, 24},
+          Case{"compressed, not reported", 0, BI_RLE8, 36}, Case{"compressed, reported", 20, BI_RLE8, 20},
+          Case{"reported short of the rows", 10, BI_RGB, 24}}) {
         SCOPED_TRACE(c.name);
         BITMAPINFOHEADER header = InfoHeader(3, 2, 24);
         header.biSizeImage = c.reported;
@@ -195,21 +194,20 @@ TEST(BlitDIB, WholePictureAndMultiplesOfItsOwnSize) {
         Box painted;
         bool standInOnly;
     };
-    for (const Case& c : {Case{30, 20, -1, -1, 1, {5, 5, 30, 20}, false},
-                          Case{-1, -1, -1, -1, 1, {5, 5, 30, 20}, false},
-                          Case{-2, -2, -1, -1, 1, {5, 5, 60, 40}, false},
-                          Case{-3, -1, -1, -1, 1, {5, 5, 90, 20}, false},
-                          // Passed on unchanged: a mirrored rectangle 2 wide left of x.
-                          Case{-2, 40, -1, -1, 1, {3, 5, 2, 40}, true},
-                          // Passed on unchanged: one column left of the picture.
-                          Case{30, 20, -1, 10, 0, {}, true}}) {
-        SCOPED_TRACE(::testing::Message() << c.destWidth << " x " << c.destHeight << " from "
-                                          << c.srcWidth << " x " << c.srcHeight);
+    for (const Case& c :
+         {Case{30, 20, -1, -1, 1, {5, 5, 30, 20}, false}, Case{-1, -1, -1, -1, 1, {5, 5, 30, 20}, false},
+          Case{-2, -2, -1, -1, 1, {5, 5, 60, 40}, false}, Case{-3, -1, -1, -1, 1, {5, 5, 90, 20}, false},
+          // Passed on unchanged: a mirrored rectangle 2 wide left of x.
+          Case{-2, 40, -1, -1, 1, {3, 5, 2, 40}, true},
+          // Passed on unchanged: one column left of the picture.
+          Case{30, 20, -1, 10, 0, {}, true}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.destWidth << " x " << c.destHeight << " from " << c.srcWidth << " x " << c.srcHeight);
         if (c.standInOnly && !test_controls::Available()) continue;
         MemoryCanvas canvas(100, 60);
         SetStretchBltMode(canvas.dc(), COLORONCOLOR);
-        EXPECT_EQ(BlitDIB(canvas.dc(), 5, 5, c.destWidth, c.destHeight, dib.get(), nullptr, 0, 0,
-                          c.srcWidth, c.srcHeight, SRCCOPY, DIB_RGB_COLORS),
+        EXPECT_EQ(BlitDIB(canvas.dc(), 5, 5, c.destWidth, c.destHeight, dib.get(), nullptr, 0, 0, c.srcWidth,
+                          c.srcHeight, SRCCOPY, DIB_RGB_COLORS),
                   c.answer);
         EXPECT_EQ(canvas.PaintedBox(), c.painted);
     }
@@ -218,8 +216,7 @@ TEST(BlitDIB, WholePictureAndMultiplesOfItsOwnSize) {
 
 TEST(BlitDIB, BitsLieAfterTheColourTableAsStored) {
     // 24 bits with two colour-table entries: the bits start 48 bytes in.
-    OwnedBlock withTable(NewPackedDib(InfoHeader(1, 1, 24, 2), {{1, 2, 3, 0}, {4, 5, 6, 0}},
-                                      {10, 20, 30, 0}));
+    OwnedBlock withTable(NewPackedDib(InfoHeader(1, 1, 24, 2), {{1, 2, 3, 0}, {4, 5, 6, 0}}, {10, 20, 30, 0}));
     OwnedBlock withoutTable(NewPackedDib(InfoHeader(1, 1, 24), {}, {10, 20, 30, 0}));
     std::vector<RGBQUAD> colors(256, RGBQUAD{0, 0, 0, 0});
     colors[0] = RGBQUAD{0, 0, 255, 0};
@@ -233,9 +230,7 @@ TEST(BlitDIB, BitsLieAfterTheColourTableAsStored) {
     for (const Case& c : {Case{withTable.get(), 1, {{30, 20, 10}}}, Case{withoutTable.get(), 1, {{30, 20, 10}}},
                           Case{eightBits.get(), 2, {kGreen, kRed}}}) {
         MemoryCanvas canvas(2, 1);
-        ASSERT_EQ(BlitDIB(canvas.dc(), 0, 0, c.width, 1, c.dib, nullptr, 0, 0, -1, -1, SRCCOPY,
-                          DIB_RGB_COLORS),
-                  1);
+        ASSERT_EQ(BlitDIB(canvas.dc(), 0, 0, c.width, 1, c.dib, nullptr, 0, 0, -1, -1, SRCCOPY, DIB_RGB_COLORS), 1);
         for (int x = 0; x < c.width; ++x) EXPECT_EQ(canvas.Pixel(x, 0), c.expected[x]) << x;
     }
 }
@@ -243,15 +238,13 @@ TEST(BlitDIB, BitsLieAfterTheColourTableAsStored) {
 TEST(BlitDIB, AnswersOneWhenARowIsDrawnAndZeroOtherwise) {
     OwnedBlock dib(NewDib24(4, 4, [](int, int) { return kPaint; }));
     MemoryCanvas canvas(10, 10);
-    EXPECT_EQ(BlitDIB(canvas.dc(), 8, 8, 4, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 1)
-        << "partly inside";
+    EXPECT_EQ(BlitDIB(canvas.dc(), 8, 8, 4, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 1) << "partly inside";
     // Our stand-in answers the scan lines drawn; Win32 answers the source's
     // height even when the destination is clipped away or has no width.
     if (test_controls::Available()) {
         EXPECT_EQ(BlitDIB(canvas.dc(), 50, 50, 4, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0)
             << "wholly outside";
-        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 0, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0)
-            << "no width";
+        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 0, 4, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, 0), 0) << "no width";
     }
 }
 
@@ -266,17 +259,13 @@ TEST(BlitDIB, DrawsThroughTheGivenPaletteAndPutsTheEarlierOneBack) {
     MemoryCanvas canvas(1, 1);
     SelectPalette(canvas.dc(), earlier, FALSE);
 
-    EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 1, 1, dib.get(), given, 0, 0, -1, -1, SRCCOPY,
-                      DIB_PAL_COLORS),
-              1);
+    EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 1, 1, dib.get(), given, 0, 0, -1, -1, SRCCOPY, DIB_PAL_COLORS), 1);
     EXPECT_EQ(canvas.Pixel(0, 0), (Rgb{12, 34, 56}));
     EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), earlier);
 
     if (test_controls::Available()) {
         ScopedFault fault(PlatformCall::GlobalLock, 1);
-        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 1, 1, dib.get(), given, 0, 0, -1, -1, SRCCOPY,
-                          DIB_PAL_COLORS),
-                  0)
+        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 1, 1, dib.get(), given, 0, 0, -1, -1, SRCCOPY, DIB_PAL_COLORS), 0)
             << "the block cannot be locked";
         EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), earlier);
     }
@@ -307,8 +296,7 @@ TEST(BlitDIB, RefusesABlockThatDoesNotHoldWhatItsHeaderPromises) {
         SCOPED_TRACE(c.name);
         OwnedBlock dib(NewPackedDib(c.header, {}, std::vector<std::uint8_t>(c.bytesAfterHeader, 1)));
         MemoryCanvas canvas(4, 4);
-        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 2, 1, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, c.usage),
-                  c.answer);
+        EXPECT_EQ(BlitDIB(canvas.dc(), 0, 0, 2, 1, dib.get(), nullptr, 0, 0, -1, -1, SRCCOPY, c.usage), c.answer);
         if (c.answer == 0) {
             EXPECT_EQ(canvas.PaintedBox(), Box{});
         }

@@ -18,8 +18,7 @@ using test_controls::PlatformCall;
 const Rgb kPaint{200, 30, 60};
 
 // Takes over a new 24-bit block whose pixel x of stored row y is pixel(x, y).
-void Hold(DIBImage& image, std::int32_t width, std::int32_t height,
-          const std::function<Rgb(int, int)>& pixel) {
+void Hold(DIBImage& image, std::int32_t width, std::int32_t height, const std::function<Rgb(int, int)>& pixel) {
     ASSERT_EQ(image.AttachHandle(NewDib24(width, height, pixel)), 1);
 }
 
@@ -38,9 +37,9 @@ TEST(AspectFit, DividesBothSidesByTheLargerQuotientAndTruncates) {
     struct Case {
         std::int32_t width, height, boxWidth, boxHeight, fittedWidth, fittedHeight;
     };
-    for (const Case& c : {Case{200, 100, 100, 100, 100, 50}, Case{50, 25, 100, 100, 100, 50},
-                          Case{300, 200, 7, 7, 7, 4}, Case{9, 9, 7, 7, 6, 6},
-                          Case{1000, 3, 7, 7, 7, 0}, Case{100, 100, 100, 100, 100, 100}}) {
+    for (const Case& c :
+         {Case{200, 100, 100, 100, 100, 50}, Case{50, 25, 100, 100, 100, 50}, Case{300, 200, 7, 7, 7, 4},
+          Case{9, 9, 7, 7, 6, 6}, Case{1000, 3, 7, 7, 7, 0}, Case{100, 100, 100, 100, 100, 100}}) {
         std::int32_t width = -1, height = -1;
         ASSERT_TRUE(FitWithAspect(c.width, c.height, c.boxWidth, c.boxHeight, &width, &height));
         EXPECT_EQ(width, c.fittedWidth) << c.width << " x " << c.height;
@@ -58,11 +57,11 @@ TEST(Resample, GivesTheNewSizeInANewBottomUpBlock) {
         int keepAspect;
         std::int32_t resultWidth, resultHeight;
     };
-    for (const Case& c : {Case{200, 100, 100, 100, 1, 100, 50}, Case{200, 100, 100, 100, 0, 100, 100},
-                          Case{50, 25, 100, 100, 1, 100, 50}, Case{300, 200, 7, 7, 1, 7, 4},
-                          Case{9, 9, 7, 7, 1, 6, 6}}) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " to " << c.boxWidth
-                                          << " x " << c.boxHeight << ", keep " << c.keepAspect);
+    for (const Case& c :
+         {Case{200, 100, 100, 100, 1, 100, 50}, Case{200, 100, 100, 100, 0, 100, 100},
+          Case{50, 25, 100, 100, 1, 100, 50}, Case{300, 200, 7, 7, 1, 7, 4}, Case{9, 9, 7, 7, 1, 6, 6}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " to " << c.boxWidth << " x "
+                                          << c.boxHeight << ", keep " << c.keepAspect);
         DIBImage image;
         HoldPaint(image, c.width, c.height);
         HGLOBAL before = image.GetHandle();
@@ -120,12 +119,11 @@ TEST(Resample, RefusesAndLeavesTheImageAsItWas) {
         int keepAspect;
     };
     const BITMAPINFOHEADER picture = InfoHeader(4, 2, 24);
-    for (const Case& c : {Case{"8 bits", InfoHeader(4, 2, 8), 2, 2, 0},
-                          Case{"top-down", InfoHeader(4, -2, 24), 2, 2, 0},
-                          Case{"width 0", picture, 0, 2, 0}, Case{"negative height", picture, 2, -1, 0},
-                          Case{"box without width", picture, 0, 7, 1},
-                          Case{"box of negative height", picture, 7, -1, 1},
-                          Case{"thin fit", InfoHeader(1000, 3, 24), 7, 7, 1}}) {
+    for (const Case& c :
+         {Case{"8 bits", InfoHeader(4, 2, 8), 2, 2, 0}, Case{"top-down", InfoHeader(4, -2, 24), 2, 2, 0},
+          Case{"width 0", picture, 0, 2, 0}, Case{"negative height", picture, 2, -1, 0},
+          Case{"box without width", picture, 0, 7, 1}, Case{"box of negative height", picture, 7, -1, 1},
+          Case{"thin fit", InfoHeader(1000, 3, 24), 7, 7, 1}}) {
         SCOPED_TRACE(c.name);
         const std::size_t bytes = c.header.biSizeImage;
         DIBImage image;
@@ -156,18 +154,16 @@ TEST(Resample, EveryFailureLeavesNothingBehind) {
     // and its selection; the blit's lock; the capture's context, first block,
     // its lock, reallocation and second lock; the lock of the captured block;
     // selecting the bitmap out.
-    for (const Case& c : {Case{PlatformCall::GetDC, 1, 0, After::Unchanged},
-                          Case{PlatformCall::CreateCompatibleDC, 1, 0, After::Unchanged},
-                          Case{PlatformCall::CreateCompatibleBitmap, 1, 0, After::Unchanged},
-                          Case{PlatformCall::SelectObject, 1, 0, After::Unchanged},
-                          Case{PlatformCall::GlobalLock, 1, 1, After::Black},
-                          Case{PlatformCall::CreateCompatibleDC, 2, 0, After::Empty},
-                          Case{PlatformCall::GlobalAlloc, 1, 0, After::Empty},
-                          Case{PlatformCall::GlobalLock, 2, 0, After::Empty},
-                          Case{PlatformCall::GlobalReAlloc, 1, 0, After::Empty},
-                          Case{PlatformCall::GlobalLock, 3, 0, After::Empty},
-                          Case{PlatformCall::GlobalLock, 4, 0, After::Empty},
-                          Case{PlatformCall::SelectObject, 2, 1, After::Resampled}}) {
+    for (const Case& c :
+         {Case{PlatformCall::GetDC, 1, 0, After::Unchanged},
+          Case{PlatformCall::CreateCompatibleDC, 1, 0, After::Unchanged},
+          Case{PlatformCall::CreateCompatibleBitmap, 1, 0, After::Unchanged},
+          Case{PlatformCall::SelectObject, 1, 0, After::Unchanged}, Case{PlatformCall::GlobalLock, 1, 1, After::Black},
+          Case{PlatformCall::CreateCompatibleDC, 2, 0, After::Empty},
+          Case{PlatformCall::GlobalAlloc, 1, 0, After::Empty}, Case{PlatformCall::GlobalLock, 2, 0, After::Empty},
+          Case{PlatformCall::GlobalReAlloc, 1, 0, After::Empty}, Case{PlatformCall::GlobalLock, 3, 0, After::Empty},
+          Case{PlatformCall::GlobalLock, 4, 0, After::Empty},
+          Case{PlatformCall::SelectObject, 2, 1, After::Resampled}}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.call) << " #" << c.n);
         DIBImage image;
         HoldPaint(image, 8, 4);
@@ -181,8 +177,12 @@ TEST(Resample, EveryFailureLeavesNothingBehind) {
         EXPECT_EQ(test_controls::LiveGdiObjects(), live.objects);
         EXPECT_EQ(test_controls::LiveGlobalBlocks(), live.blocks - (c.after == After::Empty ? 1 : 0));
         switch (c.after) {
-            case After::Unchanged: EXPECT_EQ(image.GetHeader(), held); break;
-            case After::Empty: EXPECT_EQ(image.IsValid(), 0); break;
+            case After::Unchanged:
+                EXPECT_EQ(image.GetHeader(), held);
+                break;
+            case After::Empty:
+                EXPECT_EQ(image.IsValid(), 0);
+                break;
             case After::Resampled:
             case After::Black:
                 ASSERT_EQ(image.GetWidth(), 4);
@@ -195,8 +195,7 @@ TEST(Resample, EveryFailureLeavesNothingBehind) {
 TEST(CopyFrom, WithoutASizeCopiesTheWholeBlockByteForByte) {
     std::vector<RGBQUAD> colors = {{1, 2, 3, 0}, {4, 5, 6, 0}};
     DIBImage source;
-    ASSERT_EQ(source.AttachHandle(NewPackedDib(InfoHeader(5, 3, 8, 2), colors,
-                                               std::vector<std::uint8_t>(24, 9), 5)),
+    ASSERT_EQ(source.AttachHandle(NewPackedDib(InfoHeader(5, 3, 8, 2), colors, std::vector<std::uint8_t>(24, 9), 5)),
               1);
     HGLOBAL original = source.GetHandle();
     const std::vector<std::uint8_t> bytes = BlockBytes(original);
@@ -255,10 +254,8 @@ TEST(CopyFrom, EveryFailureLeavesTheImageEmptyAndTheSourceAlone) {
         int result;
     };
     for (const Case& c : {Case{PlatformCall::GlobalAlloc, 1, 0, 0}, Case{PlatformCall::GlobalLock, 1, 0, 0},
-                          Case{PlatformCall::GetDC, 1, 3, 0},
-                          Case{PlatformCall::CreateCompatibleBitmap, 1, 3, 0},
-                          Case{PlatformCall::CreateCompatibleDC, 2, 3, 0},
-                          Case{PlatformCall::SelectObject, 2, 3, 1}}) {
+                          Case{PlatformCall::GetDC, 1, 3, 0}, Case{PlatformCall::CreateCompatibleBitmap, 1, 3, 0},
+                          Case{PlatformCall::CreateCompatibleDC, 2, 3, 0}, Case{PlatformCall::SelectObject, 2, 3, 1}}) {
         SCOPED_TRACE(::testing::Message() << static_cast<int>(c.call) << " #" << c.n);
         DIBImage source;
         HoldPaint(source, 6, 6);
@@ -304,8 +301,7 @@ TEST(Draw, FlagsSizeAndPlaceThePictureInTheBox) {
         DIBImage image;
         HoldPaint(image, c.pictureWidth, c.pictureHeight);
         MemoryCanvas canvas(400, 300);
-        EXPECT_EQ(image.Draw(canvas.dc(), 100, 100, c.width, c.height, 0, 0, c.center, c.fit, 0, 0,
-                             0, 0, c.stretch),
+        EXPECT_EQ(image.Draw(canvas.dc(), 100, 100, c.width, c.height, 0, 0, c.center, c.fit, 0, 0, 0, 0, c.stretch),
                   1);
         EXPECT_EQ(canvas.PaintedBox(), c.drawn);
     }
@@ -387,8 +383,7 @@ TEST(Draw, MaskedImagesTakeTheirChannelsFromTheirMasks) {
     // counts them.
     BITMAPINFOHEADER header = InfoHeader(2, 1, 16, 3);
     header.biCompression = BI_BITFIELDS;
-    const std::vector<RGBQUAD> masks{RGBQUAD{0x00, 0xF8, 0, 0}, RGBQUAD{0xE0, 0x07, 0, 0},
-                                     RGBQUAD{0x1F, 0x00, 0, 0}};
+    const std::vector<RGBQUAD> masks{RGBQUAD{0x00, 0xF8, 0, 0}, RGBQUAD{0xE0, 0x07, 0, 0}, RGBQUAD{0x1F, 0x00, 0, 0}};
     DIBImage masked;
     ASSERT_EQ(masked.AttachHandle(NewPackedDib(header, masks, {0x00, 0xF8, 0x1F, 0x00})), 1);
     MemoryCanvas canvas(2, 1);

@@ -22,8 +22,7 @@ using test_controls::PlatformCall;
 
 Bytes TrueColourFile(std::int32_t height) {
     const std::uint32_t bits = 8 * AbsoluteRows(height);
-    return Join(
-        {FileHeaderBytes(54, 54 + bits), AsBytes(InfoHeader(2, height, 24)), Pattern(bits)});
+    return Join({FileHeaderBytes(54, 54 + bits), AsBytes(InfoHeader(2, height, 24)), Pattern(bits)});
 }
 
 class DIBImageFiles : public FileTest {};
@@ -39,9 +38,8 @@ TEST_F(DIBImageFiles, LoadFromFileReleasesTheHeldBlockFirstInEveryCase) {
         const char* fileName;
         int result;
     };
-    for (const Case& c :
-         {Case{"null name", nullptr, 0}, Case{"missing file", missing.c_str(), 0},
-          Case{"refused file", refused.c_str(), 0}, Case{"good file", good.c_str(), 1}}) {
+    for (const Case& c : {Case{"null name", nullptr, 0}, Case{"missing file", missing.c_str(), 0},
+                          Case{"refused file", refused.c_str(), 0}, Case{"good file", good.c_str(), 1}}) {
         SCOPED_TRACE(c.name);
         CountingImage image;
         image.Create(3, 3, 24);
@@ -53,8 +51,7 @@ TEST_F(DIBImageFiles, LoadFromFileReleasesTheHeldBlockFirstInEveryCase) {
         EXPECT_EQ(image.freeCalls, 1);
         EXPECT_EQ(image.IsValid(), c.result);
         if (test_controls::Available()) {
-            EXPECT_EQ(test_controls::LiveGlobalBlocks(), blocks - 1 + c.result)
-                << "the former block is released";
+            EXPECT_EQ(test_controls::LiveGlobalBlocks(), blocks - 1 + c.result) << "the former block is released";
         }
     }
 }
@@ -127,11 +124,11 @@ TEST_F(DIBImageFiles, BitFieldFilesComeBackWithTheirMasks) {
 
 // An encoder that answers as scripted and records how it was called.
 class ScriptedEncoder : public DIBImage {
-public:
+  public:
     ScriptedEncoder(int result, Bytes output) : result_(result), output_(std::move(output)) {}
 
-    int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1,
-                       std::int32_t option2, std::int32_t option3) override {
+    int EncodeToMemory(std::uint8_t** buffer, std::uint32_t* size, std::int32_t option1, std::int32_t option2,
+                       std::int32_t option3) override {
         ++calls;
         bufferOnEntry = *buffer;
         sizeOnEntry = *size;
@@ -149,7 +146,7 @@ public:
     std::uint32_t sizeOnEntry = 0;
     std::vector<std::int32_t> options;
 
-private:
+  private:
     int result_;
     Bytes output_;
 };

@@ -52,8 +52,8 @@ TEST(DIBImage, StrideRuleExamples) {
         std::int32_t width;
         std::uint32_t stride;
     };
-    for (const Case& c : {Case{24, 1, 4}, Case{24, 3, 12}, Case{24, 4, 12}, Case{8, 5, 8},
-                          Case{1, 33, 8}, Case{24, 0, 0}, Case{32, 7, 28}}) {
+    for (const Case& c : {Case{24, 1, 4}, Case{24, 3, 12}, Case{24, 4, 12}, Case{8, 5, 8}, Case{1, 33, 8},
+                          Case{24, 0, 0}, Case{32, 7, 28}}) {
         OwnedBlock block(NewPackedDib(InfoHeader(c.width, 1, c.bits), {}, {}, 64));
         DIBImage image;
         image.AttachHandle(block.get());
@@ -70,16 +70,14 @@ TEST(DIBImage, BitsFollowTheHeaderAndTheColourTableAsStored) {
         std::uint16_t bitCount;
         std::ptrdiff_t bitsOffset;
     };
-    for (const Case& c : {Case{40, 256, 8, 1064}, Case{40, 0, 8, 40}, Case{40, 0, 24, 40},
-                          Case{124, 2, 24, 132}}) {
+    for (const Case& c : {Case{40, 256, 8, 1064}, Case{40, 0, 8, 40}, Case{40, 0, 24, 40}, Case{124, 2, 24, 132}}) {
         BITMAPINFOHEADER header = InfoHeader(4, 2, c.bitCount, c.clrUsed);
         header.biSize = c.biSize;
         std::vector<RGBQUAD> colors(c.clrUsed);
         OwnedBlock block(NewPackedDib(header, colors, std::vector<std::uint8_t>(24)));
         DIBImage image;
         ASSERT_TRUE(image.AttachHandle(block.get()));
-        EXPECT_EQ(image.GetBits() - reinterpret_cast<std::uint8_t*>(image.GetHeader()),
-                  c.bitsOffset);
+        EXPECT_EQ(image.GetBits() - reinterpret_cast<std::uint8_t*>(image.GetHeader()), c.bitsOffset);
         image.Detach();
         GlobalUnlock(block.get());
     }
@@ -96,14 +94,14 @@ TEST(DIBImage, TopDownBlockReportsItsHeightAndHasNoRows) {
 
 // A PixelImage that keeps the default GetRow over given answers.
 class FixedRows : public PixelImage {
-public:
+  public:
     FixedRows(std::uint8_t* bits, std::uint32_t stride, std::int32_t height)
         : bits_(bits), stride_(stride), height_(height) {}
     std::uint8_t* GetBits() override { return bits_; }
     std::uint32_t GetRowStride() override { return stride_; }
     std::int32_t GetHeight() override { return height_; }
 
-private:
+  private:
     std::uint8_t* bits_;
     std::uint32_t stride_;
     std::int32_t height_;
@@ -240,8 +238,7 @@ TEST(DIBImage, CreateBuildsAZeroedBlankImage) {
     EXPECT_EQ(header->biClrImportant, 0u);
     EXPECT_EQ(image.GetRowStride(), 12u);
     EXPECT_EQ(LockCount(image.GetHandle()), 1u);
-    EXPECT_EQ(std::vector<std::uint8_t>(image.GetBits(), image.GetBits() + 24),
-              std::vector<std::uint8_t>(24, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.GetBits(), image.GetBits() + 24), std::vector<std::uint8_t>(24, 0));
 }
 
 TEST(DIBImage, CreateAtOtherSizes) {
@@ -280,8 +277,8 @@ TEST(DIBImage, CreateRefusesWhatCannotBeLaidOut) {
         std::int32_t width, height;
         std::uint16_t bits;
     };
-    for (const Case& c : {Case{-1, 2, 24}, Case{2, -1, 24}, Case{0x7FFFFFFF, 1, 24},
-                          Case{100000, 100000, 24}, Case{65536, 65536, 8}}) {
+    for (const Case& c :
+         {Case{-1, 2, 24}, Case{2, -1, 24}, Case{0x7FFFFFFF, 1, 24}, Case{100000, 100000, 24}, Case{65536, 65536, 8}}) {
         DIBImage image;
         image.Create(2, 2, 24);
         image.Create(c.width, c.height, c.bits);

@@ -27,8 +27,7 @@ Rgb Letter(char letter) {
 HGLOBAL NewLetterDib(const std::vector<std::string>& rows) {
     const int height = static_cast<int>(rows.size());
     const int width = height == 0 ? 0 : static_cast<int>(rows[0].size());
-    return NewDib24(width, height,
-                    [&](int x, int y) { return Letter(rows[height - 1 - y][x]); });
+    return NewDib24(width, height, [&](int x, int y) { return Letter(rows[height - 1 - y][x]); });
 }
 
 // What a 24-bit block shows, from top to bottom; '?' for a pixel that is no
@@ -54,7 +53,7 @@ std::vector<std::string> ShownRows(HGLOBAL dib) {
 
 // Counts the calls that the transforms make through the table.
 class CountingImage : public DIBImage {
-public:
+  public:
     void Free() override {
         ++freeCalls;
         blocksAtFree = test_controls::LiveGlobalBlocks();
@@ -240,8 +239,7 @@ TEST(Rotate, KeepsAHeaderLongerThanFortyBytes) {
         LockedBlock locked(block.get());
         for (int i = 40; i < 124; ++i) locked.bytes()[i] = static_cast<std::uint8_t>(i);
         std::uint8_t* bits = locked.bytes() + 124;
-        const Rgb letters[] = {Letter('S'), Letter('T'), Letter('U'), Letter('P'), Letter('Q'),
-                               Letter('R')};
+        const Rgb letters[] = {Letter('S'), Letter('T'), Letter('U'), Letter('P'), Letter('Q'), Letter('R')};
         for (int i = 0; i < 6; ++i) {
             std::uint8_t* p = bits + (i / 3) * 12 + 3 * (i % 3);
             p[0] = letters[i].blue;
@@ -315,8 +313,7 @@ TEST(Invert, EveryRowOfAWiderPicture) {
         for (int x = 0; x < 3; ++x) {
             const Rgb letter = Letter(static_cast<char>('A' + 3 * (2 - y) + x));
             EXPECT_EQ(PixelAt(image.GetHandle(), x, y),
-                      (Rgb{std::uint8_t(~letter.red), std::uint8_t(~letter.green),
-                           std::uint8_t(~letter.blue)}));
+                      (Rgb{std::uint8_t(~letter.red), std::uint8_t(~letter.green), std::uint8_t(~letter.blue)}));
         }
     }
 }
@@ -357,8 +354,7 @@ HGLOBAL NewNumberedRows(int rows, int width = 5) {
     const std::uint32_t stride = RowStride(8, width);
     std::vector<std::uint8_t> bits;
     for (int r = 0; r < rows; ++r) bits.insert(bits.end(), stride, static_cast<std::uint8_t>(r + 1));
-    return NewPackedDib(InfoHeader(width, rows, 8, 2), {RGBQUAD{1, 1, 1, 0}, RGBQUAD{2, 2, 2, 0}},
-                        bits);
+    return NewPackedDib(InfoHeader(width, rows, 8, 2), {RGBQUAD{1, 1, 1, 0}, RGBQUAD{2, 2, 2, 0}}, bits);
 }
 
 std::vector<std::uint8_t> RowNumbers(DIBImage& image) {
@@ -388,8 +384,7 @@ TEST(FlipVertical, ExchangesWholeRowsPaddingIncluded) {
         ASSERT_EQ(image.FlipVertical(), 1);
         EXPECT_EQ(RowNumbers(image), c.after);
         EXPECT_EQ(image.GetHandle(), block.get());
-        EXPECT_EQ(std::memcmp(image.GetHeader(), before.data(), 48), 0)
-            << "header and colour table stay";
+        EXPECT_EQ(std::memcmp(image.GetHeader(), before.data(), 48), 0) << "header and colour table stay";
         ASSERT_EQ(image.FlipVertical(), 1);
         EXPECT_EQ(BlockBytes(block.get()), before);
         image.Detach();
@@ -443,7 +438,7 @@ TEST(Transforms, RefuseBlocksTheyCannotWalk) {
 // A derived image that claims more rows than its header: the transforms walk
 // by its answers, and refuse when those would leave the block.
 class TallerThanItsBlock : public DIBImage {
-public:
+  public:
     std::int32_t GetHeight() override { return DIBImage::GetHeight() + 1; }
 };
 

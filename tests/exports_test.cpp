@@ -32,9 +32,12 @@ HGLOBAL SingleColour(Rgb colour, int width = 4, int height = 4) {
 // Calls one export by number: 0 combined stretch, 1 per-channel, 2 midtones.
 EnhanceResult CallExport(int which, HGLOBAL dib) {
     switch (which) {
-        case 0: return ZREnhanceDIB(dib, 5);
-        case 1: return ZUZuvizEnhanceDIB(dib, 5);
-        default: return ZRAdjustMidtonesForDIB(dib, 50, 50, 50);
+        case 0:
+            return ZREnhanceDIB(dib, 5);
+        case 1:
+            return ZUZuvizEnhanceDIB(dib, 5);
+        default:
+            return ZRAdjustMidtonesForDIB(dib, 50, 50, 50);
     }
 }
 
@@ -146,9 +149,7 @@ TEST(Exports, OneColourEverywhere) {
 }
 
 TEST(Exports, EmptyBlueChannelFailsThePerChannelStretch) {
-    OwnedBlock dib(NewDib24(8, 8, [](int x, int y) {
-        return Rgb{std::uint8_t(20 * x), std::uint8_t(10 * y + 5), 0};
-    }));
+    OwnedBlock dib(NewDib24(8, 8, [](int x, int y) { return Rgb{std::uint8_t(20 * x), std::uint8_t(10 * y + 5), 0}; }));
     const std::vector<std::uint8_t> before = BlockBytes(dib.get());
     EXPECT_EQ(ZUZuvizEnhanceDIB(dib.get(), 1), ZR_CurveFailed);
     EXPECT_EQ(BlockBytes(dib.get()), before);
@@ -158,8 +159,7 @@ TEST(Exports, HeadersWithoutRowsGiveNoHistogram) {
     for (auto header : {InfoHeader(4, -4, 24), InfoHeader(4, 0, 24), InfoHeader(0, 4, 24)}) {
         OwnedBlock dib(NewPackedDib(header, {}, std::vector<std::uint8_t>(48)));
         for (int which = 0; which < 3; ++which) {
-            EXPECT_EQ(CallExport(which, dib.get()), ZR_NoHistogram)
-                << header.biWidth << " x " << header.biHeight;
+            EXPECT_EQ(CallExport(which, dib.get()), ZR_NoHistogram) << header.biWidth << " x " << header.biHeight;
         }
         EXPECT_EQ(LockCount(dib.get()), 3u);
     }
@@ -174,8 +174,7 @@ TEST(Exports, BlocksThatAreNot24BitOrShortAreRefused) {
         BITMAPINFOHEADER header;
         std::size_t bits;
     };
-    for (const Case& c : {Case{"8-bit", InfoHeader(7, 3, 8), 24},
-                          Case{"32-bit", InfoHeader(2, 2, 32), 16},
+    for (const Case& c : {Case{"8-bit", InfoHeader(7, 3, 8), 24}, Case{"32-bit", InfoHeader(2, 2, 32), 16},
                           Case{"shorter than its header", claimsMore, 24 * 8 - 1}}) {
         OwnedBlock dib(NewPackedDib(c.header, {}, std::vector<std::uint8_t>(c.bits, 77)));
         const std::vector<std::uint8_t> before = BlockBytes(dib.get());
@@ -232,7 +231,11 @@ TEST(Exports, EveryResultButBadImageLeavesOneMoreLockAndTheSameBlock) {
         {"Ok", [] { return Gradient(); }, 0, ZR_Ok},
         {"BadLevel", [] { return Gradient(); }, 3, ZR_BadLevel},
         {"NoHistogram", [] { return NewPackedDib(InfoHeader(3, 0, 24), {}, {}); }, 1, ZR_NoHistogram},
-        {"CurveFailed", [] { return SingleColour({1, 1, 1}); }, 1, ZR_CurveFailed},
+        {"CurveFailed",
+         [] {
+             return SingleColour({1, 1, 1});
+         },
+         1, ZR_CurveFailed},
     };
     for (const Case& c : cases) {
         OwnedBlock dib(c.make());

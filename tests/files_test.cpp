@@ -19,8 +19,7 @@ HANDLE Open(const std::string& path, DWORD access, DWORD disposition) {
 }
 
 HANDLE OpenForReading(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 class Files : public FileTest {};
@@ -31,8 +30,7 @@ TEST_F(Files, CreateAlwaysCreatesOrEmptiesAndOpenExistingReadsBack) {
         HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         DWORD written = 0;
-        EXPECT_TRUE(
-            WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+        EXPECT_TRUE(WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
         EXPECT_EQ(written, content.size());
         EXPECT_TRUE(CloseHandle(file));
         EXPECT_EQ(ReadFileBytes(path), content) << "a longer file before is emptied first";
@@ -80,8 +78,7 @@ TEST_F(Files, FilePointerMovesFromTheStartTheCurrentPositionOrTheEnd) {
 
 TEST_F(Files, OpeningFailsForMissingFilesFoldersAndBadNames) {
     EXPECT_EQ(OpenForReading(Path("missing.bin")), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Open(Path("no-such-folder/f.bin"), GENERIC_WRITE, CREATE_ALWAYS),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(Path("no-such-folder/f.bin"), GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(OpenForReading(Path("")), INVALID_HANDLE_VALUE) << "a folder";
     EXPECT_EQ(Open("", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
     EXPECT_EQ(test_controls::LiveFileHandles(), 0u);
@@ -89,8 +86,7 @@ TEST_F(Files, OpeningFailsForMissingFilesFoldersAndBadNames) {
 
 TEST_F(Files, NullNamesAndUnusableHandlesFailCleanly) {
     ZUZUVIZ_REQUIRE_STAND_IN();
-    EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(Open(Path("f.bin"), GENERIC_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE)
         << "emptying a file needs write access";
     EXPECT_FALSE(FileExists(Path("f.bin")));

@@ -59,10 +59,10 @@ Picture Picture24(int width, int height, const std::function<Rgb(int, int)>& pix
     return MakePicture(InfoHeader(width, height, 24), {}, bits);
 }
 
-int Stretch(HDC dc, const Picture& picture, int destX, int destY, int destWidth, int destHeight,
-            int srcX, int srcY, int srcWidth, int srcHeight, UINT usage = DIB_RGB_COLORS) {
-    return StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight,
-                         picture.bits(), picture.info(), usage, SRCCOPY);
+int Stretch(HDC dc, const Picture& picture, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY,
+            int srcWidth, int srcHeight, UINT usage = DIB_RGB_COLORS) {
+    return StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight, picture.bits(),
+                         picture.info(), usage, SRCCOPY);
 }
 
 TEST(Gdi, MemoryContextSelectsABitmapAndAnswersWhatItReplaced) {
@@ -146,16 +146,15 @@ TEST(Gdi, StaleUnknownAndWrongKindHandlesFailCleanly) {
         EXPECT_FALSE(MoveToEx(dc, 1, 1, nullptr));
         EXPECT_FALSE(LineTo(dc, 1, 1));
         EXPECT_EQ(Stretch(dc, picture, 0, 0, 1, 1, 0, 0, 1, 1), 0);
-        EXPECT_EQ(SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE),
-                  nullptr);
+        EXPECT_EQ(SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE), nullptr);
     }
     HDC memory = CreateCompatibleDC(nullptr);
     EXPECT_FALSE(DeleteObject(deleted));
     EXPECT_EQ(GetObjectA(deleted, sizeof description, &description), 0);
     EXPECT_EQ(SelectObject(memory, deleted), nullptr);
     EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(memory))) << "a context is no object";
-    EXPECT_EQ(GetDIBits(memory, reinterpret_cast<HBITMAP>(pen), 0, 2, bits,
-                        reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS),
+    EXPECT_EQ(GetDIBits(memory, reinterpret_cast<HBITMAP>(pen), 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&header),
+                        DIB_RGB_COLORS),
               0);
     EXPECT_EQ(SelectObject(memory, GetStockObject(DEFAULT_PALETTE)), nullptr)
         << "palettes are selected with SelectPalette";
@@ -171,11 +170,27 @@ TEST(Gdi, TestControlsFailTheNthCallOnly) {
         std::function<bool()> succeeds;  // makes the call and cleans up after it
     };
     const Case cases[] = {
-        {PlatformCall::GetDC, [] { HDC dc = GetDC(nullptr); return dc != nullptr && ReleaseDC(nullptr, dc); }},
-        {PlatformCall::CreateCompatibleDC, [] { HDC dc = CreateCompatibleDC(nullptr); return dc != nullptr && DeleteDC(dc); }},
-        {PlatformCall::CreateCompatibleBitmap, [screen] { HBITMAP b = CreateCompatibleBitmap(screen, 1, 1); return b != nullptr && DeleteObject(b); }},
+        {PlatformCall::GetDC,
+         [] {
+             HDC dc = GetDC(nullptr);
+             return dc != nullptr && ReleaseDC(nullptr, dc);
+         }},
+        {PlatformCall::CreateCompatibleDC,
+         [] {
+             HDC dc = CreateCompatibleDC(nullptr);
+             return dc != nullptr && DeleteDC(dc);
+         }},
+        {PlatformCall::CreateCompatibleBitmap,
+         [screen] {
+             HBITMAP b = CreateCompatibleBitmap(screen, 1, 1);
+             return b != nullptr && DeleteObject(b);
+         }},
         {PlatformCall::SelectObject, [screen] { return SelectObject(screen, GetStockObject(BLACK_PEN)) != nullptr; }},
-        {PlatformCall::CreatePen, [] { HPEN pen = CreatePen(PS_SOLID, 1, 0); return pen != nullptr && DeleteObject(pen); }},
+        {PlatformCall::CreatePen,
+         [] {
+             HPEN pen = CreatePen(PS_SOLID, 1, 0);
+             return pen != nullptr && DeleteObject(pen);
+         }},
     };
     const std::size_t contexts = test_controls::LiveDeviceContexts();
     const std::size_t objects = test_controls::LiveGdiObjects();
@@ -198,11 +213,9 @@ TEST(Gdi, PatBltPaintsWithTheBrushByARasterOperationWithoutSource) {
         bool paints;
         Rgb expected;
     };
-    for (const Case& c : {Case{PATCOPY, true, {128, 128, 128}},
-                          Case{PATINVERT, true, {10 ^ 128, 200 ^ 128, 60 ^ 128}},
+    for (const Case& c : {Case{PATCOPY, true, {128, 128, 128}}, Case{PATINVERT, true, {10 ^ 128, 200 ^ 128, 60 ^ 128}},
                           Case{DSTINVERT, true, {245, 55, 195}}, Case{BLACKNESS, true, kBlack},
-                          Case{WHITENESS, true, kWhite}, Case{SRCCOPY, false, start},
-                          Case{PATPAINT, false, start}}) {
+                          Case{WHITENESS, true, kWhite}, Case{SRCCOPY, false, start}, Case{PATPAINT, false, start}}) {
         SCOPED_TRACE(c.rop);
         MemoryCanvas canvas(4, 2);
         HBRUSH paint = CreateSolidBrush(RGB(start.red, start.green, start.blue));
@@ -265,19 +278,48 @@ std::vector<FormatCase> FormatCases() {
         {"4 bits", InfoHeader(2, 2, 4, 16), Quads(sixteen), {0x37, 0, 0, 0, 0x9F, 0, 0, 0}, p, q, r, s},
         {"8 bits", InfoHeader(2, 2, 8, 4), Quads({q, s, p, r}), {2, 0, 0, 0, 3, 1, 0, 0}, p, q, r, s},
         // 5-5-5 values widen by repeating their top bits: 31 -> 255, 16 -> 132, 4 -> 33.
-        {"16 bits", InfoHeader(2, 2, 16), {}, {0x04, 0x7C, 0xE8, 0x03, 0x10, 0x42, 0x1F, 0x11},
-         Rgb{255, 0, 33}, Rgb{0, 255, 66}, Rgb{132, 132, 132}, Rgb{33, 66, 255}},
-        {"24 bits", InfoHeader(2, 2, 24), {}, {20, 10, 200, 30, 200, 10, 0, 0, 220, 40, 30, 90, 90, 90, 0, 0},
-         p, q, r, s},
-        {"32 bits", InfoHeader(2, 2, 32), {}, {20, 10, 200, 9, 30, 200, 10, 9, 220, 40, 30, 9, 90, 90, 90, 9},
-         p, q, r, s},
+        {"16 bits",
+         InfoHeader(2, 2, 16),
+         {},
+         {0x04, 0x7C, 0xE8, 0x03, 0x10, 0x42, 0x1F, 0x11},
+         Rgb{255, 0, 33},
+         Rgb{0, 255, 66},
+         Rgb{132, 132, 132},
+         Rgb{33, 66, 255}},
+        {"24 bits",
+         InfoHeader(2, 2, 24),
+         {},
+         {20, 10, 200, 30, 200, 10, 0, 0, 220, 40, 30, 90, 90, 90, 0, 0},
+         p,
+         q,
+         r,
+         s},
+        {"32 bits",
+         InfoHeader(2, 2, 32),
+         {},
+         {20, 10, 200, 9, 30, 200, 10, 9, 220, 40, 30, 9, 90, 90, 90, 9},
+         p,
+         q,
+         r,
+         s},
         // 5-6-5 masks: the six green bits of 32 widen to 130.
-        {"16 bits, 5-6-5 masks", MaskedHeader(2, 2, 16), Masks(0xF800, 0x07E0, 0x001F),
-         {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x84, 0x1F, 0x00}, Rgb{255, 0, 0}, Rgb{0, 255, 0},
-         Rgb{132, 130, 132}, Rgb{0, 0, 255}},
+        {"16 bits, 5-6-5 masks",
+         MaskedHeader(2, 2, 16),
+         Masks(0xF800, 0x07E0, 0x001F),
+         {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x84, 0x1F, 0x00},
+         Rgb{255, 0, 0},
+         Rgb{0, 255, 0},
+         Rgb{132, 130, 132},
+         Rgb{0, 0, 255}},
         // Red in the lowest byte: the masks decide, not the byte order.
-        {"32 bits, masks", MaskedHeader(2, 2, 32), Masks(0x000000FF, 0x0000FF00, 0x00FF0000),
-         {200, 10, 20, 9, 10, 200, 30, 9, 30, 40, 220, 9, 90, 90, 90, 9}, p, q, r, s},
+        {"32 bits, masks",
+         MaskedHeader(2, 2, 32),
+         Masks(0x000000FF, 0x0000FF00, 0x00FF0000),
+         {200, 10, 20, 9, 10, 200, 30, 9, 30, 40, 220, 9, 90, 90, 90, 9},
+         p,
+         q,
+         r,
+         s},
     };
 }
 
@@ -357,13 +399,12 @@ TEST(Gdi, SizesOfOppositeSignMirror) {
     };
     for (const Case& c : {Case{&row, 0, 0, 3, 1, 0, 0, 3, 1, false}, Case{&row, 3, 0, -3, 1, 0, 0, 3, 1, true},
                           Case{&row, 0, 0, 3, 1, 3, 0, -3, 1, true}, Case{&row, 3, 0, -3, 1, 3, 0, -3, 1, false},
-                          Case{&column, 0, 0, 1, 3, 0, 0, 1, 3, false},
-                          Case{&column, 0, 3, 1, -3, 0, 0, 1, 3, true}}) {
-        SCOPED_TRACE(::testing::Message() << c.destWidth << " x " << c.destHeight << " from "
-                                        << c.srcWidth << " x " << c.srcHeight);
+                          Case{&column, 0, 0, 1, 3, 0, 0, 1, 3, false}, Case{&column, 0, 3, 1, -3, 0, 0, 1, 3, true}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.destWidth << " x " << c.destHeight << " from " << c.srcWidth << " x " << c.srcHeight);
         MemoryCanvas canvas(3, 3);
-        EXPECT_GT(Stretch(canvas.dc(), *c.picture, c.destX, c.destY, c.destWidth, c.destHeight,
-                          c.srcX, c.srcY, c.srcWidth, c.srcHeight),
+        EXPECT_GT(Stretch(canvas.dc(), *c.picture, c.destX, c.destY, c.destWidth, c.destHeight, c.srcX, c.srcY,
+                          c.srcWidth, c.srcHeight),
                   0);
         const bool across = c.picture == &row;
         const Rgb first = canvas.Pixel(0, 0);
@@ -388,8 +429,7 @@ TEST(Gdi, StretchDIBitsClipsToTheTargetBitmap) {
 
 TEST(Gdi, HalftoneAveragesTheCoveredAreaAndColorOnColorDropsPixels) {
     ZUZUVIZ_REQUIRE_STAND_IN();
-    const Picture checkerboard =
-        Picture24(4, 4, [](int x, int y) { return (x + y) % 2 == 0 ? kBlack : kWhite; });
+    const Picture checkerboard = Picture24(4, 4, [](int x, int y) { return (x + y) % 2 == 0 ? kBlack : kWhite; });
     MemoryCanvas canvas(2, 2);
     SetStretchBltMode(canvas.dc(), COLORONCOLOR);
     Stretch(canvas.dc(), checkerboard, 0, 0, 2, 2, 0, 0, 4, 4);
@@ -416,14 +456,15 @@ TEST(Gdi, StretchDIBitsRefusesWhatItCannotDraw) {
         std::function<void(Picture&)> spoil;
         UINT usage;
     };
-    for (const Case& c : {Case{"core header size", [](Picture& p) { p.header().biSize = 12; }, DIB_RGB_COLORS},
-                          Case{"2 bits", [](Picture& p) { p.header().biBitCount = 2; }, DIB_RGB_COLORS},
-                          Case{"run-length", [](Picture& p) { p.header().biCompression = BI_RLE8; }, DIB_RGB_COLORS},
-                          Case{"bit fields at 24 bits", [](Picture& p) { p.header().biCompression = BI_BITFIELDS; }, DIB_RGB_COLORS},
-                          Case{"width 0", [](Picture& p) { p.header().biWidth = 0; }, DIB_RGB_COLORS},
-                          Case{"height 0", [](Picture& p) { p.header().biHeight = 0; }, DIB_RGB_COLORS},
-                          Case{"rows beyond 32 bits", [](Picture& p) { p.header().biWidth = 0x7FFFFFFF; }, DIB_RGB_COLORS},
-                          Case{"usage", [](Picture&) {}, 2}}) {
+    for (const Case& c :
+         {Case{"core header size", [](Picture& p) { p.header().biSize = 12; }, DIB_RGB_COLORS},
+          Case{"2 bits", [](Picture& p) { p.header().biBitCount = 2; }, DIB_RGB_COLORS},
+          Case{"run-length", [](Picture& p) { p.header().biCompression = BI_RLE8; }, DIB_RGB_COLORS},
+          Case{"bit fields at 24 bits", [](Picture& p) { p.header().biCompression = BI_BITFIELDS; }, DIB_RGB_COLORS},
+          Case{"width 0", [](Picture& p) { p.header().biWidth = 0; }, DIB_RGB_COLORS},
+          Case{"height 0", [](Picture& p) { p.header().biHeight = 0; }, DIB_RGB_COLORS},
+          Case{"rows beyond 32 bits", [](Picture& p) { p.header().biWidth = 0x7FFFFFFF; }, DIB_RGB_COLORS},
+          Case{"usage", [](Picture&) {}, 2}}) {
         SCOPED_TRACE(c.name);
         Picture spoilt = good;
         c.spoil(spoilt);
@@ -448,25 +489,20 @@ TEST(Gdi, GetDIBitsDescribesFirstThenWritesRowsBottomFirst) {
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
     HDC dc = CreateCompatibleDC(nullptr);
-    ASSERT_NE(GetDIBits(dc, canvas.bitmap(), 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&header),
-                        DIB_RGB_COLORS),
-              0);
+    ASSERT_NE(GetDIBits(dc, canvas.bitmap(), 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS), 0);
     EXPECT_EQ(header.biWidth, 3);
     EXPECT_EQ(header.biHeight, 2);
     EXPECT_EQ(header.biPlanes, 1);
 
     header = InfoHeader(3, 2, 24);
     header.biSizeImage = 0;
-    ASSERT_NE(GetDIBits(dc, canvas.bitmap(), 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&header),
-                        DIB_RGB_COLORS),
-              0);
+    ASSERT_NE(GetDIBits(dc, canvas.bitmap(), 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS), 0);
     EXPECT_EQ(header.biSizeImage, 24u);
     std::vector<std::uint8_t> bits(24, 0xEE);
-    EXPECT_EQ(GetDIBits(dc, canvas.bitmap(), 0, 2, bits.data(), reinterpret_cast<BITMAPINFO*>(&header),
-                        DIB_RGB_COLORS),
+    EXPECT_EQ(GetDIBits(dc, canvas.bitmap(), 0, 2, bits.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS),
               2);
-    const std::vector<std::uint8_t> expected = {0,   0,   0,   255, 255, 255, 230, 240, 250, 0, 0, 0,
-                                                0,   0,   255, 0,   255, 0,   255, 0,   0,   0, 0, 0};
+    const std::vector<std::uint8_t> expected = {0, 0, 0,   255, 255, 255, 230, 240, 250, 0, 0, 0,
+                                                0, 0, 255, 0,   255, 0,   255, 0,   0,   0, 0, 0};
     EXPECT_EQ(bits, expected) << "the bottom row first, rows padded with zeros";
     DeleteDC(dc);
 }
@@ -503,15 +539,14 @@ TEST(Gdi, GetDIBitsConvertsToTheBitCountAskedThroughThePalette) {
         std::memcpy(info.data(), &header, sizeof header);
         const std::uint32_t stride = RowStride(c.bitCount, 3);
         std::vector<std::uint8_t> bits(2 * stride);
-        ASSERT_EQ(GetDIBits(dc, canvas.bitmap(), 0, 2, bits.data(),
-                            reinterpret_cast<BITMAPINFO*>(info.data()), c.usage),
-                  2);
+        ASSERT_EQ(
+            GetDIBits(dc, canvas.bitmap(), 0, 2, bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()), c.usage), 2);
         EXPECT_EQ(std::vector<std::uint8_t>(bits.begin(), bits.begin() + stride), c.bottomRow);
-        EXPECT_EQ(std::vector<std::uint8_t>(info.begin() + 40, info.begin() + 40 + c.tableStart.size()),
-                  c.tableStart);
+        EXPECT_EQ(std::vector<std::uint8_t>(info.begin() + 40, info.begin() + 40 + c.tableStart.size()), c.tableStart);
         if (c.bitCount == 8 && c.usage == DIB_RGB_COLORS) {
             EXPECT_EQ(std::vector<std::uint8_t>(bits.begin() + stride, bits.begin() + stride + 3),
-                      (std::vector<std::uint8_t>{13, 14, 16})) << "the top row";
+                      (std::vector<std::uint8_t>{13, 14, 16}))
+                << "the top row";
         }
         DeleteDC(dc);
         if (palette != nullptr) DeleteObject(palette);

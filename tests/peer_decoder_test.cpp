@@ -70,7 +70,7 @@ std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
 // A Python that can import Pillow, and the adaptor script it runs.
 class Peer {
-public:
+  public:
     static const Peer& Find() {
         static const Peer peer;
         return peer;
@@ -80,11 +80,10 @@ public:
     const std::string& reason() const { return reason_; }
 
     bool Run(const std::string& arguments) const {
-        return std::system((Quoted(python_) + " " + Quoted(script_) + " " + arguments).c_str()) ==
-               0;
+        return std::system((Quoted(python_) + " " + Quoted(script_) + " " + arguments).c_str()) == 0;
     }
 
-private:
+  private:
     Peer() {
 #ifndef ZUZUVIZ_PEER_SCRIPT
         reason_ = "the Pillow peer check is not built on this platform";
@@ -105,7 +104,7 @@ private:
 };
 
 class PeerDecoder : public FileTest {
-protected:
+  protected:
     void SetUp() override {
         FileTest::SetUp();
         if (!Peer::Find().available()) GTEST_SKIP() << Peer::Find().reason();
@@ -137,8 +136,7 @@ protected:
     std::string Encode(const std::string& mode, int width, int height, const Bytes& pixels) {
         const std::string raw = Path("encode.raw");
         const std::string bmp = Path("pillow-" + mode + ".bmp");
-        const std::string line =
-            mode + " " + std::to_string(width) + " " + std::to_string(height) + "\n";
+        const std::string line = mode + " " + std::to_string(width) + " " + std::to_string(height) + "\n";
         WriteFileBytes(raw, Join({Bytes(line.begin(), line.end()), pixels}));
         EXPECT_TRUE(Peer::Find().Run("encode " + Quoted(raw) + " " + Quoted(bmp)));
         return bmp;
@@ -147,8 +145,7 @@ protected:
 
 TEST_F(PeerDecoder, PillowDecodesOurFilesToThePixelsWeWrote) {
     const std::string coreFile = Path("core.bmp");
-    WriteFileBytes(coreFile, Join({FileHeaderBytes(0), CoreHeaderBytes(5, 3, 8), TripleTable(256),
-                                   Pattern(24, 200)}));
+    WriteFileBytes(coreFile, Join({FileHeaderBytes(0), CoreHeaderBytes(5, 3, 8), TripleTable(256), Pattern(24, 200)}));
     BITMAPINFOHEADER sixteen = InfoHeader(5, 3, 8, 16);
     Bytes sixteenIndices = Pattern(24, 3);
     for (std::uint8_t& index : sixteenIndices) index &= 0x0F;
@@ -161,24 +158,16 @@ TEST_F(PeerDecoder, PillowDecodesOurFilesToThePixelsWeWrote) {
         {"24 bits, padded rows",
          [] {
              return NewDib24(3, 2, [](int x, int y) {
-                 return Rgb{std::uint8_t(40 * x + 1), std::uint8_t(90 * y + 7),
-                            std::uint8_t(x * y + 200)};
+                 return Rgb{std::uint8_t(40 * x + 1), std::uint8_t(90 * y + 7), std::uint8_t(x * y + 200)};
              });
          }},
-        {"24 bits, top-down",
-         [] { return NewPackedDib(InfoHeader(2, -3, 24), {}, Pattern(24, 9)); }},
+        {"24 bits, top-down", [] { return NewPackedDib(InfoHeader(2, -3, 24), {}, Pattern(24, 9)); }},
         {"8 bits, 256 entries",
-         [] {
-             return NewPackedDib(InfoHeader(5, 3, 8, 256), Quads(QuadTable(256)), Pattern(24, 5));
-         }},
-        {"8 bits, 16 entries",
-         [&] { return NewPackedDib(sixteen, Quads(QuadTable(16)), sixteenIndices); }},
+         [] { return NewPackedDib(InfoHeader(5, 3, 8, 256), Quads(QuadTable(256)), Pattern(24, 5)); }},
+        {"8 bits, 16 entries", [&] { return NewPackedDib(sixteen, Quads(QuadTable(16)), sixteenIndices); }},
         {"1 bit, padded rows",
-         [] {
-             return NewPackedDib(InfoHeader(9, 3, 1, 2), Quads(QuadTable(2)), Pattern(12, 0x5A));
-         }},
-        {"core header read and saved again", [&] { return LoadDIBFromFile(coreFile.c_str()); },
-         coreFile},
+         [] { return NewPackedDib(InfoHeader(9, 3, 1, 2), Quads(QuadTable(2)), Pattern(12, 0x5A)); }},
+        {"core header read and saved again", [&] { return LoadDIBFromFile(coreFile.c_str()); }, coreFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

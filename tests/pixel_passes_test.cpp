@@ -44,8 +44,7 @@ TEST(PixelPasses, HistogramCounterMatchesTheReferenceLoop) {
         for (int width = 1; width <= 70; ++width) {
             for (bool runs : {false, true}) {
                 const int rows = 3;
-                std::vector<std::uint8_t> pixels =
-                    RandomBytes(std::size_t(width) * rows * l.layout.step, random, runs);
+                std::vector<std::uint8_t> pixels = RandomBytes(std::size_t(width) * rows * l.layout.step, random, runs);
                 std::int32_t fast[256][4] = {};
                 std::int32_t plain[256][4] = {};
                 fast[7][3] = plain[7][3] = 5;  // both add to what is there
@@ -66,8 +65,8 @@ TEST(PixelPasses, MapRowFormsMatchTheReferenceLoop) {
     std::mt19937 random(99);
     const bool wide = HasWideByteLookup();
     for (const Layout& l : kLayouts) {
-        const bool distinct = l.layout.red != l.layout.green && l.layout.green != l.layout.blue &&
-                              l.layout.red != l.layout.blue;
+        const bool distinct =
+            l.layout.red != l.layout.green && l.layout.green != l.layout.blue && l.layout.red != l.layout.blue;
         for (bool identical : {false, true}) {
             std::uint8_t table[256][3];
             std::vector<std::uint8_t> curves = RandomBytes(768, random, false);
@@ -83,8 +82,8 @@ TEST(PixelPasses, MapRowFormsMatchTheReferenceLoop) {
                 MapRowReference(plain.data(), width, l.layout, table);
                 MapRowPortable(portable.data(), width, l.layout, split);
                 MapRow(chosen.data(), width, l.layout, split);
-                const std::string where = std::string(l.name) + ", width " + std::to_string(width) +
-                                          (identical ? ", one curve" : "");
+                const std::string where =
+                    std::string(l.name) + ", width " + std::to_string(width) + (identical ? ", one curve" : "");
                 ASSERT_EQ(portable, plain) << where;
                 ASSERT_EQ(chosen, plain) << where;
                 if (!wide) continue;

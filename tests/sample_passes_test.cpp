@@ -56,8 +56,8 @@ struct Block {
 };
 
 template <typename Sample>
-Block<Sample> MakeBlock(std::int32_t width, std::int32_t height, int samplesPerPixel, Pattern pattern,
-                        bool bottomUp, std::mt19937& random) {
+Block<Sample> MakeBlock(std::int32_t width, std::int32_t height, int samplesPerPixel, Pattern pattern, bool bottomUp,
+                        std::mt19937& random) {
     Block<Sample> block;
     block.width = width;
     block.height = height;
@@ -125,8 +125,7 @@ TEST(SamplePasses, CountingFormsMatchTheReference) {
         for (std::int32_t width = 1; width <= 70; ++width) {
             for (Pattern pattern : kPatterns) {
                 const bool bottomUp = width % 2 == 0;
-                auto block = MakeBlock<std::uint8_t>(width, 3, l.layout.samplesPerPixel, pattern,
-                                                     bottomUp, random);
+                auto block = MakeBlock<std::uint8_t>(width, 3, l.layout.samplesPerPixel, pattern, bottomUp, random);
                 PlantTransparentPixels(block, l.layout, random);
                 for (int filterCase = 0; filterCase < 4; ++filterCase) {
                     const CountFilter filter = FilterFor(block, filterCase & 1, filterCase & 2);
@@ -134,11 +133,11 @@ TEST(SamplePasses, CountingFormsMatchTheReference) {
                     Counts8 plain = seed, lanes = seed, pairs = seed, entry = seed;
                     const auto rows = block.ConstRows();
                     const std::uint64_t counted = CountSamplesReference(rows, l.layout, filter, plain.c);
-                    const std::string where = std::string(l.name) + ", width " + std::to_string(width) +
-                                              ", filter " + std::to_string(filterCase);
+                    const std::string where = std::string(l.name) + ", width " + std::to_string(width) + ", filter " +
+                                              std::to_string(filterCase);
                     ASSERT_EQ(forms::CountSamplesInLanes(rows, l.layout, filter, lanes.c), counted) << where;
-                    ASSERT_EQ(forms::CountSamplesInPairs(rows, l.layout, filter, pairs.c, scratch.tables()),
-                              counted) << where;
+                    ASSERT_EQ(forms::CountSamplesInPairs(rows, l.layout, filter, pairs.c, scratch.tables()), counted)
+                        << where;
                     ASSERT_EQ(CountSamples(rows, l.layout, filter, entry.c, scratch), counted) << where;
                     ASSERT_EQ(std::memcmp(&lanes, &plain, sizeof plain), 0) << where;
                     ASSERT_EQ(std::memcmp(&pairs, &plain, sizeof plain), 0) << where;
@@ -171,15 +170,14 @@ TEST(SamplePasses, MappingFormsMatchTheReference) {
             for (std::int32_t width = 1; width <= 70; ++width) {
                 for (Pattern pattern : kPatterns) {
                     const bool bottomUp = width % 3 == 0;
-                    auto plain = MakeBlock<std::uint8_t>(width, 3, l.layout.samplesPerPixel, pattern,
-                                                         bottomUp, random);
+                    auto plain = MakeBlock<std::uint8_t>(width, 3, l.layout.samplesPerPixel, pattern, bottomUp, random);
                     auto byOffset = plain, inPairs = plain, wideForm = plain, entry = plain;
                     MapSamplesReference(plain.Rows(), l.layout, curves);
                     forms::MapSamplesByOffset(byOffset.Rows(), l.layout, curves);
                     forms::MapSamplesInPairs(inPairs.Rows(), l.layout, curves, scratch.tables());
                     MapSamples(entry.Rows(), l.layout, curves, scratch);
-                    const std::string where = std::string(l.name) + ", width " + std::to_string(width) +
-                                              (shared ? ", one curve" : "");
+                    const std::string where =
+                        std::string(l.name) + ", width " + std::to_string(width) + (shared ? ", one curve" : "");
                     ASSERT_EQ(byOffset.samples, plain.samples) << where;
                     ASSERT_EQ(inPairs.samples, plain.samples) << where;
                     ASSERT_EQ(entry.samples, plain.samples) << where;
@@ -213,16 +211,15 @@ TEST(SamplePasses, SixteenBitFormsMatchTheReference) {
     for (const NamedLayout& l : kLayouts) {
         for (std::int32_t width : {1, 2, 3, 5, 16, 33, 70}) {
             for (Pattern pattern : kPatterns) {
-                auto block = MakeBlock<std::uint16_t>(width, 4, l.layout.samplesPerPixel, pattern,
-                                                      width % 2 == 1, random);
+                auto block =
+                    MakeBlock<std::uint16_t>(width, 4, l.layout.samplesPerPixel, pattern, width % 2 == 1, random);
                 PlantTransparentPixels(block, l.layout, random);
                 for (int filterCase = 0; filterCase < 4; ++filterCase) {
                     const CountFilter filter = FilterFor(block, filterCase & 1, filterCase & 2);
                     Counts16 plain, wideCounters, entry;
                     plain.c[1][9] = wideCounters.c[1][9] = entry.c[1][9] = 4;
                     const auto rows = block.ConstRows();
-                    const std::uint64_t counted =
-                        CountSamplesReference(rows, l.layout, filter, plain.View());
+                    const std::uint64_t counted = CountSamplesReference(rows, l.layout, filter, plain.View());
                     ASSERT_EQ(forms::CountSamplesInWideCounters(rows, l.layout, filter, wideCounters.View(),
                                                                 scratch.tables()),
                               counted);

@@ -66,8 +66,7 @@ TEST(SmallStack, ExportsRunOnA256KilobyteHostThread) {
                     "AddressSanitizer builds measure the road";
 #endif
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* mapping = mmap(nullptr, page + kStackBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapping = mmap(nullptr, page + kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapping, MAP_FAILED);
     ASSERT_EQ(mprotect(mapping, page, PROT_NONE), 0);
     auto* stack = static_cast<unsigned char*>(mapping) + page;
@@ -103,8 +102,7 @@ TEST(SmallStack, ExportsRunOnA256KilobyteHostThread) {
         EXPECT_EQ(onThread.results[i], onMain.results[i]) << i;
         EXPECT_EQ(BlockBytes(onThread.blocks[i]), BlockBytes(onMain.blocks[i])) << i;
         for (HGLOBAL block : {onThread.blocks[i], onMain.blocks[i]}) {
-            while (GlobalUnlock(block)) {
-            }
+            while (GlobalUnlock(block)) {}
             GlobalFree(block);
         }
     }

@@ -49,9 +49,7 @@ HGLOBAL NewVariantPicture(int variant, std::int32_t width, std::int32_t height) 
 }
 
 // The bytes an image holds, or nothing when it is empty.
-Bytes HeldBytes(DIBImage& image) {
-    return image.IsValid() ? BlockBytes(image.GetHandle()) : Bytes();
-}
+Bytes HeldBytes(DIBImage& image) { return image.IsValid() ? BlockBytes(image.GetHandle()) : Bytes(); }
 
 void Append(Bytes* to, const Bytes& bytes) { to->insert(to->end(), bytes.begin(), bytes.end()); }
 
@@ -64,8 +62,7 @@ Bytes Exports(const RunPlace& place) {
     GlobalUnlock(block.get());
     results.push_back(static_cast<std::uint8_t>(ZUZuvizEnhanceDIB(block.get(), 7)));
     GlobalUnlock(block.get());
-    results.push_back(static_cast<std::uint8_t>(
-        ZRAdjustMidtonesForDIB(block.get(), 30 + place.variant, 50, 70)));
+    results.push_back(static_cast<std::uint8_t>(ZRAdjustMidtonesForDIB(block.get(), 30 + place.variant, 50, 70)));
     GlobalUnlock(block.get());
     Append(&results, BlockBytes(block.get()));
     return results;
@@ -98,8 +95,7 @@ Bytes Drawing(const RunPlace& place) {
     DIBImage image;
     image.AttachHandle(NewVariantPicture(place.variant, 12, 8));
     MemoryCanvas canvas(30, 24);
-    image.Draw(canvas.dc(), 2, 1, 26, 20, 1 + place.variant, RGB(200, 30, 60), 1, 1, 0, 0, 0, 0,
-               0);
+    image.Draw(canvas.dc(), 2, 1, 26, 20, 1 + place.variant, RGB(200, 30, 60), 1, 1, 0, 0, 0, 0, 0);
     Bytes pixels;
     for (int y = 0; y < 24; ++y) {
         for (int x = 0; x < 30; ++x) {
@@ -174,8 +170,8 @@ Bytes Toolbox(const RunPlace& place) {
     std::size_t length = 0;
     zuzuviz_curves_write(curves, ZUZUVIZ_FORMAT_JSON, nullptr, 0, &length);
     std::string json(length, '\0');
-    results.push_back(static_cast<std::uint8_t>(
-        zuzuviz_curves_write(curves, ZUZUVIZ_FORMAT_JSON, &json[0], json.size(), &length)));
+    results.push_back(
+        static_cast<std::uint8_t>(zuzuviz_curves_write(curves, ZUZUVIZ_FORMAT_JSON, &json[0], json.size(), &length)));
     zuzuviz_curves_free(curves);
     zuzuviz_histogram_free(half);
     zuzuviz_histogram_free(linked);
@@ -240,8 +236,8 @@ TEST(Stress, SixteenThreadsShareTheGlobalMemoryAndGdiTablesSafely) {
                 const std::size_t w = static_cast<std::size_t>(t + round) % workloads.size();
                 const int variant = (t + 2 * round) % kVariants;
                 if (workloads[w].run({variant, scratch}) != expected[w][variant]) {
-                    mismatches[t] = std::string(workloads[w].name) + ", variant " +
-                                    std::to_string(variant) + ", round " + std::to_string(round);
+                    mismatches[t] = std::string(workloads[w].name) + ", variant " + std::to_string(variant) +
+                                    ", round " + std::to_string(round);
                 }
             }
         });

@@ -66,8 +66,7 @@ TEST(ToneLevels, CountsOnePixelWithMidpoints) {
     EXPECT_EQ(levels.counts[20][Combined], 1);
     EXPECT_EQ(levels.counts[30][Combined], 1);
     EXPECT_EQ(levels.counts[10][Green], 0);
-    EXPECT_EQ((std::vector<int>{levels.midpoints[0], levels.midpoints[1], levels.midpoints[2],
-                                levels.midpoints[3]}),
+    EXPECT_EQ((std::vector<int>{levels.midpoints[0], levels.midpoints[1], levels.midpoints[2], levels.midpoints[3]}),
               (std::vector<int>{10, 20, 30, 20}));
     EXPECT_EQ(image.beginCalls, 1);
     EXPECT_EQ(image.endCalls, 1);
@@ -137,8 +136,8 @@ TEST(ToneLevels, RectanglesAndTheirRefusals) {
         std::int32_t x, y, width, height;
         std::uint32_t growth;
     };
-    for (const Case& c : {Case{0, 0, -2, 4, 0xFFFFFFF8u}, Case{1, 0, 10, 4, 40},
-                          Case{0, 1, 10, 4, 40}, Case{-1, 0, 2, 2, 4}, Case{0, 0, 3, -1, 0xFFFFFFFDu}}) {
+    for (const Case& c : {Case{0, 0, -2, 4, 0xFFFFFFF8u}, Case{1, 0, 10, 4, 40}, Case{0, 1, 10, 4, 40},
+                          Case{-1, 0, 2, 2, 4}, Case{0, 0, 3, -1, 0xFFFFFFFDu}}) {
         ToneLevels refused;
         image.beginCalls = image.endCalls = 0;
         EXPECT_EQ(refused.AccumulateHistogram(image, c.x, c.y, c.width, c.height, 1, 1), 0);
@@ -182,7 +181,8 @@ TEST(ToneLevels, NullRowsStayInTheTotalButInNoCounter) {
 TEST(ToneLevels, TwoHalvesAddUpToTheWhole) {
     MemoryImage image(5, 6);
     for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 5; ++x) image.SetRgb(x, y, std::uint8_t(x * 40 + y), std::uint8_t(y * 9), std::uint8_t(x ^ y));
+        for (int x = 0; x < 5; ++x)
+            image.SetRgb(x, y, std::uint8_t(x * 40 + y), std::uint8_t(y * 9), std::uint8_t(x ^ y));
     }
     ToneLevels whole, halves;
     whole.AccumulateHistogram(image, 0, 0, 0, 0, 0, 1);
@@ -227,10 +227,11 @@ TEST(ToneLevels, CurveValuesAreTruncatedDoubleProducts) {
                 ASSERT_EQ(levels.SetChannelCurve(std::int16_t(low), std::int16_t(high), percentage, Blue), 1);
                 const int mid = low + int(std::trunc((percentage * 0.01) * (high - low)));
                 for (int i = low; i <= high; ++i) {
-                    int want = i < mid ? int(std::trunc((i - low) * (128.0 / (mid - low))))
+                    int want = i < mid    ? int(std::trunc((i - low) * (128.0 / (mid - low))))
                                : i == mid ? 128
                                           : std::min(255, 128 + int(std::trunc((i - mid) * (128.0 / (high - mid)))));
-                    ASSERT_EQ(levels.curveTable[i][Blue], want) << low << ".." << high << " @" << percentage << " i " << i;
+                    ASSERT_EQ(levels.curveTable[i][Blue], want)
+                        << low << ".." << high << " @" << percentage << " i " << i;
                 }
             }
         }
@@ -247,10 +248,10 @@ TEST(ToneLevels, RampsWhereDoubleRoundingDiffersFromIntegers) {
         int value;
     };
     const Case cases[] = {
-        {0, 255, 77, 49, 31},  {0, 255, 77, 98, 63},   {0, 255, 77, 147, 95},  // lower ramp 196
-        {59, 255, 0, 108, 159}, {59, 255, 0, 157, 191}, {59, 255, 0, 206, 223}, // upper ramp 196
-        {0, 255, 81, 103, 63},  // lower ramp 206
-        {0, 255, 84, 107, 63},  // lower ramp 214
+        {0, 255, 77, 49, 31},   {0, 255, 77, 98, 63},   {0, 255, 77, 147, 95},   // lower ramp 196
+        {59, 255, 0, 108, 159}, {59, 255, 0, 157, 191}, {59, 255, 0, 206, 223},  // upper ramp 196
+        {0, 255, 81, 103, 63},                                                   // lower ramp 206
+        {0, 255, 84, 107, 63},                                                   // lower ramp 214
     };
     for (const Case& c : cases) {
         ToneLevels levels;
@@ -298,9 +299,9 @@ TEST(ToneLevels, SetChannelCurveRefusals) {
         std::int16_t channel;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : {Case{10, 10, 50, Red}, Case{20, 10, 50, Red}, Case{0, 255, 50, 3},
-                          Case{0, 255, 50, -1}, Case{-5, 100, 50, Red}, Case{0, 256, 50, Red},
-                          Case{0, 255, -0.5, Red}, Case{0, 255, 100.5, Red}, Case{0, 255, nan, Red}}) {
+    for (const Case& c : {Case{10, 10, 50, Red}, Case{20, 10, 50, Red}, Case{0, 255, 50, 3}, Case{0, 255, 50, -1},
+                          Case{-5, 100, 50, Red}, Case{0, 256, 50, Red}, Case{0, 255, -0.5, Red},
+                          Case{0, 255, 100.5, Red}, Case{0, 255, nan, Red}}) {
         EXPECT_EQ(levels.SetChannelCurve(c.low, c.high, c.percentage, c.channel), 0)
             << c.low << ".." << c.high << " " << c.percentage << " ch " << c.channel;
     }
@@ -438,8 +439,7 @@ TEST(ToneLevels, ApplyCurvesRewritesOnlyTheThreeChannelBytes) {
         EXPECT_EQ(image.bytes[p + 2], std::uint8_t(before[p + 2] + 1));
         EXPECT_EQ(image.bytes[p + 3], before[p + 3]) << "the fourth byte keeps its value";
     }
-    EXPECT_TRUE(std::equal(before.begin() + 12, before.end(), image.bytes.begin() + 12))
-        << "a null row is skipped";
+    EXPECT_TRUE(std::equal(before.begin() + 12, before.end(), image.bytes.begin() + 12)) << "a null row is skipped";
 
     ASSERT_EQ(levels.ApplyCurves(image), 1);
     EXPECT_EQ(image.bytes[0], std::uint8_t(before[0] + 6)) << "a second call maps again";

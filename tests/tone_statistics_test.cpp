@@ -17,16 +17,14 @@ struct Quintiles {
     int upperRed, upperGreen, upperBlue, upperCombined;
     bool operator==(const Quintiles& o) const {
         return lowerRed == o.lowerRed && lowerGreen == o.lowerGreen && lowerBlue == o.lowerBlue &&
-               lowerCombined == o.lowerCombined && upperRed == o.upperRed &&
-               upperGreen == o.upperGreen && upperBlue == o.upperBlue &&
-               upperCombined == o.upperCombined;
+               lowerCombined == o.lowerCombined && upperRed == o.upperRed && upperGreen == o.upperGreen &&
+               upperBlue == o.upperBlue && upperCombined == o.upperCombined;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const Quintiles& q) {
-    return out << "lower " << q.lowerRed << ' ' << q.lowerGreen << ' ' << q.lowerBlue << ' '
-               << q.lowerCombined << ", upper " << q.upperRed << ' ' << q.upperGreen << ' '
-               << q.upperBlue << ' ' << q.upperCombined;
+    return out << "lower " << q.lowerRed << ' ' << q.lowerGreen << ' ' << q.lowerBlue << ' ' << q.lowerCombined
+               << ", upper " << q.upperRed << ' ' << q.upperGreen << ' ' << q.upperBlue << ' ' << q.upperCombined;
 }
 
 Quintiles QuintilesOf(ToneLevels& levels) {
@@ -38,13 +36,12 @@ Quintiles QuintilesOf(ToneLevels& levels) {
 
 // Red, green, blue, combined.
 std::vector<int> MidpointsOf(ToneLevels& levels) {
-    return {levels.GetMidpointRed(), levels.GetMidpointGreen(), levels.GetMidpointBlue(),
-            levels.GetMidpointCombined()};
+    return {levels.GetMidpointRed(), levels.GetMidpointGreen(), levels.GetMidpointBlue(), levels.GetMidpointCombined()};
 }
 
 std::vector<int> PopulatedOf(ToneLevels& levels) {
-    return {levels.GetPopulatedLevelsRed(), levels.GetPopulatedLevelsGreen(),
-            levels.GetPopulatedLevelsBlue(), levels.GetPopulatedLevelsCombined()};
+    return {levels.GetPopulatedLevelsRed(), levels.GetPopulatedLevelsGreen(), levels.GetPopulatedLevelsBlue(),
+            levels.GetPopulatedLevelsCombined()};
 }
 
 TEST(ToneStatistics, NewObject) {
@@ -160,8 +157,7 @@ TEST(ToneStatistics, LowContrastEdgeCount) {
         int low;
     };
     // 0.7 per cent: 1,000 pixels give 7, 1,428 give 9 and 1,429 give 10.
-    const Case cases[] = {{1000, 7, 1}, {1000, 8, 0}, {1428, 9, 1},
-                          {1428, 10, 0}, {1429, 10, 1}, {1429, 11, 0}};
+    const Case cases[] = {{1000, 7, 1}, {1000, 8, 0}, {1428, 9, 1}, {1428, 10, 0}, {1429, 10, 1}, {1429, 11, 0}};
     for (const Case& c : cases) {
         ToneLevels levels;
         FillSpikedChannels(levels, c.pixelTotal, c.spike);
@@ -187,7 +183,7 @@ TEST(ToneStatistics, LowContrastWhenAnyColourChannelFails) {
 
 // Records the statistics calls that go through the table.
 class RecordingLevels : public ToneLevels {
-public:
+  public:
     std::uint16_t GetPopulatedLevelsRed() override { return Record("populated red", 100); }
     std::uint16_t GetPopulatedLevelsGreen() override { return Record("populated green", 100); }
     std::uint16_t GetPopulatedLevelsBlue() override { return Record("populated blue", 3); }
@@ -205,7 +201,7 @@ public:
     }
     std::vector<std::string> calls;
 
-private:
+  private:
     std::uint16_t Record(const char* call, std::uint16_t answer) {
         calls.emplace_back(call);
         return answer;
@@ -217,10 +213,8 @@ TEST(ToneStatistics, OperationsCallThroughTheTable) {
     levels.pixelTotal = 1000;
     // The blue answer alone decides; all six tests still run, in order.
     EXPECT_EQ(levels.IsLowContrast(), 1);
-    EXPECT_EQ(levels.calls,
-              (std::vector<std::string>{"populated red", "populated green", "populated blue",
-                                        "high 7 0", "low 7 0", "high 7 1", "low 7 1", "high 7 2",
-                                        "low 7 2"}));
+    EXPECT_EQ(levels.calls, (std::vector<std::string>{"populated red", "populated green", "populated blue", "high 7 0",
+                                                      "low 7 0", "high 7 1", "low 7 1", "high 7 2", "low 7 2"}));
     levels.calls.clear();
     levels.GetLowerQuintileCombined();
     levels.GetUpperQuintileGreen();

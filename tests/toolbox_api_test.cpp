@@ -69,15 +69,19 @@ TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) 
          },
          ZUZUVIZ_ERR_ALIGNMENT},
         {"16-bit odd stride",
-         [&](zuzuviz_image& i, zuzuviz_options&) { i = zuzuviz_image{wideBytes, 2, 2, 13, ZUZUVIZ_RGB16}; },
+         [&](zuzuviz_image& i, zuzuviz_options&) {
+             i = zuzuviz_image{wideBytes, 2, 2, 13, ZUZUVIZ_RGB16};
+         },
          ZUZUVIZ_ERR_ALIGNMENT},
         {"mode 3", [](zuzuviz_image&, zuzuviz_options& o) { o.mode = static_cast<zuzuviz_mode>(3); }, ZUZUVIZ_ERR_MODE},
         {"clip -0.001", [](zuzuviz_image&, zuzuviz_options& o) { o.clip_black = -0.001; }, ZUZUVIZ_ERR_CLIP},
         {"clip 50.001", [](zuzuviz_image&, zuzuviz_options& o) { o.clip_white = 50.001; }, ZUZUVIZ_ERR_CLIP},
-        {"clip off the 0.001 grid", [](zuzuviz_image&, zuzuviz_options& o) { o.clip_black = 0.0005; }, ZUZUVIZ_ERR_CLIP},
+        {"clip off the 0.001 grid", [](zuzuviz_image&, zuzuviz_options& o) { o.clip_black = 0.0005; },
+         ZUZUVIZ_ERR_CLIP},
         {"clip NaN", [](zuzuviz_image&, zuzuviz_options& o) { o.clip_white = std::nan(""); }, ZUZUVIZ_ERR_CLIP},
         {"output black -1", [](zuzuviz_image&, zuzuviz_options& o) { o.output_black = -1; }, ZUZUVIZ_ERR_OUTPUT_LEVELS},
-        {"output white 256", [](zuzuviz_image&, zuzuviz_options& o) { o.output_white = 256; }, ZUZUVIZ_ERR_OUTPUT_LEVELS},
+        {"output white 256", [](zuzuviz_image&, zuzuviz_options& o) { o.output_white = 256; },
+         ZUZUVIZ_ERR_OUTPUT_LEVELS},
         {"gamma 0.005", [](zuzuviz_image&, zuzuviz_options& o) { o.gamma = 0.005; }, ZUZUVIZ_ERR_GAMMA},
         {"gamma -1", [](zuzuviz_image&, zuzuviz_options& o) { o.gamma = -1; }, ZUZUVIZ_ERR_GAMMA},
         {"gamma infinite", [](zuzuviz_image&, zuzuviz_options& o) { o.gamma = HUGE_VAL; }, ZUZUVIZ_ERR_GAMMA},
@@ -91,13 +95,25 @@ TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) 
         {"strength 100.1", [](zuzuviz_image&, zuzuviz_options& o) { o.strength = 100.1; }, ZUZUVIZ_ERR_STRENGTH},
         {"strength -1", [](zuzuviz_image&, zuzuviz_options& o) { o.strength = -1; }, ZUZUVIZ_ERR_STRENGTH},
         {"region past the right edge",
-         [](zuzuviz_image&, zuzuviz_options& o) { o.region = zuzuviz_rect{5, 0, 4, 2}; }, ZUZUVIZ_ERR_REGION},
+         [](zuzuviz_image&, zuzuviz_options& o) {
+             o.region = zuzuviz_rect{5, 0, 4, 2};
+         },
+         ZUZUVIZ_ERR_REGION},
         {"region past the bottom",
-         [](zuzuviz_image&, zuzuviz_options& o) { o.region = zuzuviz_rect{0, 5, 1, 2}; }, ZUZUVIZ_ERR_REGION},
+         [](zuzuviz_image&, zuzuviz_options& o) {
+             o.region = zuzuviz_rect{0, 5, 1, 2};
+         },
+         ZUZUVIZ_ERR_REGION},
         {"region of no width",
-         [](zuzuviz_image&, zuzuviz_options& o) { o.region = zuzuviz_rect{1, 1, 0, 2}; }, ZUZUVIZ_ERR_REGION},
+         [](zuzuviz_image&, zuzuviz_options& o) {
+             o.region = zuzuviz_rect{1, 1, 0, 2};
+         },
+         ZUZUVIZ_ERR_REGION},
         {"region at a negative x",
-         [](zuzuviz_image&, zuzuviz_options& o) { o.region = zuzuviz_rect{-1, 0, 2, 2}; }, ZUZUVIZ_ERR_REGION},
+         [](zuzuviz_image&, zuzuviz_options& o) {
+             o.region = zuzuviz_rect{-1, 0, 2, 2};
+         },
+         ZUZUVIZ_ERR_REGION},
         {"mask stride short of the width",
          [&](zuzuviz_image&, zuzuviz_options& o) {
              o.mask = mask;
@@ -149,25 +165,54 @@ TEST(ToolboxArguments, NullsDepthsAndIndicesAreRefused) {
         {"apply on -2 threads", [&] { return zuzuviz_apply(&image, curves.get(), -2); }, ZUZUVIZ_ERR_THREADS},
         {"count 16 bits into 8", [&] { return zuzuviz_histogram_count(histogram.get(), &wideImage, nullptr); },
          ZUZUVIZ_ERR_DEPTH_MISMATCH},
-        {"histogram of 12 bits", [&] { zuzuviz_histogram_new(12, &status); return status; }, ZUZUVIZ_ERR_BITS},
+        {"histogram of 12 bits",
+         [&] {
+             zuzuviz_histogram_new(12, &status);
+             return status;
+         },
+         ZUZUVIZ_ERR_BITS},
         {"counts of unequal totals",
-         [&] { zuzuviz_histogram_from_counts(counts, counts, more, 256, &status); return status; },
+         [&] {
+             zuzuviz_histogram_from_counts(counts, counts, more, 256, &status);
+             return status;
+         },
          ZUZUVIZ_ERR_HISTOGRAM},
         {"counts of 100 levels",
-         [&] { zuzuviz_histogram_from_counts(counts, counts, counts, 100, &status); return status; },
+         [&] {
+             zuzuviz_histogram_from_counts(counts, counts, counts, 100, &status);
+             return status;
+         },
          ZUZUVIZ_ERR_HISTOGRAM},
-        {"levels black above white", [&] { zuzuviz_levels_curves(8, reversed, &status); return status; },
+        {"levels black above white",
+         [&] {
+             zuzuviz_levels_curves(8, reversed, &status);
+             return status;
+         },
          ZUZUVIZ_ERR_LEVELS},
-        {"levels gamma 0", [&] { zuzuviz_levels_curves(16, flatGamma, &status); return status; },
+        {"levels gamma 0",
+         [&] {
+             zuzuviz_levels_curves(16, flatGamma, &status);
+             return status;
+         },
          ZUZUVIZ_ERR_GAMMA},
-        {"levels of 7 bits", [&] { zuzuviz_levels_curves(7, flatGamma, &status); return status; }, ZUZUVIZ_ERR_BITS},
+        {"levels of 7 bits",
+         [&] {
+             zuzuviz_levels_curves(7, flatGamma, &status);
+             return status;
+         },
+         ZUZUVIZ_ERR_BITS},
         {"auto midtones target 101",
-         [&] { zuzuviz_auto_midtone_curves(histogram.get(), 101, &status); return status; }, ZUZUVIZ_ERR_MIDTONE},
+         [&] {
+             zuzuviz_auto_midtone_curves(histogram.get(), 101, &status);
+             return status;
+         },
+         ZUZUVIZ_ERR_MIDTONE},
         {"points of channel 4", [&] { return zuzuviz_curves_points(curves.get(), 4, &black, &white); },
          ZUZUVIZ_ERR_CHANNEL},
         {"stats at level 0", [&] { return zuzuviz_histogram_stats(histogram.get(), 0, &stats); }, ZUZUVIZ_ERR_LEVELS},
         {"stats at level 21", [&] { return zuzuviz_histogram_stats(histogram.get(), 21, &stats); }, ZUZUVIZ_ERR_LEVELS},
-        {"write without a length", [&] { return zuzuviz_curves_write(curves.get(), ZUZUVIZ_FORMAT_JSON, nullptr, 0, nullptr); },
+        {"write without a length",
+         [&] { return zuzuviz_curves_write(curves.get(), ZUZUVIZ_FORMAT_JSON, nullptr, 0, nullptr); },
          ZUZUVIZ_ERR_NULL_ARGUMENT},
         {"write in format 9",
          [&] { return zuzuviz_curves_write(curves.get(), static_cast<zuzuviz_curve_format>(9), nullptr, 0, &length); },
@@ -287,10 +332,9 @@ TEST(ToolboxThreads, AChildOfForkGivesTheBytesOfItsParent) {
 }
 
 TEST(ToolboxDepths, SixteenBitSamplesOfEightBitTimes257GiveTheEightBitResultWithinOne) {
-    for (const auto& [layout8, layout16] : {std::pair{ZUZUVIZ_RGB8, ZUZUVIZ_RGB16},
-                                            std::pair{ZUZUVIZ_BGRA8, ZUZUVIZ_BGRA16},
-                                            std::pair{ZUZUVIZ_GREY8, ZUZUVIZ_GREY16},
-                                            std::pair{ZUZUVIZ_GREYA8, ZUZUVIZ_GREYA16}}) {
+    for (const auto& [layout8, layout16] :
+         {std::pair{ZUZUVIZ_RGB8, ZUZUVIZ_RGB16}, std::pair{ZUZUVIZ_BGRA8, ZUZUVIZ_BGRA16},
+          std::pair{ZUZUVIZ_GREY8, ZUZUVIZ_GREY16}, std::pair{ZUZUVIZ_GREYA8, ZUZUVIZ_GREYA16}}) {
         const Picture8 source = RandomPicture8(45, 23, layout8, 29, 25, 215);
         for (const auto& [name, options] : OptionSets()) {
             SCOPED_TRACE(::testing::Message() << name << ", layout " << layout8);
@@ -562,14 +606,16 @@ TEST(ToolboxStatistics, FiguresAreToneLevelsOwnAtEightBitsAndOnTheFoldAtSixteen)
         for (int v = 0; v < 256; ++v) counts[c].push_back(static_cast<std::uint64_t>(levels.counts[v][c]));
     }
     zuzuviz_status status;
-    HistogramPtr histogram(zuzuviz_histogram_from_counts(counts[0].data(), counts[1].data(), counts[2].data(), 256, &status));
+    HistogramPtr histogram(
+        zuzuviz_histogram_from_counts(counts[0].data(), counts[1].data(), counts[2].data(), 256, &status));
     // 16 bits: each level spread over its 256 sub-levels folds back to it.
     std::vector<std::uint64_t> wide[3];
     for (int c = 0; c < 3; ++c) {
         wide[c].assign(65536, 0);
         for (int v = 0; v < 256; ++v) wide[c][static_cast<std::size_t>(v) * 256 + (v * 7) % 256] = counts[c][v];
     }
-    HistogramPtr wideHistogram(zuzuviz_histogram_from_counts(wide[0].data(), wide[1].data(), wide[2].data(), 65536, &status));
+    HistogramPtr wideHistogram(
+        zuzuviz_histogram_from_counts(wide[0].data(), wide[1].data(), wide[2].data(), 65536, &status));
     for (zuzuviz_histogram* h : {histogram.get(), wideHistogram.get()}) {
         zuzuviz_tone_stats stats;
         ASSERT_EQ(zuzuviz_histogram_stats(h, 7, &stats), ZUZUVIZ_OK);

@@ -23,8 +23,7 @@ zuzuviz_image DibView(const LockedBlock& locked) {
     const BITMAPINFOHEADER& header = *locked.header();
     std::uint8_t* bits = locked.bytes() + header.biSize;
     const auto stride = static_cast<std::ptrdiff_t>(RowStride(24, header.biWidth));
-    return zuzuviz_image{bits + (header.biHeight - 1) * stride, header.biWidth, header.biHeight,
-                         -stride, ZUZUVIZ_BGR8};
+    return zuzuviz_image{bits + (header.biHeight - 1) * stride, header.biWidth, header.biHeight, -stride, ZUZUVIZ_BGR8};
 }
 
 using DibMaker = std::function<HGLOBAL()>;
@@ -54,15 +53,13 @@ HGLOBAL ClipEdgeDib() {
     });
 }
 
-std::vector<std::uint8_t> ThroughExport(const DibMaker& make, zuzuviz_mode mode, WORD level,
-                                        EnhanceResult* result) {
+std::vector<std::uint8_t> ThroughExport(const DibMaker& make, zuzuviz_mode mode, WORD level, EnhanceResult* result) {
     OwnedBlock dib(make());
     *result = mode == ZUZUVIZ_COMBINED ? ZREnhanceDIB(dib.get(), level) : ZUZuvizEnhanceDIB(dib.get(), level);
     return BlockBytes(dib.get());
 }
 
-std::vector<std::uint8_t> ThroughToolbox(const DibMaker& make, const zuzuviz_options& options,
-                                         zuzuviz_status* status) {
+std::vector<std::uint8_t> ThroughToolbox(const DibMaker& make, const zuzuviz_options& options, zuzuviz_status* status) {
     OwnedBlock dib(make());
     {
         LockedBlock locked(dib.get());
@@ -85,10 +82,14 @@ TEST(ToolboxExports, LevelClipsGiveTheStretchExportsBytes) {
         DibMaker make;
     };
     const Picture pictures[] = {
-        {"2 x 9", RandomDib(2, 9, 1)},      {"3 x 40", RandomDib(3, 40, 2)},
-        {"17 x 3", RandomDib(17, 3, 3)},    {"1 x 31", RandomDib(1, 31, 4)},
-        {"64 x 33", RandomDib(64, 33, 5)},  {"23,000 pixels, 253 darkest", ClipEdgeDib},
-        {"gradient", [] {
+        {"2 x 9", RandomDib(2, 9, 1)},
+        {"3 x 40", RandomDib(3, 40, 2)},
+        {"17 x 3", RandomDib(17, 3, 3)},
+        {"1 x 31", RandomDib(1, 31, 4)},
+        {"64 x 33", RandomDib(64, 33, 5)},
+        {"23,000 pixels, 253 darkest", ClipEdgeDib},
+        {"gradient",
+         [] {
              return NewDib24(37, 11, [](int x, int y) {
                  return Rgb{std::uint8_t(70 + x), std::uint8_t(90 + 3 * y), std::uint8_t(40 + x + y)};
              });
@@ -181,8 +182,8 @@ TEST(ToolboxExports, AFlatChannelKeepsItsValuesWhereThePerChannelExportRefuses) 
     const zuzuviz_options options = LevelOptions(ZUZUVIZ_PER_CHANNEL, 5);
     ASSERT_EQ(zuzuviz_enhance(&view, &options), ZUZUVIZ_OK);
     const auto* top = static_cast<const std::uint8_t*>(view.pixels);
-    EXPECT_EQ(top[0], 0);     // blue stays 0
-    EXPECT_EQ(top[2], 0);     // red's darkest becomes black
+    EXPECT_EQ(top[0], 0);            // blue stays 0
+    EXPECT_EQ(top[2], 0);            // red's darkest becomes black
     EXPECT_EQ(top[3 * 7 + 2], 255);  // and its brightest white
 }
 

@@ -14,10 +14,19 @@ namespace zuzuviz::testing {
 
 inline int SamplesPerPixel(zuzuviz_layout layout) {
     switch (layout) {
-        case ZUZUVIZ_BGRA8: case ZUZUVIZ_RGBA8: case ZUZUVIZ_BGRA16: case ZUZUVIZ_RGBA16: return 4;
-        case ZUZUVIZ_GREY8: case ZUZUVIZ_GREY16: return 1;
-        case ZUZUVIZ_GREYA8: case ZUZUVIZ_GREYA16: return 2;
-        default: return 3;
+        case ZUZUVIZ_BGRA8:
+        case ZUZUVIZ_RGBA8:
+        case ZUZUVIZ_BGRA16:
+        case ZUZUVIZ_RGBA16:
+            return 4;
+        case ZUZUVIZ_GREY8:
+        case ZUZUVIZ_GREY16:
+            return 1;
+        case ZUZUVIZ_GREYA8:
+        case ZUZUVIZ_GREYA16:
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -32,13 +41,14 @@ struct TestPicture {
     std::vector<Sample> samples;
 
     TestPicture(std::int32_t w, std::int32_t h, zuzuviz_layout l, std::int32_t padding = 0)
-        : width(w), height(h), layout(l), rowSamples(w * SamplesPerPixel(l) + padding),
+        : width(w),
+          height(h),
+          layout(l),
+          rowSamples(w * SamplesPerPixel(l) + padding),
           samples(static_cast<std::size_t>(rowSamples) * static_cast<std::size_t>(h), 0) {}
 
     Sample* Row(std::int32_t y) { return samples.data() + static_cast<std::size_t>(y) * rowSamples; }
-    Sample& At(std::int32_t x, std::int32_t y, int sample) {
-        return Row(y)[x * SamplesPerPixel(layout) + sample];
-    }
+    Sample& At(std::int32_t x, std::int32_t y, int sample) { return Row(y)[x * SamplesPerPixel(layout) + sample]; }
 
     zuzuviz_image View(bool bottomUp = false) {
         const auto stride = static_cast<std::ptrdiff_t>(rowSamples * sizeof(Sample));
@@ -56,8 +66,8 @@ using Picture8 = TestPicture<std::uint8_t>;
 using Picture16 = TestPicture<std::uint16_t>;
 
 // Random samples within [low, high], the same for a seed.
-inline Picture8 RandomPicture8(std::int32_t width, std::int32_t height, zuzuviz_layout layout,
-                               unsigned seed, int low = 0, int high = 255, std::int32_t padding = 0) {
+inline Picture8 RandomPicture8(std::int32_t width, std::int32_t height, zuzuviz_layout layout, unsigned seed,
+                               int low = 0, int high = 255, std::int32_t padding = 0) {
     Picture8 picture(width, height, layout, padding);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> value(low, high);
@@ -67,7 +77,8 @@ inline Picture8 RandomPicture8(std::int32_t width, std::int32_t height, zuzuviz_
 
 // The same picture with every sample x 257.
 inline Picture16 Widened(const Picture8& narrow, zuzuviz_layout layout16) {
-    Picture16 wide(narrow.width, narrow.height, layout16, narrow.rowSamples - narrow.width * SamplesPerPixel(narrow.layout));
+    Picture16 wide(narrow.width, narrow.height, layout16,
+                   narrow.rowSamples - narrow.width * SamplesPerPixel(narrow.layout));
     for (std::size_t i = 0; i < narrow.samples.size(); ++i) {
         wide.samples[i] = static_cast<std::uint16_t>(narrow.samples[i] * 257);
     }

@@ -41,7 +41,7 @@ void WriteAll(const std::string& path, const Bytes& bytes) {
 }
 
 class PeerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::path(::testing::TempDir()) /
                ("toolbox_peer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -72,8 +72,8 @@ TEST_F(PeerTest, PerChannelCutOffsMatchPillowsAutocontrast) {
 #else
     const std::string script = ZUZUVIZ_TOOLBOX_PEER_SCRIPT;
     std::string reason;
-    const std::string python = FindPeerProgram("ZUZUVIZ_PEER_PYTHON", {"/usr/bin/python3", "python3"},
-                                               Quoted(script) + " probe", &reason);
+    const std::string python =
+        FindPeerProgram("ZUZUVIZ_PEER_PYTHON", {"/usr/bin/python3", "python3"}, Quoted(script) + " probe", &reason);
     if (python.empty()) {
         GTEST_SKIP() << "no Python with Pillow found (" << reason
                      << "); install Debian's python3-pil with: scripts/install-deps peers";
@@ -82,11 +82,11 @@ TEST_F(PeerTest, PerChannelCutOffsMatchPillowsAutocontrast) {
         double low, high;
         bool masked;
     };
-    const Case cases[] = {{0, 0, false},   {0.5, 0.5, false}, {2, 0, false},     {0, 3.7, false},
-                          {1.25, 0.75, false}, {5, 10, false}, {1, 1, true},     {0.3, 2.2, true}};
+    const Case cases[] = {{0, 0, false},       {0.5, 0.5, false}, {2, 0, false}, {0, 3.7, false},
+                          {1.25, 0.75, false}, {5, 10, false},    {1, 1, true},  {0.3, 2.2, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "cutoff (" << c.low << ", " << c.high << ")"
-                                          << (c.masked ? ", masked" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "cutoff (" << c.low << ", " << c.high << ")" << (c.masked ? ", masked" : ""));
         Picture8 picture = CastPicture(40, 30, 91);
         std::vector<std::uint8_t> mask(40 * 30, 0);
         for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = (i / 40 + i % 40) % 3 != 0 ? 255 : 0;
@@ -99,8 +99,8 @@ TEST_F(PeerTest, PerChannelCutOffsMatchPillowsAutocontrast) {
         char cutoffs[64];
         std::snprintf(cutoffs, sizeof cutoffs, "%.3f %.3f", c.low, c.high);
         ASSERT_TRUE(RunCommand(Quoted(python) + " " + Quoted(script) + " run " + Quoted(Path("in.raw")) + " " +
-                        Quoted(Path("out.raw")) + " " + cutoffs +
-                        (c.masked ? " " + Quoted(Path("mask.raw")) : std::string())));
+                               Quoted(Path("out.raw")) + " " + cutoffs +
+                               (c.masked ? " " + Quoted(Path("mask.raw")) : std::string())));
         const Bytes out = ReadAll(Path("out.raw"));
         const auto newline = std::find(out.begin(), out.end(), '\n');
         ASSERT_NE(newline, out.end());
@@ -128,14 +128,16 @@ TEST_F(PeerTest, PerChannelCutOffsMatchPillowsAutocontrast) {
         }
         ASSERT_EQ(zuzuviz_apply(&image, curves.get(), 1), ZUZUVIZ_OK);
         int worst = 0;
-        for (std::size_t i = 0; i < pillow.size(); ++i) worst = std::max(worst, std::abs(pillow[i] - picture.samples[i]));
+        for (std::size_t i = 0; i < pillow.size(); ++i)
+            worst = std::max(worst, std::abs(pillow[i] - picture.samples[i]));
         EXPECT_LE(worst, 1);
     }
 #endif
 }
 
 Bytes Ppm(const Picture8& picture) {
-    const std::string header = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
     Bytes bytes(header.begin(), header.end());
     bytes.insert(bytes.end(), picture.samples.begin(), picture.samples.end());
     return bytes;
@@ -183,7 +185,7 @@ TEST_F(PeerTest, ExplicitLevelsMatchImageMagicksLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         ASSERT_TRUE(RunCommand(Quoted(convert) + " " + Quoted(Path("in.ppm")) + " " + c.arguments + " -depth 8 " +
-                        Quoted("ppm:" + Path("out.ppm"))));
+                               Quoted("ppm:" + Path("out.ppm"))));
         const Bytes theirs = PpmSamples(ReadAll(Path("out.ppm")));
         ASSERT_EQ(theirs.size(), source.samples.size());
         const zuzuviz_levels levels[3] = {c.red, c.green, c.blue};

@@ -19,10 +19,14 @@ constexpr int kMaxGroups = 4;
 // at offset v of a pixel.
 std::uint64_t OffsetMask(int step, int k, int v) {
     switch (step) {
-        case 1: return ~std::uint64_t{0};
-        case 2: return std::uint64_t{0x5555555555555555} << k;
-        case 4: return std::uint64_t{0x1111111111111111} << k;
-        default: return std::uint64_t{0x9249249249249249} << ((k - v + 3) % 3);
+        case 1:
+            return ~std::uint64_t{0};
+        case 2:
+            return std::uint64_t{0x5555555555555555} << k;
+        case 4:
+            return std::uint64_t{0x1111111111111111} << k;
+        default:
+            return std::uint64_t{0x9249249249249249} << ((k - v + 3) % 3);
     }
 }
 
@@ -103,11 +107,20 @@ void MapBytesWide(std::uint8_t* first, std::size_t pixels, const PixelByteTables
     const int period = tables.step == 3 ? 3 : 1;
     const std::size_t bytes = pixels * static_cast<std::size_t>(tables.step);
     switch (groups) {
-        case 1: MapRun<1>(first, bytes, source, masks, period); break;
-        case 2: MapRun<2>(first, bytes, source, masks, period); break;
-        case 3: MapRun<3>(first, bytes, source, masks, period); break;
-        case 4: MapRun<4>(first, bytes, source, masks, period); break;
-        default: break;
+        case 1:
+            MapRun<1>(first, bytes, source, masks, period);
+            break;
+        case 2:
+            MapRun<2>(first, bytes, source, masks, period);
+            break;
+        case 3:
+            MapRun<3>(first, bytes, source, masks, period);
+            break;
+        case 4:
+            MapRun<4>(first, bytes, source, masks, period);
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,9 +15,7 @@ inline std::int32_t AddWrapping(std::int32_t counter, std::uint32_t amount) {
 
 }  // namespace
 
-HistogramCounter::HistogramCounter(PixelLayout layout) : layout_(layout) {
-    std::memset(lanes_, 0, sizeof lanes_);
-}
+HistogramCounter::HistogramCounter(PixelLayout layout) : layout_(layout) { std::memset(lanes_, 0, sizeof lanes_); }
 
 void HistogramCounter::CountRow(const std::uint8_t* first, std::int32_t width) {
     const std::uint8_t* p = first;
@@ -64,8 +62,7 @@ void HistogramCounter::AddTo(std::int32_t counts[256][4]) const {
     }
 }
 
-void CountRowReference(const std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                       std::int32_t counts[256][4]) {
+void CountRowReference(const std::uint8_t* first, std::int32_t width, PixelLayout layout, std::int32_t counts[256][4]) {
     const std::uint8_t* p = first;
     for (std::int32_t x = 0; x < width; ++x, p += layout.step) {
         counts[p[layout.red]][0] = AddWrapping(counts[p[layout.red]][0], 1);
@@ -114,20 +111,16 @@ inline std::uint64_t Mapped(std::uint64_t word, int k, const std::uint8_t* curve
 
 }  // namespace
 
-void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-            const ChannelCurves& curves) {
+void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout, const ChannelCurves& curves) {
     if (HasWideByteLookup() && MapRowWide(first, width, layout, curves)) return;
     MapRowPortable(first, width, layout, curves);
 }
 
-bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                const ChannelCurves& curves) {
+bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout, const ChannelCurves& curves) {
     const int step = layout.step;
-    const bool inPixel = step >= 1 && step <= 4 && layout.red >= 0 && layout.red < step &&
-                         layout.green >= 0 && layout.green < step && layout.blue >= 0 &&
-                         layout.blue < step;
-    if (!inPixel || layout.red == layout.green || layout.green == layout.blue ||
-        layout.red == layout.blue) {
+    const bool inPixel = step >= 1 && step <= 4 && layout.red >= 0 && layout.red < step && layout.green >= 0 &&
+                         layout.green < step && layout.blue >= 0 && layout.blue < step;
+    if (!inPixel || layout.red == layout.green || layout.green == layout.blue || layout.red == layout.blue) {
         return false;
     }
     if (width <= 0) return true;
@@ -140,8 +133,7 @@ bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout,
     return true;
 }
 
-void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                    const ChannelCurves& curves) {
+void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout, const ChannelCurves& curves) {
     std::uint8_t* p = first;
     std::int32_t x = 0;
     if (layout.IsPackedBgr()) {
@@ -152,11 +144,10 @@ void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
         for (; x + 4 <= width; x += 4, p += 12) {
             const std::uint64_t low = Load64(p);
             const std::uint32_t high = Load32(p + 8);
-            Store64(p, Mapped(low, 0, b) | Mapped(low, 1, g) | Mapped(low, 2, r) |
-                           Mapped(low, 3, b) | Mapped(low, 4, g) | Mapped(low, 5, r) |
-                           Mapped(low, 6, b) | Mapped(low, 7, g));
-            Store32(p + 8, static_cast<std::uint32_t>(Mapped(high, 0, r) | Mapped(high, 1, b) |
-                                                      Mapped(high, 2, g) | Mapped(high, 3, r)));
+            Store64(p, Mapped(low, 0, b) | Mapped(low, 1, g) | Mapped(low, 2, r) | Mapped(low, 3, b) |
+                           Mapped(low, 4, g) | Mapped(low, 5, r) | Mapped(low, 6, b) | Mapped(low, 7, g));
+            Store32(p + 8, static_cast<std::uint32_t>(Mapped(high, 0, r) | Mapped(high, 1, b) | Mapped(high, 2, g) |
+                                                      Mapped(high, 3, r)));
         }
     }
     // Red, green, blue in turn: offsets that coincide see the earlier write.
@@ -168,8 +159,7 @@ void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
     }
 }
 
-void MapRowReference(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                     const std::uint8_t table[256][3]) {
+void MapRowReference(std::uint8_t* first, std::int32_t width, PixelLayout layout, const std::uint8_t table[256][3]) {
     std::uint8_t* p = first;
     for (std::int32_t x = 0; x < width; ++x, p += layout.step) {
         p[layout.red] = table[p[layout.red]][0];

@@ -23,7 +23,7 @@ struct PixelLayout {
 // Counts rows into private sub-histograms, so that runs of equal bytes do
 // not stall on one counter, and folds them into a counts table at the end.
 class HistogramCounter {
-public:
+  public:
     explicit HistogramCounter(PixelLayout layout);
 
     void CountRow(const std::uint8_t* first, std::int32_t width);
@@ -31,15 +31,14 @@ public:
     // to counts[level][Combined], wrapping as 32-bit counters do.
     void AddTo(std::int32_t counts[256][4]) const;
 
-private:
+  private:
     static constexpr int kLanes = 2;
     PixelLayout layout_;
     std::uint32_t lanes_[kLanes][3][256];
 };
 
 // The plain loop: six counter increments a pixel, straight into the table.
-void CountRowReference(const std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                       std::int32_t counts[256][4]);
+void CountRowReference(const std::uint8_t* first, std::int32_t width, PixelLayout layout, std::int32_t counts[256][4]);
 
 // The three curve columns, each contiguous, split once per pass.
 struct ChannelCurves {
@@ -55,21 +54,17 @@ struct ChannelCurves {
 
 // Takes the wide form when the processor has it and the layout suits it,
 // else the portable one.
-void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-            const ChannelCurves& curves);
+void MapRow(std::uint8_t* first, std::int32_t width, PixelLayout layout, const ChannelCurves& curves);
 // Word loads and stores, four packed pixels at a time.
-void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                    const ChannelCurves& curves);
+void MapRowPortable(std::uint8_t* first, std::int32_t width, PixelLayout layout, const ChannelCurves& curves);
 // 64 bytes at a time through the byte permutes (tone/byte_lookup.h), for
 // layouts of 1 to 4 bytes whose three channels lie at distinct offsets;
 // false, with the row untouched, for any other layout.  Callers check
 // HasWideByteLookup() first.
-bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                const ChannelCurves& curves);
+bool MapRowWide(std::uint8_t* first, std::int32_t width, PixelLayout layout, const ChannelCurves& curves);
 
 // The plain loop: red, then green, then blue of each pixel, in place.
-void MapRowReference(std::uint8_t* first, std::int32_t width, PixelLayout layout,
-                     const std::uint8_t table[256][3]);
+void MapRowReference(std::uint8_t* first, std::int32_t width, PixelLayout layout, const std::uint8_t table[256][3]);
 
 }  // namespace zuzuviz::detail
 

@@ -17,8 +17,7 @@ struct PixelWeight {
     int alpha = -1;                         // -1: alpha not looked at
 
     PixelWeight(const CountFilter& filter, const SampleLayout& layout, std::int32_t y)
-        : maskRow(MaskRowAt(filter, y)),
-          alpha(filter.skipTransparent && layout.alpha >= 0 ? layout.alpha : -1) {}
+        : maskRow(MaskRowAt(filter, y)), alpha(filter.skipTransparent && layout.alpha >= 0 ? layout.alpha : -1) {}
 
     template <typename Sample>
     unsigned operator()(const Sample* pixel, std::int32_t x) const {
@@ -149,9 +148,8 @@ std::uint64_t CountGreyInPairs(const SampleRows<const std::uint8_t>& rows, const
 }
 
 template <bool Filtered, bool Neighbours>
-std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows,
-                                 const SampleLayout& layout, const CountFilter& filter,
-                                 Histogram8& counts, std::uint32_t* pairs, PairChoice pair) {
+std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                 const CountFilter& filter, Histogram8& counts, std::uint32_t* pairs, PairChoice pair) {
     const std::ptrdiff_t step = layout.samplesPerPixel;
     const int offset[3] = {layout.red, layout.green, layout.blue};
     const int low = offset[pair.low], high = offset[pair.high], single = offset[pair.single];
@@ -202,9 +200,8 @@ std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows,
 
 }  // namespace
 
-std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows,
-                                  const SampleLayout& layout, const CountFilter& filter,
-                                  Histogram8& counts) {
+std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                  const CountFilter& filter, Histogram8& counts) {
     Lanes lanes = {};
     const bool grey = layout.IsGrey();
     const bool filtered = !filter.CountsEveryPixel();
@@ -230,9 +227,8 @@ std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows,
     return counted;
 }
 
-std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows,
-                                  const SampleLayout& layout, const CountFilter& filter,
-                                  Histogram8& counts, PassScratch::Tables& tables) {
+std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                  const CountFilter& filter, Histogram8& counts, PassScratch::Tables& tables) {
     const bool filtered = !filter.CountsEveryPixel();
     if (layout.IsGrey()) {
         // A filter can drop either pixel of a pair: weighed one at a time.
@@ -251,9 +247,9 @@ std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows,
                     : CountColourInPairs<false, false>(rows, layout, filter, counts, pairs, pair);
 }
 
-std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows,
-                                         const SampleLayout& layout, const CountFilter& filter,
-                                         const Histogram16& counts, PassScratch::Tables& tables) {
+std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+                                         const CountFilter& filter, const Histogram16& counts,
+                                         PassScratch::Tables& tables) {
     if (!tables.wideCounts) tables.wideCounts.reset(new std::uint32_t[3 * kPairEntries]());
     std::uint32_t* const wide = tables.wideCounts.get();
     std::uint32_t* const red = wide;

@@ -18,8 +18,7 @@ struct OffsetTables {
     std::uint8_t composed[4][256];
 };
 
-void BuildOffsetTables(const SampleLayout& layout, const std::uint8_t* const curves[3],
-                       OffsetTables& out) {
+void BuildOffsetTables(const SampleLayout& layout, const std::uint8_t* const curves[3], OffsetTables& out) {
     out.step = layout.samplesPerPixel;
     const auto rewrite = [&out](int offset, const std::uint8_t* curve) {
         const std::uint8_t* earlier = out.table[offset];
@@ -76,8 +75,7 @@ void MapRowByOffset(std::uint8_t* p, std::int32_t width, const OffsetTables& t) 
 // through pair table q; what is left of the row after the last whole
 // period goes byte by byte.
 template <int Pairs>
-void MapRowInPairs(std::uint8_t* row, std::size_t bytes, const std::uint16_t* pairTables,
-                   const OffsetTables& t) {
+void MapRowInPairs(std::uint8_t* row, std::size_t bytes, const std::uint16_t* pairTables, const OffsetTables& t) {
     constexpr std::size_t period = 2 * Pairs;
     std::size_t i = 0;
     for (; i + period <= bytes; i += period) {
@@ -138,9 +136,15 @@ void MapSamplesInPairs(const SampleRows<std::uint8_t>& rows, const SampleLayout&
     for (std::int32_t y = 0; y < rows.height; ++y) {
         std::uint8_t* row = RowAt(rows, y);
         switch (pairs) {
-            case 1: MapRowInPairs<1>(row, bytes, pairTables, offsets); break;
-            case 2: MapRowInPairs<2>(row, bytes, pairTables, offsets); break;
-            default: MapRowInPairs<3>(row, bytes, pairTables, offsets); break;
+            case 1:
+                MapRowInPairs<1>(row, bytes, pairTables, offsets);
+                break;
+            case 2:
+                MapRowInPairs<2>(row, bytes, pairTables, offsets);
+                break;
+            default:
+                MapRowInPairs<3>(row, bytes, pairTables, offsets);
+                break;
         }
     }
 }

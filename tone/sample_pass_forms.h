@@ -22,26 +22,23 @@ Sample* RowAt(const SampleRows<Sample>& rows, std::int32_t y) {
 }
 
 inline const std::uint8_t* MaskRowAt(const CountFilter& filter, std::int32_t y) {
-    return filter.mask == nullptr ? nullptr
-                                  : filter.mask + static_cast<std::ptrdiff_t>(y) * filter.maskStride;
+    return filter.mask == nullptr ? nullptr : filter.mask + static_cast<std::ptrdiff_t>(y) * filter.maskStride;
 }
 
 // Counting into private sub-histograms of 32-bit counters (small blocks,
 // where a pair table would cost more to empty than it saves).
-std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows,
-                                  const SampleLayout& layout, const CountFilter& filter,
-                                  Histogram8& counts);
+std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                  const CountFilter& filter, Histogram8& counts);
 // Counting two samples with one increment: the bytes of two channels of a
 // pixel (or one sample of two neighbouring grey pixels) index one table of
 // 65,536 counters, whose row and column sums are the two histograms.
-std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows,
-                                  const SampleLayout& layout, const CountFilter& filter,
-                                  Histogram8& counts, PassScratch::Tables& tables);
+std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                  const CountFilter& filter, Histogram8& counts, PassScratch::Tables& tables);
 // 16-bit samples into 32-bit counters (half the cache of the histograms'
 // own 64-bit counters), added to the histograms at the end.
-std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows,
-                                         const SampleLayout& layout, const CountFilter& filter,
-                                         const Histogram16& counts, PassScratch::Tables& tables);
+std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+                                         const CountFilter& filter, const Histogram16& counts,
+                                         PassScratch::Tables& tables);
 
 // Mapping through one table per byte offset of a pixel, the curves of
 // channels that share an offset composed in red, green, blue order.

@@ -9,18 +9,16 @@ namespace {
 
 using forms::RowAt;
 
-bool Counted(const CountFilter& filter, const SampleLayout& layout, std::int32_t y, std::int32_t x,
-             unsigned alpha) {
-    if (filter.mask != nullptr &&
-        filter.mask[static_cast<std::ptrdiff_t>(y) * filter.maskStride + x] == 0) {
+bool Counted(const CountFilter& filter, const SampleLayout& layout, std::int32_t y, std::int32_t x, unsigned alpha) {
+    if (filter.mask != nullptr && filter.mask[static_cast<std::ptrdiff_t>(y) * filter.maskStride + x] == 0) {
         return false;
     }
     return !(filter.skipTransparent && layout.alpha >= 0 && alpha == 0);
 }
 
 template <typename Sample, typename Counts>
-std::uint64_t CountPlain(const SampleRows<const Sample>& rows, const SampleLayout& layout,
-                         const CountFilter& filter, Counts&& counter) {
+std::uint64_t CountPlain(const SampleRows<const Sample>& rows, const SampleLayout& layout, const CountFilter& filter,
+                         Counts&& counter) {
     std::uint64_t counted = 0;
     const std::ptrdiff_t step = layout.samplesPerPixel;
     for (std::int32_t y = 0; y < rows.height; ++y) {
@@ -36,8 +34,7 @@ std::uint64_t CountPlain(const SampleRows<const Sample>& rows, const SampleLayou
 }
 
 template <typename Sample, typename Curve>
-void MapPlain(const SampleRows<Sample>& rows, const SampleLayout& layout,
-              const Curve* const curves[3]) {
+void MapPlain(const SampleRows<Sample>& rows, const SampleLayout& layout, const Curve* const curves[3]) {
     const std::ptrdiff_t step = layout.samplesPerPixel;
     const bool grey = layout.IsGrey();
     for (std::int32_t y = 0; y < rows.height; ++y) {
@@ -61,9 +58,8 @@ PassScratch::Tables& PassScratch::tables() {
     return *tables_;
 }
 
-std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows,
-                                    const SampleLayout& layout, const CountFilter& filter,
-                                    Histogram8& counts) {
+std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                    const CountFilter& filter, Histogram8& counts) {
     return CountPlain(rows, layout, filter, [&](unsigned r, unsigned g, unsigned b) {
         ++counts[0][r];
         ++counts[1][g];
@@ -71,9 +67,8 @@ std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows,
     });
 }
 
-std::uint64_t CountSamplesReference(const SampleRows<const std::uint16_t>& rows,
-                                    const SampleLayout& layout, const CountFilter& filter,
-                                    const Histogram16& counts) {
+std::uint64_t CountSamplesReference(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+                                    const CountFilter& filter, const Histogram16& counts) {
     return CountPlain(rows, layout, filter, [&](unsigned r, unsigned g, unsigned b) {
         ++counts.channel[0][r];
         ++counts.channel[1][g];
@@ -103,13 +98,13 @@ std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& rows, const Sa
     return CountSamplesReference(rows, layout, filter, counts);
 }
 
-void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
-                const std::uint8_t* const curves[3], PassScratch&) {
+void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout, const std::uint8_t* const curves[3],
+                PassScratch&) {
     MapSamplesReference(rows, layout, curves);
 }
 
-void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
-                const std::uint16_t* const curves[3], PassScratch&) {
+void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout, const std::uint16_t* const curves[3],
+                PassScratch&) {
     MapSamplesReference(rows, layout, curves);
 }
 
@@ -166,8 +161,7 @@ std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& given, const Sa
 }
 
 std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& given, const SampleLayout& layout,
-                           const CountFilter& givenFilter, const Histogram16& counts,
-                           PassScratch& scratch) {
+                           const CountFilter& givenFilter, const Histogram16& counts, PassScratch& scratch) {
     const std::uint64_t pixels = PixelsIn(given);
     if (pixels == 0) return 0;
     const SampleRows<const std::uint16_t> rows = Ascending(given);
@@ -176,8 +170,8 @@ std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& given, const S
     return forms::CountSamplesInWideCounters(rows, layout, filter, counts, scratch.tables());
 }
 
-void MapSamples(const SampleRows<std::uint8_t>& given, const SampleLayout& layout,
-                const std::uint8_t* const curves[3], PassScratch& scratch) {
+void MapSamples(const SampleRows<std::uint8_t>& given, const SampleLayout& layout, const std::uint8_t* const curves[3],
+                PassScratch& scratch) {
     const std::uint64_t pixels = PixelsIn(given);
     if (pixels == 0) return;
     const SampleRows<std::uint8_t> rows = Ascending(given);
@@ -190,8 +184,8 @@ void MapSamples(const SampleRows<std::uint8_t>& given, const SampleLayout& layou
     }
 }
 
-void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
-                const std::uint16_t* const curves[3], PassScratch&) {
+void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout, const std::uint16_t* const curves[3],
+                PassScratch&) {
     if (PixelsIn(rows) == 0) return;
     MapSamplesReference(Ascending(rows), layout, curves);
 }

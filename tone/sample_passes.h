@@ -64,7 +64,7 @@ struct CountFilter {
 // pair tables for 8-bit mapping.  Blocks too small to gain from them are
 // done without.
 class PassScratch {
-public:
+  public:
     PassScratch();
     ~PassScratch();
     PassScratch(const PassScratch&) = delete;
@@ -73,7 +73,7 @@ public:
     struct Tables;
     Tables& tables();
 
-private:
+  private:
     std::unique_ptr<Tables> tables_;
 };
 
@@ -89,25 +89,22 @@ struct Histogram16 {
 std::uint64_t CountSamples(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
                            const CountFilter& filter, Histogram8& counts, PassScratch& scratch);
 std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
-                           const CountFilter& filter, const Histogram16& counts,
-                           PassScratch& scratch);
+                           const CountFilter& filter, const Histogram16& counts, PassScratch& scratch);
 
 // Rewrites the red, green and blue samples of every pixel: a sample v of
 // channel c becomes curves[c][v] (256 entries a curve for 8-bit samples,
 // 65,536 for 16-bit).  Alpha and the bytes past a row's last pixel keep
 // their values.
-void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
-                const std::uint8_t* const curves[3], PassScratch& scratch);
-void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,
-                const std::uint16_t* const curves[3], PassScratch& scratch);
+void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout, const std::uint8_t* const curves[3],
+                PassScratch& scratch);
+void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout, const std::uint16_t* const curves[3],
+                PassScratch& scratch);
 
 // The plain loops, one pixel at a time.
-std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows,
-                                    const SampleLayout& layout, const CountFilter& filter,
-                                    Histogram8& counts);
-std::uint64_t CountSamplesReference(const SampleRows<const std::uint16_t>& rows,
-                                    const SampleLayout& layout, const CountFilter& filter,
-                                    const Histogram16& counts);
+std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
+                                    const CountFilter& filter, Histogram8& counts);
+std::uint64_t CountSamplesReference(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+                                    const CountFilter& filter, const Histogram16& counts);
 void MapSamplesReference(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout,
                          const std::uint8_t* const curves[3]);
 void MapSamplesReference(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout,

@@ -69,8 +69,7 @@ inline RampShape ScaledRamp(std::int32_t levels, std::int32_t scale) {
 // the one the exports have always produced.  Callers have checked
 // 0 <= low < high < levels and 0 <= percentage <= 100.
 template <typename Write>
-void WriteRampCurve(std::int32_t low, std::int32_t high, double percentage, const RampShape& shape,
-                    Write&& write) {
+void WriteRampCurve(std::int32_t low, std::int32_t high, double percentage, const RampShape& shape, Write&& write) {
     const std::int32_t top = shape.levels - 1;
     const std::int32_t span = high - low;
     const std::int32_t mid = low + static_cast<std::int32_t>(std::trunc((percentage * 0.01) * span));
@@ -87,8 +86,7 @@ void WriteRampCurve(std::int32_t low, std::int32_t high, double percentage, cons
     if (high > mid) {
         const double rise = static_cast<double>(shape.ceiling - shape.midValue) / (high - mid);
         for (std::int32_t i = mid + 1; i <= high; ++i) {
-            const std::int32_t value =
-                shape.midValue + static_cast<std::int32_t>(std::trunc((i - mid) * rise));
+            const std::int32_t value = shape.midValue + static_cast<std::int32_t>(std::trunc((i - mid) * rise));
             write(i, value > top ? top : value);
         }
     }

@@ -31,9 +31,7 @@ ToneLevels::ToneLevels() { ToneLevels::Reset(); }
 
 ToneLevels::~ToneLevels() = default;
 
-bool ToneLevels::IsHistogramChannel(std::int16_t channel) {
-    return channel >= Red && channel <= Combined;
-}
+bool ToneLevels::IsHistogramChannel(std::int16_t channel) { return channel >= Red && channel <= Combined; }
 
 void ToneLevels::Reset() {
     std::memset(counts, 0, sizeof counts);
@@ -44,9 +42,8 @@ void ToneLevels::Reset() {
 
 std::uint32_t ToneLevels::GetPixelCount() { return pixelTotal; }
 
-int ToneLevels::AccumulateHistogram(PixelImage& image, std::int32_t x, std::int32_t y,
-                                    std::int32_t width, std::int32_t height,
-                                    int computeMidpoints, int resetFirst) {
+int ToneLevels::AccumulateHistogram(PixelImage& image, std::int32_t x, std::int32_t y, std::int32_t width,
+                                    std::int32_t height, int computeMidpoints, int resetFirst) {
     if (resetFirst) Reset();
     if (!image.BeginAccess()) return 0;
 
@@ -62,8 +59,7 @@ int ToneLevels::AccumulateHistogram(PixelImage& image, std::int32_t x, std::int3
     pixelTotal += static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height);
 
     const bool accepted = x >= 0 && y >= 0 && std::int64_t{x} + width <= imageWidth &&
-                          std::int64_t{y} + height <= imageHeight && width > 0 && height > 0 &&
-                          bytesPerPixel != 0;
+                          std::int64_t{y} + height <= imageHeight && width > 0 && height > 0 && bytesPerPixel != 0;
     if (!accepted) {
         image.EndAccess();
         return 0;
@@ -116,23 +112,20 @@ std::int32_t ToneLevels::ComputeMidpoint(std::int16_t channel) {
     return (low + high) / 2;
 }
 
-int ToneLevels::SetChannelCurve(std::int16_t low, std::int16_t high, double percentage,
-                                std::int16_t channel) {
+int ToneLevels::SetChannelCurve(std::int16_t low, std::int16_t high, double percentage, std::int16_t channel) {
     if (low >= high || channel < 0 || channel >= 3) return 0;
     // Points outside the table, or a midpoint that would leave the span,
     // would write outside the column.
     if (low < 0 || high > kTopLevel || !(percentage >= 0.0 && percentage <= 100.0)) return 0;
 
-    tone::WriteRampCurve(low, high, percentage, tone::RampShape{},
-                         [&](std::int32_t level, std::int32_t value) {
-                             curveTable[level][channel] = static_cast<std::uint8_t>(value);
-                         });
+    tone::WriteRampCurve(low, high, percentage, tone::RampShape{}, [&](std::int32_t level, std::int32_t value) {
+        curveTable[level][channel] = static_cast<std::uint8_t>(value);
+    });
     return 1;
 }
 
 int ToneLevels::StretchCombined(std::int32_t clipCount, double percentage) {
-    const std::int32_t entries =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(clipCount) * 3u);
+    const std::int32_t entries = static_cast<std::int32_t>(static_cast<std::uint32_t>(clipCount) * 3u);
     ClearCurves(curveTable, &curvesValid);
     const std::int16_t low = FindLowLevel(entries, Combined);
     const std::int16_t high = FindHighLevel(entries, Combined);
@@ -158,16 +151,14 @@ int ToneLevels::StretchChannels(std::int32_t clipCount, double percentage) {
     return 1;
 }
 
-int ToneLevels::AdjustMidtones(PixelImage& image, const std::uint8_t lowPoints[3],
-                               const std::uint8_t percentages[3],
+int ToneLevels::AdjustMidtones(PixelImage& image, const std::uint8_t lowPoints[3], const std::uint8_t percentages[3],
                                const std::uint8_t highPoints[3]) {
     ClearCurves(curveTable, &curvesValid);
     for (int channel = 0; channel < 3; ++channel) {
         if (percentages[channel] > 100) return 0;
     }
     for (std::int16_t channel : kColourChannels) {
-        if (!SetChannelCurve(lowPoints[channel], highPoints[channel], percentages[channel],
-                             channel)) {
+        if (!SetChannelCurve(lowPoints[channel], highPoints[channel], percentages[channel], channel)) {
             return 0;
         }
     }

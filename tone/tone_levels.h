@@ -17,7 +17,7 @@ namespace zuzuviz {
 enum Channel : std::int16_t { Red = 0, Green = 1, Blue = 2, Combined = 3 };
 
 class ToneLevels {
-public:
+  public:
     ToneLevels();
     ToneLevels(const ToneLevels&) = default;
     ToneLevels& operator=(const ToneLevels&) = default;
@@ -48,8 +48,7 @@ public:
     virtual int ApplyCurves(PixelImage& image);
     // Builds the three curves from the given points and percentages (red,
     // green, blue each) and applies them.
-    virtual int AdjustMidtones(PixelImage& image, const std::uint8_t lowPoints[3],
-                               const std::uint8_t percentages[3],
+    virtual int AdjustMidtones(PixelImage& image, const std::uint8_t lowPoints[3], const std::uint8_t percentages[3],
                                const std::uint8_t highPoints[3]);
     virtual ~ToneLevels();
     virtual std::uint32_t GetPixelCount();
@@ -60,8 +59,7 @@ public:
     virtual void Reset();
     // Writes the curve column of one colour channel: 0 below `low`, 255
     // above `high`, 128 at the midpoint `percentage` per cent of the way.
-    virtual int SetChannelCurve(std::int16_t low, std::int16_t high, double percentage,
-                                std::int16_t channel);
+    virtual int SetChannelCurve(std::int16_t low, std::int16_t high, double percentage, std::int16_t channel);
     // The highest level at which the entries counted from the bright end
     // first exceed `count`; 0 when there is none.
     virtual std::int16_t FindHighLevel(std::int32_t count, std::int16_t channel);
@@ -70,9 +68,8 @@ public:
     virtual std::int16_t FindLowLevel(std::int32_t count, std::int16_t channel);
     // Counts a rectangle of the image; a width or height of 0 reaches to the
     // image's edge.
-    virtual int AccumulateHistogram(PixelImage& image, std::int32_t x, std::int32_t y,
-                                    std::int32_t width, std::int32_t height,
-                                    int computeMidpoints, int resetFirst);
+    virtual int AccumulateHistogram(PixelImage& image, std::int32_t x, std::int32_t y, std::int32_t width,
+                                    std::int32_t height, int computeMidpoints, int resetFirst);
     // The levels whose count exceeds pixelTotal / 2550.
     virtual std::uint16_t CountPopulatedLevels(std::int16_t channel);
 
@@ -87,7 +84,7 @@ public:
     // curveTable[old value][colour channel] is the new value.
     std::uint8_t curveTable[256][3];
 
-private:
+  private:
     // Channel outside 0..3 reads as an empty column, never outside the table.
     static bool IsHistogramChannel(std::int16_t channel);
 };

@@ -48,27 +48,15 @@ std::uint16_t ToneLevels::GetPopulatedLevelsGreen() { return CountPopulatedLevel
 std::uint16_t ToneLevels::GetPopulatedLevelsRed() { return CountPopulatedLevels(Red); }
 std::uint16_t ToneLevels::GetPopulatedLevelsCombined() { return CountPopulatedLevels(Combined); }
 
-std::int16_t ToneLevels::GetLowerQuintileBlue() {
-    return FindLowLevel(QuintileEntries(pixelTotal, Blue), Blue);
-}
-std::int16_t ToneLevels::GetLowerQuintileGreen() {
-    return FindLowLevel(QuintileEntries(pixelTotal, Green), Green);
-}
-std::int16_t ToneLevels::GetLowerQuintileRed() {
-    return FindLowLevel(QuintileEntries(pixelTotal, Red), Red);
-}
+std::int16_t ToneLevels::GetLowerQuintileBlue() { return FindLowLevel(QuintileEntries(pixelTotal, Blue), Blue); }
+std::int16_t ToneLevels::GetLowerQuintileGreen() { return FindLowLevel(QuintileEntries(pixelTotal, Green), Green); }
+std::int16_t ToneLevels::GetLowerQuintileRed() { return FindLowLevel(QuintileEntries(pixelTotal, Red), Red); }
 std::int16_t ToneLevels::GetLowerQuintileCombined() {
     return FindLowLevel(QuintileEntries(pixelTotal, Combined), Combined);
 }
-std::int16_t ToneLevels::GetUpperQuintileBlue() {
-    return FindHighLevel(QuintileEntries(pixelTotal, Blue), Blue);
-}
-std::int16_t ToneLevels::GetUpperQuintileGreen() {
-    return FindHighLevel(QuintileEntries(pixelTotal, Green), Green);
-}
-std::int16_t ToneLevels::GetUpperQuintileRed() {
-    return FindHighLevel(QuintileEntries(pixelTotal, Red), Red);
-}
+std::int16_t ToneLevels::GetUpperQuintileBlue() { return FindHighLevel(QuintileEntries(pixelTotal, Blue), Blue); }
+std::int16_t ToneLevels::GetUpperQuintileGreen() { return FindHighLevel(QuintileEntries(pixelTotal, Green), Green); }
+std::int16_t ToneLevels::GetUpperQuintileRed() { return FindHighLevel(QuintileEntries(pixelTotal, Red), Red); }
 std::int16_t ToneLevels::GetUpperQuintileCombined() {
     return FindHighLevel(QuintileEntries(pixelTotal, Combined), Combined);
 }

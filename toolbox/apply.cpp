@@ -32,11 +32,10 @@ const std::uint16_t* TableOf<std::uint16_t>(const zuzuviz_curves& curves, int t)
 }
 
 template <typename Sample>
-zuzuviz_status ApplyTyped(const zuzuviz_image& image, const ImageFacts& facts,
-                          const zuzuviz_curves& curves, int threads) {
+zuzuviz_status ApplyTyped(const zuzuviz_image& image, const ImageFacts& facts, const zuzuviz_curves& curves,
+                          int threads) {
     if (curves.mode == ZUZUVIZ_LUMINANCE) {
-        const LuminanceCurves luminance{{curves.values[0].data(), curves.values[1].data(),
-                                         curves.values[2].data()},
+        const LuminanceCurves luminance{{curves.values[0].data(), curves.values[1].data(), curves.values[2].data()},
                                         curves.values[kCombined].data(),
                                         curves.options.strength};
         return RunStripes(image.height, threads, [&](std::int32_t first, std::int32_t end, int) {
@@ -65,8 +64,7 @@ zuzuviz_status Apply(const zuzuviz_image& image, const zuzuviz_curves& curves, i
                            : ApplyTyped<std::uint16_t>(image, facts, curves, resolved);
 }
 
-zuzuviz_curves* Analyse(const zuzuviz_image& image, const zuzuviz_options& options,
-                        zuzuviz_status* status) {
+zuzuviz_curves* Analyse(const zuzuviz_image& image, const zuzuviz_options& options, zuzuviz_status* status) {
     ImageFacts facts;
     *status = CheckImage(&image, &facts);
     if (*status != ZUZUVIZ_OK) return nullptr;
@@ -97,26 +95,23 @@ using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image,
-                                                    const zuzuviz_options* options,
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image, const zuzuviz_options* options,
                                                     zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
-                  zuzuviz_status result = ZUZUVIZ_OK;
-                  *made = Analyse(*image, chosen, &result);
-                  return result;
-              });
+        if (image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_status result = ZUZUVIZ_OK;
+        *made = Analyse(*image, chosen, &result);
+        return result;
+    });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuzuviz_curves* curves,
-                                                 int threads) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuzuviz_curves* curves, int threads) {
     if (image == nullptr || curves == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] { return Apply(*image, *curves, threads); });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_enhance(zuzuviz_image* image,
-                                                   const zuzuviz_options* options) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_enhance(zuzuviz_image* image, const zuzuviz_options* options) {
     if (image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
         const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
@@ -141,8 +136,8 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_mode zuzuviz_curves_mode(const zuzuviz_curves* curve
     return curves == nullptr ? ZUZUVIZ_PER_CHANNEL : curves->mode;
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_points(const zuzuviz_curves* curves, int channel,
-                                                         int32_t* black, int32_t* white) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_points(const zuzuviz_curves* curves, int channel, int32_t* black,
+                                                         int32_t* white) {
     if (curves == nullptr || black == nullptr || white == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     if (channel < 0 || channel > kCombined) return ZUZUVIZ_ERR_CHANNEL;
     *black = curves->black[static_cast<std::size_t>(channel)];
@@ -156,15 +151,13 @@ ZUZUVIZ_TOOLBOX_API const uint8_t* zuzuviz_curves_table8(const zuzuviz_curves* c
     return table.empty() ? nullptr : table.data();
 }
 
-ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves* curves,
-                                                           int channel) {
+ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves* curves, int channel) {
     if (curves == nullptr || curves->bits != 16 || channel < 0 || channel > kCombined) return nullptr;
     const std::vector<std::uint16_t>& table = curves->values[static_cast<std::size_t>(channel)];
     return table.empty() ? nullptr : table.data();
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves,
-                                                          zuzuviz_options* options) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves, zuzuviz_options* options) {
     if (curves == nullptr || options == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     *options = curves->options;
     return ZUZUVIZ_OK;

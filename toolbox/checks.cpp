@@ -15,20 +15,37 @@ constexpr double kOffGrid = 1e-6;      // in thousandths
 constexpr double kMinGamma = 0.01;
 constexpr double kMaxGamma = 100.0;
 
-bool Within(double value, double low, double high) {
-    return std::isfinite(value) && value >= low && value <= high;
-}
+bool Within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
 bool LayoutOf(zuzuviz_layout layout, ImageFacts* facts) {
     tone::SampleLayout& l = facts->layout;
     switch (layout) {
-        case ZUZUVIZ_BGR8: case ZUZUVIZ_BGR16: l = {3, 2, 1, 0, -1}; break;
-        case ZUZUVIZ_RGB8: case ZUZUVIZ_RGB16: l = {3, 0, 1, 2, -1}; break;
-        case ZUZUVIZ_BGRA8: case ZUZUVIZ_BGRA16: l = {4, 2, 1, 0, 3}; break;
-        case ZUZUVIZ_RGBA8: case ZUZUVIZ_RGBA16: l = {4, 0, 1, 2, 3}; break;
-        case ZUZUVIZ_GREY8: case ZUZUVIZ_GREY16: l = {1, 0, 0, 0, -1}; break;
-        case ZUZUVIZ_GREYA8: case ZUZUVIZ_GREYA16: l = {2, 0, 0, 0, 1}; break;
-        default: return false;
+        case ZUZUVIZ_BGR8:
+        case ZUZUVIZ_BGR16:
+            l = {3, 2, 1, 0, -1};
+            break;
+        case ZUZUVIZ_RGB8:
+        case ZUZUVIZ_RGB16:
+            l = {3, 0, 1, 2, -1};
+            break;
+        case ZUZUVIZ_BGRA8:
+        case ZUZUVIZ_BGRA16:
+            l = {4, 2, 1, 0, 3};
+            break;
+        case ZUZUVIZ_RGBA8:
+        case ZUZUVIZ_RGBA16:
+            l = {4, 0, 1, 2, 3};
+            break;
+        case ZUZUVIZ_GREY8:
+        case ZUZUVIZ_GREY16:
+            l = {1, 0, 0, 0, -1};
+            break;
+        case ZUZUVIZ_GREYA8:
+        case ZUZUVIZ_GREYA16:
+            l = {2, 0, 0, 0, 1};
+            break;
+        default:
+            return false;
     }
     facts->bits = zuzuviz_layout_bits(layout);
     facts->bytesPerSample = facts->bits / 8;
@@ -52,8 +69,7 @@ zuzuviz_status CheckImage(const zuzuviz_image* image, ImageFacts* facts) {
     if (!LayoutOf(image->layout, facts)) return ZUZUVIZ_ERR_LAYOUT;
     // Sizes in 64 bits first: width is below 2^31 and a pixel at most 8 bytes.
     const std::uint64_t rowBytes = static_cast<std::uint64_t>(image->width) *
-                                   static_cast<std::uint64_t>(facts->layout.samplesPerPixel) *
-                                   facts->bytesPerSample;
+                                   static_cast<std::uint64_t>(facts->layout.samplesPerPixel) * facts->bytesPerSample;
     const std::ptrdiff_t stride = image->stride;
     if (stride == std::numeric_limits<std::ptrdiff_t>::min()) return ZUZUVIZ_ERR_TOO_LARGE;
     const std::uint64_t strideBytes = static_cast<std::uint64_t>(stride < 0 ? -stride : stride);
@@ -73,8 +89,7 @@ zuzuviz_status CheckImage(const zuzuviz_image* image, ImageFacts* facts) {
 }
 
 zuzuviz_status CheckOptions(const zuzuviz_options& options) {
-    if (options.mode != ZUZUVIZ_COMBINED && options.mode != ZUZUVIZ_PER_CHANNEL &&
-        options.mode != ZUZUVIZ_LUMINANCE) {
+    if (options.mode != ZUZUVIZ_COMBINED && options.mode != ZUZUVIZ_PER_CHANNEL && options.mode != ZUZUVIZ_LUMINANCE) {
         return ZUZUVIZ_ERR_MODE;
     }
     if (ClipThousandths(options.clip_black) < 0 || ClipThousandths(options.clip_white) < 0) {
@@ -94,14 +109,13 @@ zuzuviz_status CheckOptions(const zuzuviz_options& options) {
     return CheckThreads(options.threads);
 }
 
-zuzuviz_status CheckCountingWindow(const zuzuviz_options& options, const zuzuviz_image& image,
-                                   zuzuviz_rect* window) {
+zuzuviz_status CheckCountingWindow(const zuzuviz_options& options, const zuzuviz_image& image, zuzuviz_rect* window) {
     const zuzuviz_rect& r = options.region;
     if (r.x == 0 && r.y == 0 && r.width == 0 && r.height == 0) {
         *window = zuzuviz_rect{0, 0, image.width, image.height};
     } else {
-        if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 ||
-            std::int64_t{r.x} + r.width > image.width || std::int64_t{r.y} + r.height > image.height) {
+        if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || std::int64_t{r.x} + r.width > image.width ||
+            std::int64_t{r.y} + r.height > image.height) {
             return ZUZUVIZ_ERR_REGION;
         }
         *window = r;
@@ -129,8 +143,7 @@ int ResolveThreads(int threads) {
 std::uint64_t ClipPixels(std::uint64_t pixels, double percent) {
     const std::int64_t thousandths = ClipThousandths(percent);
     constexpr std::int64_t kPerLevel = 100;  // level n clips n x 0.1 %
-    if (thousandths % kPerLevel == 0 && thousandths / kPerLevel >= 1 &&
-        thousandths / kPerLevel <= 20) {
+    if (thousandths % kPerLevel == 0 && thousandths / kPerLevel >= 1 && thousandths / kPerLevel <= 20) {
         return tone::LevelClipCount(pixels, static_cast<std::uint16_t>(thousandths / kPerLevel));
     }
     // pixels x thousandths / 100000 without overflow, truncated.
@@ -204,11 +217,19 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* imag
 
 ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout) {
     switch (layout) {
-        case ZUZUVIZ_BGR8: case ZUZUVIZ_RGB8: case ZUZUVIZ_BGRA8: case ZUZUVIZ_RGBA8:
-        case ZUZUVIZ_GREY8: case ZUZUVIZ_GREYA8:
+        case ZUZUVIZ_BGR8:
+        case ZUZUVIZ_RGB8:
+        case ZUZUVIZ_BGRA8:
+        case ZUZUVIZ_RGBA8:
+        case ZUZUVIZ_GREY8:
+        case ZUZUVIZ_GREYA8:
             return 8;
-        case ZUZUVIZ_RGB16: case ZUZUVIZ_BGR16: case ZUZUVIZ_RGBA16: case ZUZUVIZ_BGRA16:
-        case ZUZUVIZ_GREY16: case ZUZUVIZ_GREYA16:
+        case ZUZUVIZ_RGB16:
+        case ZUZUVIZ_BGR16:
+        case ZUZUVIZ_RGBA16:
+        case ZUZUVIZ_BGRA16:
+        case ZUZUVIZ_GREY16:
+        case ZUZUVIZ_GREYA16:
             return 16;
         default:
             return 0;

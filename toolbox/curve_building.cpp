@@ -11,17 +11,14 @@ namespace {
 
 using Table = std::vector<std::uint16_t>;
 
-std::int32_t Clamp(std::int32_t value, std::int32_t top) {
-    return value < 0 ? 0 : (value > top ? top : value);
-}
+std::int32_t Clamp(std::int32_t value, std::int32_t top) { return value < 0 ? 0 : (value > top ? top : value); }
 
 void WriteIdentity(Table& table) {
     for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(i);
 }
 
 // Step 1: the shape between the points; identity where there is no range.
-void WriteShape(Table& table, int bits, std::int32_t low, std::int32_t high, double midtone,
-                double gamma) {
+void WriteShape(Table& table, int bits, std::int32_t low, std::int32_t high, double midtone, double gamma) {
     const std::int32_t levels = LevelsOf(bits);
     const std::int32_t top = levels - 1;
     if (low >= high || low < 0 || high > top) {
@@ -58,8 +55,7 @@ void ApplyOutputLevels(Table& table, int bits, double outputBlack, double output
     const double black = outputBlack * scale;
     const double slope = (outputWhite * scale - black) / top;
     for (std::uint16_t& entry : table) {
-        entry = static_cast<std::uint16_t>(
-            Clamp(RoundHalfUp(black + entry * slope), static_cast<std::int32_t>(top)));
+        entry = static_cast<std::uint16_t>(Clamp(RoundHalfUp(black + entry * slope), static_cast<std::int32_t>(top)));
     }
 }
 
@@ -70,8 +66,7 @@ void ApplyStrength(Table& table, double strength) {
     const auto top = static_cast<std::int32_t>(table.size()) - 1;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const double identity = static_cast<double>(i);
-        table[i] = static_cast<std::uint16_t>(
-            Clamp(RoundHalfUp(identity + (table[i] - identity) * share), top));
+        table[i] = static_cast<std::uint16_t>(Clamp(RoundHalfUp(identity + (table[i] - identity) * share), top));
     }
 }
 
@@ -149,8 +144,7 @@ zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_option
 
 zuzuviz_status CheckLevels(const zuzuviz_levels& levels) {
     auto within = [](double value) { return std::isfinite(value) && value >= 0.0 && value <= 255.0; };
-    if (!within(levels.input_black) || !within(levels.input_white) ||
-        !(levels.input_black < levels.input_white)) {
+    if (!within(levels.input_black) || !within(levels.input_white) || !(levels.input_black < levels.input_white)) {
         return ZUZUVIZ_ERR_LEVELS;
     }
     if (!(std::isfinite(levels.gamma) && levels.gamma >= 0.01 && levels.gamma <= 100.0)) {
@@ -210,97 +204,96 @@ using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(
-    const zuzuviz_histogram* histogram, const zuzuviz_options* options, zuzuviz_status* status) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_histogram* histogram,
+                                                                  const zuzuviz_options* options,
+                                                                  zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
-                  zuzuviz_status result = ZUZUVIZ_OK;
-                  *made = CurvesFromHistogram(*histogram, chosen, &result);
-                  return result;
-              });
+        if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_status result = ZUZUVIZ_OK;
+        *made = CurvesFromHistogram(*histogram, chosen, &result);
+        return result;
+    });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
                                                           zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (levels == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
-                  for (int c = 0; c < 3; ++c) {
-                      const zuzuviz_status checked = CheckLevels(levels[c]);
-                      if (checked != ZUZUVIZ_OK) return checked;
-                  }
-                  std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
-                  curves->origin = CurveOrigin::Levels;
-                  curves->mode = ZUZUVIZ_PER_CHANNEL;
-                  const double scale = ScaleOf(bits);
-                  for (int c = 0; c < 3; ++c) {
-                      WriteLevels(curves->values[static_cast<std::size_t>(c)], bits, levels[c]);
-                      curves->explicitLevels[static_cast<std::size_t>(c)] = levels[c];
-                      curves->black[c] = RoundHalfUp(levels[c].input_black * scale);
-                      curves->white[c] = RoundHalfUp(levels[c].input_white * scale);
-                  }
-                  curves->black[kCombined] = 0;
-                  curves->white[kCombined] = curves->levels - 1;
-                  FinishCurves(*curves);
-                  *made = curves.release();
-                  return ZUZUVIZ_OK;
-              });
+        if (levels == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
+        for (int c = 0; c < 3; ++c) {
+            const zuzuviz_status checked = CheckLevels(levels[c]);
+            if (checked != ZUZUVIZ_OK) return checked;
+        }
+        std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
+        curves->origin = CurveOrigin::Levels;
+        curves->mode = ZUZUVIZ_PER_CHANNEL;
+        const double scale = ScaleOf(bits);
+        for (int c = 0; c < 3; ++c) {
+            WriteLevels(curves->values[static_cast<std::size_t>(c)], bits, levels[c]);
+            curves->explicitLevels[static_cast<std::size_t>(c)] = levels[c];
+            curves->black[c] = RoundHalfUp(levels[c].input_black * scale);
+            curves->white[c] = RoundHalfUp(levels[c].input_white * scale);
+        }
+        curves->black[kCombined] = 0;
+        curves->white[kCombined] = curves->levels - 1;
+        FinishCurves(*curves);
+        *made = curves.release();
+        return ZUZUVIZ_OK;
+    });
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
                                                            zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (percentages == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
-                  for (int c = 0; c < 3; ++c) {
-                      if (percentages[c] > 100) return ZUZUVIZ_ERR_MIDTONE;
-                  }
-                  std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
-                  curves->origin = CurveOrigin::Midtones;
-                  curves->mode = ZUZUVIZ_PER_CHANNEL;
-                  const zuzuviz::tone::RampShape shape = zuzuviz::tone::ScaledRamp(curves->levels, ScaleOf(bits));
-                  for (int c = 0; c < 3; ++c) WriteMidtone(*curves, c, percentages[c], shape);
-                  curves->black[kCombined] = 0;
-                  curves->white[kCombined] = curves->levels - 1;
-                  FinishCurves(*curves);
-                  *made = curves.release();
-                  return ZUZUVIZ_OK;
-              });
+        if (percentages == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        if (bits != 8 && bits != 16) return ZUZUVIZ_ERR_BITS;
+        for (int c = 0; c < 3; ++c) {
+            if (percentages[c] > 100) return ZUZUVIZ_ERR_MIDTONE;
+        }
+        std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
+        curves->origin = CurveOrigin::Midtones;
+        curves->mode = ZUZUVIZ_PER_CHANNEL;
+        const zuzuviz::tone::RampShape shape = zuzuviz::tone::ScaledRamp(curves->levels, ScaleOf(bits));
+        for (int c = 0; c < 3; ++c) WriteMidtone(*curves, c, percentages[c], shape);
+        curves->black[kCombined] = 0;
+        curves->white[kCombined] = curves->levels - 1;
+        FinishCurves(*curves);
+        *made = curves.release();
+        return ZUZUVIZ_OK;
+    });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram,
-                                                                double target,
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram, double target,
                                                                 zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  if (!(std::isfinite(target) && target >= 0.0 && target <= 100.0)) {
-                      return ZUZUVIZ_ERR_MIDTONE;
-                  }
-                  const int bits = histogram->bits;
-                  std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
-                  curves->origin = CurveOrigin::AutoMidtones;
-                  curves->mode = ZUZUVIZ_PER_CHANNEL;
-                  curves->target = target;
-                  curves->pixels = histogram->pixels;
-                  const std::int32_t scale = ScaleOf(bits);
-                  const std::int32_t top = curves->levels - 1;
-                  // The middle value on the 0..255 scale, so that 50 gives the exports' 128.
-                  const zuzuviz::tone::RampShape shape{curves->levels, RoundHalfUp(target * 255.0 / 100.0) * scale,
-                                              256 * scale};
-                  for (int c = 0; c < 3; ++c) {
-                      const std::int32_t median = SearchLow(*histogram, c, histogram->pixels / 2);
-                      // Half a level past the median, so that the ramp's truncation lands on it.
-                      double percentage = (median + 0.5) * 100.0 / top;
-                      if (percentage > 100.0) percentage = 100.0;
-                      WriteMidtone(*curves, c, percentage, shape);
-                  }
-                  curves->black[kCombined] = 0;
-                  curves->white[kCombined] = top;
-                  FinishCurves(*curves);
-                  *made = curves.release();
-                  return ZUZUVIZ_OK;
-              });
+        if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        if (!(std::isfinite(target) && target >= 0.0 && target <= 100.0)) {
+            return ZUZUVIZ_ERR_MIDTONE;
+        }
+        const int bits = histogram->bits;
+        std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
+        curves->origin = CurveOrigin::AutoMidtones;
+        curves->mode = ZUZUVIZ_PER_CHANNEL;
+        curves->target = target;
+        curves->pixels = histogram->pixels;
+        const std::int32_t scale = ScaleOf(bits);
+        const std::int32_t top = curves->levels - 1;
+        // The middle value on the 0..255 scale, so that 50 gives the exports' 128.
+        const zuzuviz::tone::RampShape shape{curves->levels, RoundHalfUp(target * 255.0 / 100.0) * scale, 256 * scale};
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t median = SearchLow(*histogram, c, histogram->pixels / 2);
+            // Half a level past the median, so that the ramp's truncation lands on it.
+            double percentage = (median + 0.5) * 100.0 / top;
+            if (percentage > 100.0) percentage = 100.0;
+            WriteMidtone(*curves, c, percentage, shape);
+        }
+        curves->black[kCombined] = 0;
+        curves->white[kCombined] = top;
+        FinishCurves(*curves);
+        *made = curves.release();
+        return ZUZUVIZ_OK;
+    });
 }
 
 }  // extern "C"

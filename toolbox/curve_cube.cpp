@@ -52,7 +52,7 @@ std::string Quote(std::string_view text) {
 }
 
 class CubeReader {
-public:
+  public:
     explicit CubeReader(FileFault* fault) : fault_(fault) {}
 
     std::unique_ptr<zuzuviz_curves> Read(std::string_view text) {
@@ -79,7 +79,7 @@ public:
         return std::move(curves_);
     }
 
-private:
+  private:
     std::unique_ptr<zuzuviz_curves> Fail(std::int32_t line, std::string message) {
         fault_->line = line;
         fault_->message = std::move(message);
@@ -106,8 +106,8 @@ private:
         }
         if (keyword == "LUT_1D_INPUT_RANGE") {
             double low = 0, high = 0;
-            if (words.size() != 3 || !ParseNumber(words[1], &low) || !ParseNumber(words[2], &high) ||
-                low != 0.0 || high != 1.0) {
+            if (words.size() != 3 || !ParseNumber(words[1], &low) || !ParseNumber(words[2], &high) || low != 0.0 ||
+                high != 1.0) {
                 return Error(line, "only LUT_1D_INPUT_RANGE 0 1 is read");
             }
             return true;

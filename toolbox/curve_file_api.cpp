@@ -97,9 +97,8 @@ using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_write(const zuzuviz_curves* curves,
-                                                        zuzuviz_curve_format format, char* buffer,
-                                                        size_t capacity, size_t* length) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_write(const zuzuviz_curves* curves, zuzuviz_curve_format format,
+                                                        char* buffer, size_t capacity, size_t* length) {
     if (curves == nullptr || length == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     if (buffer == nullptr && capacity != 0) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
@@ -113,8 +112,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_write(const zuzuviz_curves* cu
     });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* curves,
-                                                       const char* path,
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* curves, const char* path,
                                                        zuzuviz_curve_format format) {
     if (curves == nullptr || path == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
@@ -143,51 +141,47 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* cur
     });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_read(const char* text, size_t length,
-                                                        zuzuviz_curve_format format,
-                                                        zuzuviz_file_error* error,
-                                                        zuzuviz_status* status) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_read(const char* text, size_t length, zuzuviz_curve_format format,
+                                                        zuzuviz_file_error* error, zuzuviz_status* status) {
     if (error != nullptr) *error = zuzuviz_file_error{};
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (text == nullptr && length != 0) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  zuzuviz_status result = ZUZUVIZ_OK;
-                  *made = Parse(std::string_view(text == nullptr ? "" : text, length), format, error, &result);
-                  return result;
-              });
+        if (text == nullptr && length != 0) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        zuzuviz_status result = ZUZUVIZ_OK;
+        *made = Parse(std::string_view(text == nullptr ? "" : text, length), format, error, &result);
+        return result;
+    });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path,
-                                                        zuzuviz_curve_format format,
-                                                        zuzuviz_file_error* error,
-                                                        zuzuviz_status* status) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path, zuzuviz_curve_format format,
+                                                        zuzuviz_file_error* error, zuzuviz_status* status) {
     if (error != nullptr) *error = zuzuviz_file_error{};
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
-                  if (path == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  const std::string name = path;
-                  std::ifstream in(name, std::ios::binary);
-                  if (!in) {
-                      Report(FileFault{0, "cannot open " + name}, error);
-                      return ZUZUVIZ_ERR_IO;
-                  }
-                  std::string text;
-                  char chunk[1 << 16];
-                  while (in) {
-                      in.read(chunk, sizeof chunk);
-                      text.append(chunk, static_cast<std::size_t>(in.gcount()));
-                      if (text.size() > kLargestFile) {
-                          Report(FileFault{0, name + " is larger than any curve file (64 MiB)"}, error);
-                          return ZUZUVIZ_ERR_CURVE_FILE;
-                      }
-                  }
-                  if (in.bad()) {
-                      Report(FileFault{0, "cannot read " + name}, error);
-                      return ZUZUVIZ_ERR_IO;
-                  }
-                  if (format == ZUZUVIZ_FORMAT_AUTO) format = FormatOfPath(name);
-                  zuzuviz_status result = ZUZUVIZ_OK;
-                  *made = Parse(text, format, error, &result);
-                  return result;
-              });
+        if (path == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        const std::string name = path;
+        std::ifstream in(name, std::ios::binary);
+        if (!in) {
+            Report(FileFault{0, "cannot open " + name}, error);
+            return ZUZUVIZ_ERR_IO;
+        }
+        std::string text;
+        char chunk[1 << 16];
+        while (in) {
+            in.read(chunk, sizeof chunk);
+            text.append(chunk, static_cast<std::size_t>(in.gcount()));
+            if (text.size() > kLargestFile) {
+                Report(FileFault{0, name + " is larger than any curve file (64 MiB)"}, error);
+                return ZUZUVIZ_ERR_CURVE_FILE;
+            }
+        }
+        if (in.bad()) {
+            Report(FileFault{0, "cannot read " + name}, error);
+            return ZUZUVIZ_ERR_IO;
+        }
+        if (format == ZUZUVIZ_FORMAT_AUTO) format = FormatOfPath(name);
+        zuzuviz_status result = ZUZUVIZ_OK;
+        *made = Parse(text, format, error, &result);
+        return result;
+    });
 }
 
 }  // extern "C"

@@ -36,7 +36,7 @@ struct Node {
 // An iterator over the text that records how far the parser has read, so
 // that each value's line is known when the parser reports it.
 class TrackedIterator {
-public:
+  public:
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
     using difference_type = std::ptrdiff_t;
@@ -58,7 +58,7 @@ public:
     bool operator==(const TrackedIterator& other) const { return at_ == other.at_; }
     bool operator!=(const TrackedIterator& other) const { return at_ != other.at_; }
 
-private:
+  private:
     const char* at_;
     const char** furthest_;
 };
@@ -66,7 +66,7 @@ private:
 // The line of the last character read; a number's look-ahead past its end
 // may be the newline that ends its line, which still counts as that line.
 class LineCounter {
-public:
+  public:
     explicit LineCounter(const char* begin) : begin_(begin), furthest_(begin), counted_(begin) {}
     const char** furthest() { return &furthest_; }
     std::int32_t Line() {
@@ -77,7 +77,7 @@ public:
         return newlines_ + 1;
     }
 
-private:
+  private:
     const char* begin_;
     const char* furthest_;
     const char* counted_;
@@ -87,7 +87,7 @@ private:
 using Json = nlohmann::json;
 
 class TreeBuilder : public nlohmann::json_sax<Json> {
-public:
+  public:
     TreeBuilder(LineCounter& lines, FileFault* fault) : lines_(lines), fault_(fault) {}
     Node root;
 
@@ -105,8 +105,7 @@ public:
     }
     bool number_unsigned(number_unsigned_t value) override {
         // Past int64 it is only a large number.
-        Node node = Value(value > static_cast<number_unsigned_t>(INT64_MAX) ? Node::Kind::Float
-                                                                             : Node::Kind::Integer);
+        Node node = Value(value > static_cast<number_unsigned_t>(INT64_MAX) ? Node::Kind::Float : Node::Kind::Integer);
         node.integer = static_cast<std::int64_t>(value & INT64_MAX);
         node.number = static_cast<double>(value);
         return Add(std::move(node));
@@ -144,7 +143,7 @@ public:
         return Stop("not valid JSON: " + message);
     }
 
-private:
+  private:
     Node Value(Node::Kind kind) {
         Node node;
         node.kind = kind;
@@ -195,7 +194,7 @@ private:
 
 // Checks the tree against the format and builds the curves.
 class CurvesReader {
-public:
+  public:
     explicit CurvesReader(FileFault* fault) : fault_(fault) {}
 
     std::unique_ptr<zuzuviz_curves> Read(const Node& root) {
@@ -219,7 +218,7 @@ public:
         return std::move(curves_);
     }
 
-private:
+  private:
     std::unique_ptr<zuzuviz_curves> Fail(const Node& at, std::string message) {
         fault_->line = at.line;
         fault_->message = std::move(message);
@@ -277,8 +276,8 @@ private:
         const Node* node = Need(object, name);
         if (node == nullptr) return false;
         if (!WholeNumber(*node, value) || *value < low || *value > high) {
-            return Error(*node, "\"" + name + "\" must be a whole number from " + std::to_string(low) +
-                                    " to " + std::to_string(high));
+            return Error(*node, "\"" + name + "\" must be a whole number from " + std::to_string(low) + " to " +
+                                    std::to_string(high));
         }
         return true;
     }
@@ -316,8 +315,7 @@ private:
         } else if (mode == "luminance") {
             curves_->mode = ZUZUVIZ_LUMINANCE;
         } else {
-            return Error(*Find(root, "mode"),
-                         "\"mode\" must be \"combined\", \"per-channel\" or \"luminance\"");
+            return Error(*Find(root, "mode"), "\"mode\" must be \"combined\", \"per-channel\" or \"luminance\"");
         }
         return true;
     }
@@ -325,10 +323,11 @@ private:
     bool Origin(const Node& root) {
         std::string origin = "file";
         if (!Text(root, "origin", &origin, false)) return false;
-        const std::pair<const char*, CurveOrigin> known[] = {
-            {"enhance", CurveOrigin::Enhance}, {"levels", CurveOrigin::Levels},
-            {"midtones", CurveOrigin::Midtones}, {"auto-midtones", CurveOrigin::AutoMidtones},
-            {"file", CurveOrigin::File}};
+        const std::pair<const char*, CurveOrigin> known[] = {{"enhance", CurveOrigin::Enhance},
+                                                             {"levels", CurveOrigin::Levels},
+                                                             {"midtones", CurveOrigin::Midtones},
+                                                             {"auto-midtones", CurveOrigin::AutoMidtones},
+                                                             {"file", CurveOrigin::File}};
         for (const auto& [name, value] : known) {
             if (origin == name) {
                 curves_->origin = value;
@@ -355,9 +354,8 @@ private:
         zuzuviz_options& o = curves_->options;
         o.mode = curves_->mode;
         const std::pair<const char*, double*> fields[] = {
-            {"clip_black", &o.clip_black},     {"clip_white", &o.clip_white},
-            {"output_black", &o.output_black}, {"output_white", &o.output_white},
-            {"gamma", &o.gamma},               {"midtone", &o.midtone},
+            {"clip_black", &o.clip_black},     {"clip_white", &o.clip_white}, {"output_black", &o.output_black},
+            {"output_white", &o.output_white}, {"gamma", &o.gamma},           {"midtone", &o.midtone},
             {"strength", &o.strength}};
         for (const auto& [name, value] : fields) {
             const Node* node = nullptr;
@@ -410,9 +408,11 @@ private:
             const Node& item = levels->compound->items[c];
             if (item.kind != Node::Kind::Object) return Error(item, "\"levels\" must be three objects");
             zuzuviz_levels& l = curves_->explicitLevels[c];
-            const std::pair<const char*, double*> fields[] = {
-                {"input_black", &l.input_black}, {"input_white", &l.input_white}, {"gamma", &l.gamma},
-                {"output_black", &l.output_black}, {"output_white", &l.output_white}};
+            const std::pair<const char*, double*> fields[] = {{"input_black", &l.input_black},
+                                                              {"input_white", &l.input_white},
+                                                              {"gamma", &l.gamma},
+                                                              {"output_black", &l.output_black},
+                                                              {"output_white", &l.output_white}};
             for (const auto& [name, value] : fields) {
                 const Node* node = Need(item, name);
                 if (node == nullptr || !Number(*node, name, value)) return false;
@@ -464,9 +464,8 @@ private:
             const std::vector<Node>& items = curve->compound->items;
             if (items.size() != static_cast<std::size_t>(entries)) {
                 return Error(*curve, name + " curve: " + std::to_string(items.size()) + " entries, " +
-                                         std::to_string(entries) + " expected for " +
-                                         std::to_string(curves_->bits) + " bits" +
-                                         (entries != curves_->levels ? " in luminance mode" : ""));
+                                         std::to_string(entries) + " expected for " + std::to_string(curves_->bits) +
+                                         " bits" + (entries != curves_->levels ? " in luminance mode" : ""));
             }
             table.assign(items.size(), 0);
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -487,8 +486,7 @@ private:
             if (node == nullptr) continue;
             std::int64_t level = 0;
             if (!WholeNumber(*node, &level) || level < 0 || level > top) {
-                return Error(*node, name + " " + point + ": must be a whole number from 0 to " +
-                                        std::to_string(top));
+                return Error(*node, name + " " + point + ": must be a whole number from 0 to " + std::to_string(top));
             }
             *value = static_cast<std::int32_t>(level);
         }

@@ -14,19 +14,27 @@ constexpr std::size_t kEntriesPerLine = 16;
 
 const char* ModeName(zuzuviz_mode mode) {
     switch (mode) {
-        case ZUZUVIZ_COMBINED: return "combined";
-        case ZUZUVIZ_LUMINANCE: return "luminance";
-        default: return "per-channel";
+        case ZUZUVIZ_COMBINED:
+            return "combined";
+        case ZUZUVIZ_LUMINANCE:
+            return "luminance";
+        default:
+            return "per-channel";
     }
 }
 
 const char* OriginName(CurveOrigin origin) {
     switch (origin) {
-        case CurveOrigin::Enhance: return "enhance";
-        case CurveOrigin::Levels: return "levels";
-        case CurveOrigin::Midtones: return "midtones";
-        case CurveOrigin::AutoMidtones: return "auto-midtones";
-        default: return "file";
+        case CurveOrigin::Enhance:
+            return "enhance";
+        case CurveOrigin::Levels:
+            return "levels";
+        case CurveOrigin::Midtones:
+            return "midtones";
+        case CurveOrigin::AutoMidtones:
+            return "auto-midtones";
+        default:
+            return "file";
     }
 }
 
@@ -80,10 +88,9 @@ std::string NumberText(double value) {
 
 std::string CurvesToJson(const zuzuviz_curves& curves) {
     std::string text = "{\n";
-    text += "  \"format\": \"zuzuviz-curves\", \"version\": 1, \"bits\": " + std::to_string(curves.bits) +
-            ",\n";
-    text += std::string("  \"mode\": \"") + ModeName(curves.mode) + "\", \"origin\": \"" +
-            OriginName(curves.origin) + "\", \"pixels\": " + std::to_string(curves.pixels) + ",\n";
+    text += "  \"format\": \"zuzuviz-curves\", \"version\": 1, \"bits\": " + std::to_string(curves.bits) + ",\n";
+    text += std::string("  \"mode\": \"") + ModeName(curves.mode) + "\", \"origin\": \"" + OriginName(curves.origin) +
+            "\", \"pixels\": " + std::to_string(curves.pixels) + ",\n";
     WriteOptions(text, curves.options);
     if (curves.origin == CurveOrigin::Levels) {
         text += "  \"levels\": [";
@@ -100,8 +107,8 @@ std::string CurvesToJson(const zuzuviz_curves& curves) {
         text += "],\n";
     }
     if (curves.origin == CurveOrigin::Midtones || curves.origin == CurveOrigin::AutoMidtones) {
-        text += "  \"midtones\": [" + NumberText(curves.midtones[0]) + ", " +
-                NumberText(curves.midtones[1]) + ", " + NumberText(curves.midtones[2]) + "],\n";
+        text += "  \"midtones\": [" + NumberText(curves.midtones[0]) + ", " + NumberText(curves.midtones[1]) + ", " +
+                NumberText(curves.midtones[2]) + "],\n";
     }
     if (curves.origin == CurveOrigin::AutoMidtones) {
         text += "  \"target\": " + NumberText(curves.target) + ",\n";

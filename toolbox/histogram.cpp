@@ -21,12 +21,10 @@ zuzuviz_histogram* NewHistogram(int bits) {
 // One stripe's rows of the counting window, and its mask rows.
 template <typename Sample>
 tone::SampleRows<const Sample> StripeRows(const zuzuviz_image& image, const ImageFacts& facts,
-                                          const zuzuviz_rect& window, std::int32_t first,
-                                          std::int32_t end) {
+                                          const zuzuviz_rect& window, std::int32_t first, std::int32_t end) {
     const auto* base = static_cast<const unsigned char*>(image.pixels);
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(window.y) + first;
-    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(window.x) *
-                                  facts.layout.samplesPerPixel *
+    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(window.x) * facts.layout.samplesPerPixel *
                                   static_cast<std::ptrdiff_t>(facts.bytesPerSample);
     tone::SampleRows<const Sample> rows;
     rows.first = reinterpret_cast<const Sample*>(base + row * image.stride + column);
@@ -36,9 +34,8 @@ tone::SampleRows<const Sample> StripeRows(const zuzuviz_image& image, const Imag
     return rows;
 }
 
-tone::CountFilter StripeFilter(const zuzuviz_options& options, const zuzuviz_image& image,
-                               const ImageFacts& facts, const zuzuviz_rect& window,
-                               std::int32_t first) {
+tone::CountFilter StripeFilter(const zuzuviz_options& options, const zuzuviz_image& image, const ImageFacts& facts,
+                               const zuzuviz_rect& window, std::int32_t first) {
     tone::CountFilter filter;
     filter.skipTransparent = options.count_transparent == 0 && facts.layout.alpha >= 0;
     if (options.mask != nullptr) {
@@ -83,9 +80,8 @@ struct StripeCounts<std::uint16_t> {
 // are done, so the sums cannot depend on the number of threads.  The
 // tables are made on the stripes' own threads.
 template <typename Sample>
-zuzuviz_status CountStriped(zuzuviz_histogram& histogram, const zuzuviz_image& image,
-                            const ImageFacts& facts, const zuzuviz_options& options,
-                            const zuzuviz_rect& window) {
+zuzuviz_status CountStriped(zuzuviz_histogram& histogram, const zuzuviz_image& image, const ImageFacts& facts,
+                            const zuzuviz_options& options, const zuzuviz_rect& window) {
     const int threads = ResolveThreads(options.threads);
     const auto stripes = static_cast<std::size_t>(StripeCount(window.height, threads));
     const auto levels = static_cast<std::size_t>(histogram.levels);
@@ -120,8 +116,7 @@ void SumCombined(zuzuviz_histogram& histogram) {
 
 }  // namespace
 
-zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& image,
-                         const zuzuviz_options& options) {
+zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& image, const zuzuviz_options& options) {
     ImageFacts facts;
     zuzuviz_status status = CheckImage(&image, &facts);
     if (status != ZUZUVIZ_OK) return status;
@@ -157,8 +152,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_new(int bits, zuzuviz_s
 
 ZUZUVIZ_TOOLBOX_API void zuzuviz_histogram_free(zuzuviz_histogram* histogram) { delete histogram; }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* histogram,
-                                                           const zuzuviz_image* image,
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* histogram, const zuzuviz_image* image,
                                                            const zuzuviz_options* options) {
     if (histogram == nullptr || image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
@@ -167,8 +161,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* hi
     });
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* histogram,
-                                                         const zuzuviz_histogram* other) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* histogram, const zuzuviz_histogram* other) {
     if (histogram == nullptr || other == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     if (histogram->bits != other->bits) return ZUZUVIZ_ERR_DEPTH_MISMATCH;
     for (std::size_t c = 0; c < histogram->counts.size(); ++c) {
@@ -180,35 +173,35 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* hist
     return ZUZUVIZ_OK;
 }
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(
-    const uint64_t* red, const uint64_t* green, const uint64_t* blue, size_t levels,
-    zuzuviz_status* status) {
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(const uint64_t* red, const uint64_t* green,
+                                                                     const uint64_t* blue, size_t levels,
+                                                                     zuzuviz_status* status) {
     return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
-                  if (red == nullptr || green == nullptr || blue == nullptr) {
-                      return ZUZUVIZ_ERR_NULL_ARGUMENT;
-                  }
-                  if (levels != 256 && levels != 65536) return ZUZUVIZ_ERR_HISTOGRAM;
-                  const uint64_t* channels[3] = {red, green, blue};
-                  std::uint64_t totals[3] = {0, 0, 0};
-                  for (int c = 0; c < kColours; ++c) {
-                      for (std::size_t level = 0; level < levels; ++level) {
-                          // A total past 2^60 (tripled, past 2^62) would wrap the searches' sums.
-                          if (channels[c][level] > (UINT64_C(1) << 60) - totals[c]) {
-                              return ZUZUVIZ_ERR_HISTOGRAM;
-                          }
-                          totals[c] += channels[c][level];
-                      }
-                  }
-                  if (totals[0] != totals[1] || totals[1] != totals[2]) return ZUZUVIZ_ERR_HISTOGRAM;
-                  std::unique_ptr<zuzuviz_histogram> histogram(NewHistogram(levels == 256 ? 8 : 16));
-                  for (int c = 0; c < kColours; ++c) {
-                      histogram->counts[c].assign(channels[c], channels[c] + levels);
-                  }
-                  histogram->pixels = totals[0];
-                  SumCombined(*histogram);
-                  *made = histogram.release();
-                  return ZUZUVIZ_OK;
-              });
+        if (red == nullptr || green == nullptr || blue == nullptr) {
+            return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        }
+        if (levels != 256 && levels != 65536) return ZUZUVIZ_ERR_HISTOGRAM;
+        const uint64_t* channels[3] = {red, green, blue};
+        std::uint64_t totals[3] = {0, 0, 0};
+        for (int c = 0; c < kColours; ++c) {
+            for (std::size_t level = 0; level < levels; ++level) {
+                // A total past 2^60 (tripled, past 2^62) would wrap the searches' sums.
+                if (channels[c][level] > (UINT64_C(1) << 60) - totals[c]) {
+                    return ZUZUVIZ_ERR_HISTOGRAM;
+                }
+                totals[c] += channels[c][level];
+            }
+        }
+        if (totals[0] != totals[1] || totals[1] != totals[2]) return ZUZUVIZ_ERR_HISTOGRAM;
+        std::unique_ptr<zuzuviz_histogram> histogram(NewHistogram(levels == 256 ? 8 : 16));
+        for (int c = 0; c < kColours; ++c) {
+            histogram->counts[c].assign(channels[c], channels[c] + levels);
+        }
+        histogram->pixels = totals[0];
+        SumCombined(*histogram);
+        *made = histogram.release();
+        return ZUZUVIZ_OK;
+    });
 }
 
 ZUZUVIZ_TOOLBOX_API int zuzuviz_histogram_bits(const zuzuviz_histogram* histogram) {
@@ -223,8 +216,7 @@ ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* h
     return histogram == nullptr ? 0 : histogram->pixels;
 }
 
-ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram,
-                                                             int channel) {
+ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram, int channel) {
     if (histogram == nullptr || channel < 0 || channel > kCombined) return nullptr;
     return histogram->counts[static_cast<std::size_t>(channel)].data();
 }

@@ -17,8 +17,7 @@ std::uint64_t Weighted(std::uint64_t r, std::uint64_t g, std::uint64_t b) {
 constexpr std::uint64_t kTop = 65535;
 
 template <typename Sample>
-void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& layout,
-              const LuminanceCurves& curves) {
+void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& layout, const LuminanceCurves& curves) {
     constexpr std::uint64_t widen = sizeof(Sample) == 1 ? 257 : 1;
     const std::ptrdiff_t step = layout.samplesPerPixel;
     const bool blend = curves.strength != 100.0;
@@ -27,8 +26,7 @@ void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& la
         Sample* p = reinterpret_cast<Sample*>(reinterpret_cast<unsigned char*>(rows.first) +
                                               static_cast<std::ptrdiff_t>(y) * rows.stride);
         for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
-            const std::uint64_t in[3] = {p[layout.red] * widen, p[layout.green] * widen,
-                                         p[layout.blue] * widen};
+            const std::uint64_t in[3] = {p[layout.red] * widen, p[layout.green] * widen, p[layout.blue] * widen};
             const std::uint64_t level = (Weighted(in[0], in[1], in[2]) + kWeightSum / 2) / kWeightSum;
             const std::uint64_t target = curves.combined[level];
             const std::uint64_t balanced[3] = {curves.colour[0][in[0]], curves.colour[1][in[1]],
@@ -39,13 +37,12 @@ void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& la
                 if (weighted == 0) {
                     out[c] = target;
                 } else {
-                    const std::uint64_t scaled =
-                        (2 * balanced[c] * target * kWeightSum + weighted) / (2 * weighted);
+                    const std::uint64_t scaled = (2 * balanced[c] * target * kWeightSum + weighted) / (2 * weighted);
                     out[c] = scaled > kTop ? kTop : scaled;
                 }
                 if (blend) {
-                    const double moved = static_cast<double>(in[c]) +
-                                         (static_cast<double>(out[c]) - static_cast<double>(in[c])) * share;
+                    const double moved =
+                        static_cast<double>(in[c]) + (static_cast<double>(out[c]) - static_cast<double>(in[c])) * share;
                     out[c] = static_cast<std::uint64_t>(std::floor(moved + 0.5));
                 }
             }

@@ -39,8 +39,7 @@ std::int32_t High(const std::vector<std::uint64_t>& counts, std::uint64_t entrie
 
 using namespace zuzuviz::toolbox_impl;
 
-extern "C" ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram,
-                                                                      int level,
+extern "C" ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram, int level,
                                                                       zuzuviz_tone_stats* stats) {
     if (histogram == nullptr || stats == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     if (level < 1 || level > 20) return ZUZUVIZ_ERR_LEVELS;

@@ -19,9 +19,8 @@ zuzuviz_status RunStripes(std::int32_t rows, int threads, const StripeWork& work
     auto run = [&](int index) {
         const std::int64_t first = std::int64_t{rows} * index / stripes;
         const std::int64_t end = std::int64_t{rows} * (index + 1) / stripes;
-        results[static_cast<std::size_t>(index)] = Guarded([&] {
-            return work(static_cast<std::int32_t>(first), static_cast<std::int32_t>(end), index);
-        });
+        results[static_cast<std::size_t>(index)] =
+            Guarded([&] { return work(static_cast<std::int32_t>(first), static_cast<std::int32_t>(end), index); });
     };
     RunOnWorkers(stripes, stripes, run);
     for (const zuzuviz_status status : results) {

@@ -74,20 +74,18 @@ zuzuviz_status CheckImage(const zuzuviz_image* image, ImageFacts* facts);
 // The options' own fields; region and mask are checked against a picture
 // by CheckCountingWindow.
 zuzuviz_status CheckOptions(const zuzuviz_options& options);
-zuzuviz_status CheckCountingWindow(const zuzuviz_options& options, const zuzuviz_image& image,
-                                   zuzuviz_rect* window);
+zuzuviz_status CheckCountingWindow(const zuzuviz_options& options, const zuzuviz_image& image, zuzuviz_rect* window);
 // The thread count to use: options' 0 means every core.
 int ResolveThreads(int threads);
 zuzuviz_status CheckThreads(int threads);
 
 // Adds the picture's counted pixels to the histogram; unchanged on failure.
-zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& image,
-                         const zuzuviz_options& options);
+zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& image, const zuzuviz_options& options);
 
 // The curves of a histogram under checked or unchecked options; null with
 // the status when the options are refused.
-zuzuviz_curves* CurvesFromHistogram(const zuzuviz_histogram& histogram,
-                                    const zuzuviz_options& options, zuzuviz_status* status);
+zuzuviz_curves* CurvesFromHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
+                                    zuzuviz_status* status);
 
 // Pixels clipped at each end for a clip of `percent`.
 std::uint64_t ClipPixels(std::uint64_t pixels, double percent);

@@ -40,7 +40,7 @@ struct Job {
 };
 
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(WorkerPool* replaced) : replaced_(replaced) {}
 
     void Run(int count, int threads, const std::function<void(int)>& task) {
@@ -72,7 +72,7 @@ public:
         job->allFinished.wait(lock, [&] { return job->finished.load() == count; });
     }
 
-private:
+  private:
     // Starts workers until there are `wanted`; one that cannot be started
     // leaves its tasks to the caller.  Called under mutex_.  (pthreads
     // rather than std::thread: a detached std::thread keeps its state on
@@ -115,9 +115,7 @@ private:
 WorkerPool* processPool = nullptr;
 std::once_flag poolMade;
 
-void StartAfreshInChild() {
-    processPool = new (std::nothrow) WorkerPool(processPool);
-}
+void StartAfreshInChild() { processPool = new (std::nothrow) WorkerPool(processPool); }
 
 WorkerPool* ProcessPool() {
     std::call_once(poolMade, [] {

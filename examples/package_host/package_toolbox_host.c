@@ -29,8 +29,8 @@ int main(void) {
     }
     status = zuzuviz_apply(&image, curves, 2);
     zuzuviz_curves_write(curves, ZUZUVIZ_FORMAT_CUBE, NULL, 0, &length);
-    printf("apply: %s, first %u, last %u, cube of %lu bytes\n", zuzuviz_status_text(status),
-           (unsigned)pixels[0], (unsigned)pixels[3 * 63], (unsigned long)length);
+    printf("apply: %s, first %u, last %u, cube of %lu bytes\n", zuzuviz_status_text(status), (unsigned)pixels[0],
+           (unsigned)pixels[3 * 63], (unsigned long)length);
     zuzuviz_curves_free(curves);
     return status == ZUZUVIZ_OK && pixels[0] == 0 && pixels[3 * 63] == 65535 ? 0 : 1;
 }

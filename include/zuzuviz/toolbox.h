@@ -86,31 +86,31 @@ typedef enum {
 
 typedef enum {
     ZUZUVIZ_OK = 0,
-    ZUZUVIZ_ERR_NULL_ARGUMENT = 1, /* a required pointer is null */
-    ZUZUVIZ_ERR_SIZE = 2, /* width or height not positive */
-    ZUZUVIZ_ERR_STRIDE = 3, /* a row's bytes do not fit in the stride */
-    ZUZUVIZ_ERR_LAYOUT = 4, /* not one of zuzuviz_layout */
-    ZUZUVIZ_ERR_ALIGNMENT = 5, /* 16-bit samples or stride not 2-byte aligned */
-    ZUZUVIZ_ERR_TOO_LARGE = 6, /* the picture's extent does not fit in memory addresses */
-    ZUZUVIZ_ERR_MODE = 7, /* not one of zuzuviz_mode */
-    ZUZUVIZ_ERR_CLIP = 8, /* a clip outside 0..50 or not a multiple of 0.001 */
-    ZUZUVIZ_ERR_OUTPUT_LEVELS = 9, /* output levels outside 0..255 */
-    ZUZUVIZ_ERR_GAMMA = 10, /* gamma neither 0 (unset) nor within 0.01..100 */
-    ZUZUVIZ_ERR_MIDTONE = 11, /* a midtone or target percentage outside 0..100 */
-    ZUZUVIZ_ERR_SHAPE_CONFLICT = 12, /* gamma and a midtone other than 50 both set */
-    ZUZUVIZ_ERR_STRENGTH = 13, /* strength outside 0..100 */
-    ZUZUVIZ_ERR_REGION = 14, /* the region is empty or leaves the picture */
-    ZUZUVIZ_ERR_MASK = 15, /* the mask stride is shorter than the picture's width */
-    ZUZUVIZ_ERR_THREADS = 16, /* threads negative or above ZUZUVIZ_MAX_THREADS */
-    ZUZUVIZ_ERR_LEVELS = 17, /* explicit levels out of order or range; statistics level outside 1..20 */
-    ZUZUVIZ_ERR_CHANNEL = 18, /* a channel index outside 0..3 */
-    ZUZUVIZ_ERR_DEPTH_MISMATCH = 19, /* 8-bit curves or histogram with 16-bit samples, or back */
-    ZUZUVIZ_ERR_BITS = 20, /* bits neither 8 nor 16 */
-    ZUZUVIZ_ERR_HISTOGRAM = 21, /* histogram arrays of different totals, or the wrong length */
+    ZUZUVIZ_ERR_NULL_ARGUMENT = 1,     /* a required pointer is null */
+    ZUZUVIZ_ERR_SIZE = 2,              /* width or height not positive */
+    ZUZUVIZ_ERR_STRIDE = 3,            /* a row's bytes do not fit in the stride */
+    ZUZUVIZ_ERR_LAYOUT = 4,            /* not one of zuzuviz_layout */
+    ZUZUVIZ_ERR_ALIGNMENT = 5,         /* 16-bit samples or stride not 2-byte aligned */
+    ZUZUVIZ_ERR_TOO_LARGE = 6,         /* the picture's extent does not fit in memory addresses */
+    ZUZUVIZ_ERR_MODE = 7,              /* not one of zuzuviz_mode */
+    ZUZUVIZ_ERR_CLIP = 8,              /* a clip outside 0..50 or not a multiple of 0.001 */
+    ZUZUVIZ_ERR_OUTPUT_LEVELS = 9,     /* output levels outside 0..255 */
+    ZUZUVIZ_ERR_GAMMA = 10,            /* gamma neither 0 (unset) nor within 0.01..100 */
+    ZUZUVIZ_ERR_MIDTONE = 11,          /* a midtone or target percentage outside 0..100 */
+    ZUZUVIZ_ERR_SHAPE_CONFLICT = 12,   /* gamma and a midtone other than 50 both set */
+    ZUZUVIZ_ERR_STRENGTH = 13,         /* strength outside 0..100 */
+    ZUZUVIZ_ERR_REGION = 14,           /* the region is empty or leaves the picture */
+    ZUZUVIZ_ERR_MASK = 15,             /* the mask stride is shorter than the picture's width */
+    ZUZUVIZ_ERR_THREADS = 16,          /* threads negative or above ZUZUVIZ_MAX_THREADS */
+    ZUZUVIZ_ERR_LEVELS = 17,           /* explicit levels out of order or range; statistics level outside 1..20 */
+    ZUZUVIZ_ERR_CHANNEL = 18,          /* a channel index outside 0..3 */
+    ZUZUVIZ_ERR_DEPTH_MISMATCH = 19,   /* 8-bit curves or histogram with 16-bit samples, or back */
+    ZUZUVIZ_ERR_BITS = 20,             /* bits neither 8 nor 16 */
+    ZUZUVIZ_ERR_HISTOGRAM = 21,        /* histogram arrays of different totals, or the wrong length */
     ZUZUVIZ_ERR_BUFFER_TOO_SMALL = 22, /* the buffer given cannot hold the answer; see the length */
-    ZUZUVIZ_ERR_FORMAT = 23, /* unknown curve file format, or one that cannot hold these curves */
-    ZUZUVIZ_ERR_IO = 24, /* a curve file could not be opened, read or written */
-    ZUZUVIZ_ERR_CURVE_FILE = 25, /* a damaged curve file; zuzuviz_file_error says where */
+    ZUZUVIZ_ERR_FORMAT = 23,           /* unknown curve file format, or one that cannot hold these curves */
+    ZUZUVIZ_ERR_IO = 24,               /* a curve file could not be opened, read or written */
+    ZUZUVIZ_ERR_CURVE_FILE = 25,       /* a damaged curve file; zuzuviz_file_error says where */
     ZUZUVIZ_ERR_OUT_OF_MEMORY = 26,
     ZUZUVIZ_ERR_INTERNAL = 27, /* a failure the library did not foresee (a bug) */
     ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
@@ -155,11 +155,11 @@ typedef struct {
  * step, so the defaults give the exports' curves bit for bit. */
 typedef struct {
     zuzuviz_mode mode;
-    double clip_black, clip_white; /* per cent of the pixels counted, 0..50 in steps of 0.001 */
+    double clip_black, clip_white;     /* per cent of the pixels counted, 0..50 in steps of 0.001 */
     double output_black, output_white; /* 0..255; defaults 0 and 255 */
-    double gamma;    /* 0: two-ramp shape; else 0.01..100, 1 a straight line */
-    double midtone;  /* 0..100, where the two-ramp shape meets its middle value; default 50 */
-    double strength; /* 0..100 per cent; default 100 */
+    double gamma;                      /* 0: two-ramp shape; else 0.01..100, 1 a straight line */
+    double midtone;                    /* 0..100, where the two-ramp shape meets its middle value; default 50 */
+    double strength;                   /* 0..100 per cent; default 100 */
     /* Counting only: the curves rewrite the whole picture. */
     zuzuviz_rect region;   /* all zero: the whole picture */
     const uint8_t* mask;   /* null, or one byte a pixel: only non-zero pixels count */
@@ -188,25 +188,22 @@ ZUZUVIZ_TOOLBOX_API void zuzuviz_histogram_free(zuzuviz_histogram* histogram);
 /* Adds the pixels of `image` that the options' region, mask and alpha rule
  * let count, on options->threads threads (options may be null: defaults).
  * The result does not depend on the number of threads. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* histogram,
-                                                           const zuzuviz_image* image,
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* histogram, const zuzuviz_image* image,
                                                            const zuzuviz_options* options);
 /* Adds `other` (of the same depth) into `histogram`. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* histogram,
-                                                         const zuzuviz_histogram* other);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* histogram, const zuzuviz_histogram* other);
 /* A histogram from three arrays of 256 or 65,536 counters (length
  * `levels`), whose sums must agree: that sum is the pixel count. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(
-    const uint64_t* red, const uint64_t* green, const uint64_t* blue, size_t levels,
-    zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(const uint64_t* red, const uint64_t* green,
+                                                                     const uint64_t* blue, size_t levels,
+                                                                     zuzuviz_status* status);
 ZUZUVIZ_TOOLBOX_API int zuzuviz_histogram_bits(const zuzuviz_histogram* histogram);
 /* 256 or 65,536; 0 for null. */
 ZUZUVIZ_TOOLBOX_API size_t zuzuviz_histogram_levels(const zuzuviz_histogram* histogram);
 ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* histogram);
 /* The counters of channel 0 red, 1 green, 2 blue, or 3 the three summed;
  * `levels` entries, owned by the histogram, valid until it changes. */
-ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram,
-                                                             int channel);
+ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram, int channel);
 
 /* ---- curves -------------------------------------------------------------
  * One table per channel (256 entries at 8 bits, 65,536 at 16), the black
@@ -215,18 +212,15 @@ typedef struct zuzuviz_curves zuzuviz_curves;
 
 /* Counts the picture and builds its curves (zuzuviz_histogram_count, then
  * zuzuviz_curves_from_histogram).  Null with a status on failure. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image,
-                                                    const zuzuviz_options* options,
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image, const zuzuviz_options* options,
                                                     zuzuviz_status* status);
 /* Rewrites the red, green and blue samples of the whole picture through
  * the curves, on `threads` threads (0 every core).  The curves' depth must
  * be the picture's. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuzuviz_curves* curves,
-                                                 int threads);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuzuviz_curves* curves, int threads);
 /* zuzuviz_analyse, then zuzuviz_apply with options->threads.  The picture
  * is unchanged on any failure. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_enhance(zuzuviz_image* image,
-                                                   const zuzuviz_options* options);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_enhance(zuzuviz_image* image, const zuzuviz_options* options);
 ZUZUVIZ_TOOLBOX_API void zuzuviz_curves_free(zuzuviz_curves* curves);
 
 /* The curves the options give on a histogram: points found with the clip
@@ -235,13 +229,14 @@ ZUZUVIZ_TOOLBOX_API void zuzuviz_curves_free(zuzuviz_curves* curves);
  * curve steps above.  A channel without range (black point not below the
  * white point, as on a flat channel or an empty histogram) gets the
  * identity curve. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(
-    const zuzuviz_histogram* histogram, const zuzuviz_options* options, zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_histogram* histogram,
+                                                                  const zuzuviz_options* options,
+                                                                  zuzuviz_status* status);
 
 /* Explicit levels for one channel, on the 0..255 scale. */
 typedef struct {
-    double input_black, input_white; /* 0 <= input_black < input_white <= 255 */
-    double gamma;                    /* 0.01..100; 1 straight */
+    double input_black, input_white;   /* 0 <= input_black < input_white <= 255 */
+    double gamma;                      /* 0.01..100; 1 straight */
     double output_black, output_white; /* 0..255 */
 } zuzuviz_levels;
 
@@ -259,8 +254,7 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8
  * the pixels) placed at `target` per cent of the output range by the same
  * two-ramp midtone curve; with target 50 the median goes to the exports'
  * middle value (128, or 128 x 257). */
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram,
-                                                                double target,
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram, double target,
                                                                 zuzuviz_status* status);
 
 ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_bits(const zuzuviz_curves* curves);
@@ -272,16 +266,14 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_mode zuzuviz_curves_mode(const zuzuviz_curves* curve
  * share them).  Curves loaded from a .cube file carry points read off the
  * tables: the last input at the curve's first value, the first input at its
  * last value. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_points(const zuzuviz_curves* curves, int channel,
-                                                         int32_t* black, int32_t* white);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_points(const zuzuviz_curves* curves, int channel, int32_t* black,
+                                                         int32_t* white);
 /* Channel 0..2's table, or in luminance mode 3 the combined curve; null for
  * the other depth or a channel out of range.  Owned by the curves. */
 ZUZUVIZ_TOOLBOX_API const uint8_t* zuzuviz_curves_table8(const zuzuviz_curves* curves, int channel);
-ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves* curves,
-                                                           int channel);
+ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves* curves, int channel);
 /* The options the curves were made with (mask and region cleared). */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves,
-                                                          zuzuviz_options* options);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves, zuzuviz_options* options);
 /* The pixels counted for them; 0 for curves not made from a histogram. */
 ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves);
 /* 1 when every sample would keep its value. */
@@ -309,22 +301,16 @@ typedef struct {
 /* The file's text in `buffer` (not terminated); `*length` is set to the
  * length needed in every case, so a call with a null buffer and capacity 0
  * asks for it. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_write(const zuzuviz_curves* curves,
-                                                        zuzuviz_curve_format format, char* buffer,
-                                                        size_t capacity, size_t* length);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_write(const zuzuviz_curves* curves, zuzuviz_curve_format format,
+                                                        char* buffer, size_t capacity, size_t* length);
 /* Writes the file whole or not at all (a temporary beside it, renamed). */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* curves,
-                                                       const char* path,
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_save(const zuzuviz_curves* curves, const char* path,
                                                        zuzuviz_curve_format format);
 /* Curves from a file's text; `error` (may be null) says what and where. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_read(const char* text, size_t length,
-                                                        zuzuviz_curve_format format,
-                                                        zuzuviz_file_error* error,
-                                                        zuzuviz_status* status);
-ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path,
-                                                        zuzuviz_curve_format format,
-                                                        zuzuviz_file_error* error,
-                                                        zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_read(const char* text, size_t length, zuzuviz_curve_format format,
+                                                        zuzuviz_file_error* error, zuzuviz_status* status);
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_load(const char* path, zuzuviz_curve_format format,
+                                                        zuzuviz_file_error* error, zuzuviz_status* status);
 
 /* ---- statistics ---------------------------------------------------------
  * The figures of the tool's `stats`, for red, green, blue and the three
@@ -342,8 +328,8 @@ typedef struct {
 } zuzuviz_tone_stats;
 
 /* The figures at a level 1..20 (ZUZUVIZ_ERR_LEVELS otherwise). */
-ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram,
-                                                           int level, zuzuviz_tone_stats* stats);
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram, int level,
+                                                           zuzuviz_tone_stats* stats);
 
 #ifdef __cplusplus
 }

@@ -15,20 +15,20 @@
 namespace zuzuviz::toolbox {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(zuzuviz_status status, const std::string& detail = {})
         : std::runtime_error(detail.empty() ? zuzuviz_status_text(status)
                                             : std::string(zuzuviz_status_text(status)) + ": " + detail),
           status_(status) {}
     zuzuviz_status status() const { return status_; }
 
-private:
+  private:
     zuzuviz_status status_;
 };
 
 // A curve file that could not be read, with the line at fault.
 class FileError : public Error {
-public:
+  public:
     FileError(zuzuviz_status status, const zuzuviz_file_error& error)
         : Error(status, "line " + std::to_string(error.line) + ": " + error.message),
           line_(error.line),
@@ -36,7 +36,7 @@ public:
     std::int32_t line() const { return line_; }
     const std::string& problem() const { return problem_; }
 
-private:
+  private:
     std::int32_t line_;
     std::string problem_;
 };
@@ -117,8 +117,7 @@ inline void Enhance(zuzuviz_image& image, const Options& options = {}) {
     Check(zuzuviz_enhance(&image, &o));
 }
 
-inline Curves LoadCurves(const std::string& path,
-                         zuzuviz_curve_format format = ZUZUVIZ_FORMAT_AUTO) {
+inline Curves LoadCurves(const std::string& path, zuzuviz_curve_format format = ZUZUVIZ_FORMAT_AUTO) {
     zuzuviz_file_error error{};
     zuzuviz_status status = ZUZUVIZ_OK;
     zuzuviz_curves* curves = zuzuviz_curves_load(path.c_str(), format, &error, &status);

@@ -50,8 +50,7 @@ ZUZUVIZ_API EnhanceResult ZUZUVIZ_CALL ZUZuvizEnhanceDIB(HGLOBAL dib, WORD level
 
 /* Places each channel's midtone at the given percentage (0..100) of the
  * range 0..255.  Only the low 8 bits of each percentage count. */
-ZUZUVIZ_API EnhanceResult ZUZUVIZ_CALL ZRAdjustMidtonesForDIB(HGLOBAL dib, BYTE red, BYTE green,
-                                                              BYTE blue);
+ZUZUVIZ_API EnhanceResult ZUZUVIZ_CALL ZRAdjustMidtonesForDIB(HGLOBAL dib, BYTE red, BYTE green, BYTE blue);
 
 #ifdef __cplusplus
 }

@@ -30,19 +30,19 @@ constexpr std::uintptr_t kHandleStep = 8;
 constexpr DWORD kLargestChunk = 0x40000000;
 
 class OpenFile {
-public:
+  public:
     explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
     ~OpenFile() { close(descriptor_); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int descriptor() const { return descriptor_; }
 
-private:
+  private:
     int descriptor_;
 };
 
 class FileTable {
-public:
+  public:
     HANDLE Add(int descriptor) {
         auto file = std::make_shared<OpenFile>(descriptor);
         std::lock_guard<std::mutex> lock(mutex_);
@@ -74,7 +74,7 @@ public:
         return files_.size();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::unordered_map<std::uintptr_t, std::shared_ptr<OpenFile>> files_;
     std::uintptr_t nextHandle_ = kFirstHandle;
@@ -93,12 +93,22 @@ bool OpenFlags(DWORD access, DWORD disposition, int* flags) {
     const bool writes = (access & GENERIC_WRITE) != 0;
     int result = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
     switch (disposition) {
-        case CREATE_NEW: result |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: result |= O_CREAT | O_TRUNC; break;
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: result |= O_CREAT; break;
-        case TRUNCATE_EXISTING: result |= O_TRUNC; break;
-        default: return false;
+        case CREATE_NEW:
+            result |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            result |= O_CREAT | O_TRUNC;
+            break;
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            result |= O_CREAT;
+            break;
+        case TRUNCATE_EXISTING:
+            result |= O_TRUNC;
+            break;
+        default:
+            return false;
     }
     if ((result & O_TRUNC) != 0 && !writes) return false;
     *flags = result | O_CLOEXEC;
@@ -109,8 +119,8 @@ bool OpenFlags(DWORD access, DWORD disposition, int* flags) {
 // until done, at the end of the file, or on an error.  The faults armed for
 // `call` take effect here.
 template <typename Move>
-BOOL Transfer(PlatformCall call, HANDLE handle, bool bufferMissing, DWORD count, LPDWORD moved,
-              LPOVERLAPPED overlapped, Move move) {
+BOOL Transfer(PlatformCall call, HANDLE handle, bool bufferMissing, DWORD count, LPDWORD moved, LPOVERLAPPED overlapped,
+              Move move) {
     if (moved != nullptr) *moved = 0;
     // No asynchronous transfers here.
     if (overlapped != nullptr) return FALSE;
@@ -162,12 +172,10 @@ bool TargetPosition(int descriptor, std::int64_t distance, DWORD method, std::in
 
 extern "C" {
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/,
-                   LPSECURITY_ATTRIBUTES /*security*/, DWORD creationDisposition,
-                   DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
+HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURITY_ATTRIBUTES /*security*/,
+                   DWORD creationDisposition, DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
     int flags = 0;
-    if (fileName == nullptr || *fileName == '\0' ||
-        !OpenFlags(access, creationDisposition, &flags)) {
+    if (fileName == nullptr || *fileName == '\0' || !OpenFlags(access, creationDisposition, &flags)) {
         return INVALID_HANDLE_VALUE;
     }
     if (ConsumeFault(PlatformCall::CreateFile)) return INVALID_HANDLE_VALUE;
@@ -185,22 +193,18 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD /*shareMode*/,
     return Table().Add(descriptor);
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
-              LPOVERLAPPED overlapped) {
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     auto* bytes = static_cast<unsigned char*>(buffer);
-    return Transfer(PlatformCall::ReadFile, file, buffer == nullptr, bytesToRead, bytesRead,
-                    overlapped, [bytes](int descriptor, DWORD offset, DWORD chunk) {
-                        return read(descriptor, bytes + offset, chunk);
-                    });
+    return Transfer(
+        PlatformCall::ReadFile, file, buffer == nullptr, bytesToRead, bytesRead, overlapped,
+        [bytes](int descriptor, DWORD offset, DWORD chunk) { return read(descriptor, bytes + offset, chunk); });
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
-               LPOVERLAPPED overlapped) {
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    return Transfer(PlatformCall::WriteFile, file, buffer == nullptr, bytesToWrite, bytesWritten,
-                    overlapped, [bytes](int descriptor, DWORD offset, DWORD chunk) {
-                        return write(descriptor, bytes + offset, chunk);
-                    });
+    return Transfer(
+        PlatformCall::WriteFile, file, buffer == nullptr, bytesToWrite, bytesWritten, overlapped,
+        [bytes](int descriptor, DWORD offset, DWORD chunk) { return write(descriptor, bytes + offset, chunk); });
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod) {
@@ -210,9 +214,8 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     const std::int64_t wide =
         distanceHigh == nullptr
             ? distance
-            : static_cast<std::int64_t>(
-                  (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
-                  static_cast<std::uint32_t>(distance));
+            : static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+                                        static_cast<std::uint32_t>(distance));
     std::int64_t target = 0;
     if (!TargetPosition(open->descriptor(), wide, moveMethod, &target)) {
         return INVALID_SET_FILE_POINTER;

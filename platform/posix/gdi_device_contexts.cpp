@@ -10,8 +10,8 @@ using zuzuviz::gdi::Bitmap;
 using zuzuviz::gdi::Brush;
 using zuzuviz::gdi::DeviceContext;
 using zuzuviz::gdi::HandleOf;
-using zuzuviz::gdi::Object;
 using zuzuviz::gdi::LockedTable;
+using zuzuviz::gdi::Object;
 using zuzuviz::gdi::ObjectTable;
 using zuzuviz::gdi::Palette;
 using zuzuviz::gdi::Pen;
@@ -50,8 +50,8 @@ void RemoveContext(ObjectTable& table, HDC handle, const DeviceContext& dc) {
     table.Remove(TokenOf(handle));
 }
 
-std::uintptr_t SelectBitmap(ObjectTable& table, std::uintptr_t self, DeviceContext& dc,
-                            std::uintptr_t token, Object& object) {
+std::uintptr_t SelectBitmap(ObjectTable& table, std::uintptr_t self, DeviceContext& dc, std::uintptr_t token,
+                            Object& object) {
     if (dc.screen) return 0;
     Bitmap& bitmap = std::get<Bitmap>(object.body);
     // A bitmap is drawn through one memory context at a time; the stock
@@ -107,8 +107,7 @@ HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height) {
     bitmap.surface.width = width;
     bitmap.surface.height = height;
     try {
-        bitmap.surface.pixels.assign(
-            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+        bitmap.surface.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -139,11 +138,16 @@ HGDIOBJ GetCurrentObject(HDC handle, UINT kind) {
     DeviceContext* dc = table->Find<DeviceContext>(handle);
     if (dc == nullptr) return nullptr;
     switch (kind) {
-        case OBJ_PEN: return HandleOf<HGDIOBJ>(dc->pen);
-        case OBJ_BRUSH: return HandleOf<HGDIOBJ>(dc->brush);
-        case OBJ_PAL: return HandleOf<HGDIOBJ>(dc->palette);
-        case OBJ_BITMAP: return HandleOf<HGDIOBJ>(dc->bitmap);
-        default: return nullptr;
+        case OBJ_PEN:
+            return HandleOf<HGDIOBJ>(dc->pen);
+        case OBJ_BRUSH:
+            return HandleOf<HGDIOBJ>(dc->brush);
+        case OBJ_PAL:
+            return HandleOf<HGDIOBJ>(dc->palette);
+        case OBJ_BITMAP:
+            return HandleOf<HGDIOBJ>(dc->bitmap);
+        default:
+            return nullptr;
     }
 }
 

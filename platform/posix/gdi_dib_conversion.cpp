@@ -19,8 +19,15 @@ namespace {
 
 bool SupportedBitCount(std::uint16_t bitCount) {
     switch (bitCount) {
-        case 1: case 4: case 8: case 16: case 24: case 32: return true;
-        default: return false;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -34,7 +41,7 @@ bool StrideOf(const BITMAPINFOHEADER& header, std::uint32_t* stride, std::uint32
 
 // The palette entries that an indexed picture of `bitCount` bits can name.
 class Quantizer {
-public:
+  public:
     Quantizer(const Palette& palette, std::uint16_t bitCount) {
         const std::size_t capacity = std::size_t{1} << bitCount;
         const std::size_t count = std::min(capacity, palette.entries.size());
@@ -62,14 +69,13 @@ public:
         return best;
     }
 
-private:
+  private:
     std::vector<PALETTEENTRY> entries_;
     std::uint32_t lastKey_ = 0xFFFFFFFFu;  // no pixel has this key
     unsigned lastIndex_ = 0;
 };
 
-void WriteColourTable(const Palette& palette, std::uint16_t bitCount, UINT usage,
-                      std::uint8_t* table) {
+void WriteColourTable(const Palette& palette, std::uint16_t bitCount, UINT usage, std::uint8_t* table) {
     const std::size_t capacity = std::size_t{1} << bitCount;
     for (std::size_t i = 0; i < capacity; ++i) {
         if (usage == DIB_PAL_COLORS) {
@@ -88,8 +94,8 @@ void WriteColourTable(const Palette& palette, std::uint16_t bitCount, UINT usage
 
 // Writes `count` blue-green-red pixels as one row of `bitCount` bits; the
 // rest of the row, to `stride`, is zero.
-void EncodeRow(const std::uint8_t* pixels, std::int32_t count, std::uint16_t bitCount,
-               Quantizer& quantizer, std::uint8_t* row, std::uint32_t stride) {
+void EncodeRow(const std::uint8_t* pixels, std::int32_t count, std::uint16_t bitCount, Quantizer& quantizer,
+               std::uint8_t* row, std::uint32_t stride) {
     std::memset(row, 0, stride);
     switch (bitCount) {
         case 1:
@@ -98,8 +104,7 @@ void EncodeRow(const std::uint8_t* pixels, std::int32_t count, std::uint16_t bit
             for (std::int32_t x = 0; x < count; ++x) {
                 const std::size_t bit = static_cast<std::size_t>(x) * bitCount;
                 const unsigned shift = 8 - bitCount - static_cast<unsigned>(bit % 8);
-                row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] |
-                                                         quantizer.IndexOf(pixels + 3 * x) << shift);
+                row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | quantizer.IndexOf(pixels + 3 * x) << shift);
             }
             break;
         case 16:
@@ -137,8 +142,8 @@ void DescribeOwnFormat(const Surface& surface, BITMAPINFOHEADER* header) {
 }  // namespace
 }  // namespace zuzuviz::gdi
 
-extern "C" int GetDIBits(HDC handle, HBITMAP bitmapHandle, UINT startScan, UINT scanLines,
-                         LPVOID bits, LPBITMAPINFO info, UINT usage) {
+extern "C" int GetDIBits(HDC handle, HBITMAP bitmapHandle, UINT startScan, UINT scanLines, LPVOID bits,
+                         LPBITMAPINFO info, UINT usage) {
     using namespace zuzuviz::gdi;
     if (info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
     if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return 0;
@@ -170,8 +175,7 @@ extern "C" int GetDIBits(HDC handle, HBITMAP bitmapHandle, UINT startScan, UINT 
     // Scan line s is the s-th row from the bottom of a bottom-up picture.
     const bool topDown = header.biHeight < 0;
     const std::uint32_t available =
-        std::min<std::uint32_t>(zuzuviz::AbsoluteRows(header.biHeight),
-                                static_cast<std::uint32_t>(surface.height));
+        std::min<std::uint32_t>(zuzuviz::AbsoluteRows(header.biHeight), static_cast<std::uint32_t>(surface.height));
     if (startScan >= available) return 0;
     const std::uint32_t lines = std::min(scanLines, available - startScan);
     const std::int32_t pixels = std::min(header.biWidth, surface.width);
@@ -181,8 +185,8 @@ extern "C" int GetDIBits(HDC handle, HBITMAP bitmapHandle, UINT startScan, UINT 
     for (std::uint32_t i = 0; i < lines; ++i) {
         const std::uint32_t scan = startScan + i;
         const auto y = static_cast<std::int32_t>(topDown ? scan : height - 1 - scan);
-        EncodeRow(surface.Row(y), pixels, header.biBitCount, quantizer,
-                  out + static_cast<std::size_t>(i) * stride, stride);
+        EncodeRow(surface.Row(y), pixels, header.biBitCount, quantizer, out + static_cast<std::size_t>(i) * stride,
+                  stride);
     }
     return static_cast<int>(lines);
 }

@@ -26,8 +26,7 @@ struct Stroke {
 };
 
 // Paints [left, right) x [top, bottom), clipped to the surface.
-void Fill(const Stroke& stroke, std::int64_t left, std::int64_t top, std::int64_t right,
-          std::int64_t bottom) {
+void Fill(const Stroke& stroke, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
     Surface& surface = *stroke.surface;
     left = std::max<std::int64_t>(left, 0);
     top = std::max<std::int64_t>(top, 0);
@@ -44,8 +43,7 @@ void Fill(const Stroke& stroke, std::int64_t left, std::int64_t top, std::int64_
 }
 
 void Stamp(const Stroke& stroke, std::int64_t x, std::int64_t y) {
-    Fill(stroke, x - stroke.half, y - stroke.half, x - stroke.half + stroke.width,
-         y - stroke.half + stroke.width);
+    Fill(stroke, x - stroke.half, y - stroke.half, x - stroke.half + stroke.width, y - stroke.half + stroke.width);
 }
 
 // floor(numerator / denominator) for a positive denominator.
@@ -58,8 +56,7 @@ std::int64_t FloorDivide(std::int64_t numerator, std::int64_t denominator) {
 // k steps along the longer axis and round(k x shorter / n) along the other;
 // only the points whose squares can reach the surface are visited, and each
 // one after the first adds the edge its square has beyond the last one's.
-void DrawSlanted(const Stroke& stroke, std::int64_t x0, std::int64_t y0, std::int64_t dx,
-                 std::int64_t dy) {
+void DrawSlanted(const Stroke& stroke, std::int64_t x0, std::int64_t y0, std::int64_t dx, std::int64_t dy) {
     const bool alongX = std::llabs(dx) >= std::llabs(dy);
     const std::int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
     const std::int64_t major0 = alongX ? x0 : y0;
@@ -102,8 +99,7 @@ void DrawSlanted(const Stroke& stroke, std::int64_t x0, std::int64_t y0, std::in
     }
 }
 
-void DrawLine(const Stroke& stroke, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-              std::int64_t y1) {
+void DrawLine(const Stroke& stroke, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     if (x0 == x1 && y0 == y1) return;
     if (y0 == y1 || x0 == x1) {
         // Along an axis the squares make one rectangle: from the first point
@@ -157,12 +153,9 @@ BOOL LineTo(HDC handle, int x, int y) {
     if (pen.style != PS_NULL) {
         // A pen of width 0 draws one pixel wide; a negative width counts as its size.
         const std::int64_t width =
-            std::min<std::int64_t>(std::max<std::int64_t>(1, std::llabs(std::int64_t{pen.width})),
-                                   kCoordinateLimit);
-        const Stroke stroke{&table->TargetOf(*dc),
-                            {BlueOf(pen.color), GreenOf(pen.color), RedOf(pen.color)},
-                            width,
-                            width / 2};
+            std::min<std::int64_t>(std::max<std::int64_t>(1, std::llabs(std::int64_t{pen.width})), kCoordinateLimit);
+        const Stroke stroke{
+            &table->TargetOf(*dc), {BlueOf(pen.color), GreenOf(pen.color), RedOf(pen.color)}, width, width / 2};
         DrawLine(stroke, dc->position.x, dc->position.y, x, y);
     }
     dc->position = POINT{x, y};

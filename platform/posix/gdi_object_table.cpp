@@ -19,11 +19,10 @@ constexpr std::uint64_t kLargestSurfaceBytes = 0x7FFFFFFF;
 
 // The twenty static colours of the default palette, in their usual order.
 constexpr PALETTEENTRY kDefaultPalette[] = {
-    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
-    {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
-    {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
-    {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
-    {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+    {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
 };
 
 Object StockObject(Object object) {
@@ -43,8 +42,7 @@ Surface BlackSurface(std::int32_t width, std::int32_t height) {
 
 bool SurfaceFits(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0) return false;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3 <=
-           kLargestSurfaceBytes;
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3 <= kLargestSurfaceBytes;
 }
 
 ObjectTable::ObjectTable() : nextHandle_(kFirstHandle) {
@@ -131,8 +129,8 @@ ObjectTable& Objects() {
 
 using zuzuviz::gdi::Brush;
 using zuzuviz::gdi::HandleOf;
-using zuzuviz::gdi::Object;
 using zuzuviz::gdi::LockedTable;
+using zuzuviz::gdi::Object;
 using zuzuviz::gdi::Palette;
 
 extern "C" {

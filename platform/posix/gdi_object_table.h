@@ -27,7 +27,7 @@ struct Surface {
     std::uint8_t* Row(std::int32_t y) { return pixels.data() + Offset(y); }
     const std::uint8_t* Row(std::int32_t y) const { return pixels.data() + Offset(y); }
 
-private:
+  private:
     std::size_t Offset(std::int32_t y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
     }
@@ -71,7 +71,7 @@ struct Object {
 };
 
 class ObjectTable {
-public:
+  public:
     ObjectTable();
 
     std::mutex mutex;
@@ -101,11 +101,9 @@ public:
     std::size_t CountContexts() const;
     std::size_t CountObjects() const;  // everything else that is not stock
 
-    static const void* Token(std::uintptr_t handle) {
-        return reinterpret_cast<const void*>(handle);
-    }
+    static const void* Token(std::uintptr_t handle) { return reinterpret_cast<const void*>(handle); }
 
-private:
+  private:
     std::unordered_map<std::uintptr_t, Object> objects_;
     std::uintptr_t nextHandle_;
     std::uintptr_t stock_[DEFAULT_PALETTE + 1] = {};
@@ -119,12 +117,12 @@ ObjectTable& Objects();
 
 // The table, locked for the length of one call.
 class LockedTable {
-public:
+  public:
     LockedTable() : table_(Objects()), guard_(table_.mutex) {}
     ObjectTable* operator->() { return &table_; }
     ObjectTable& operator*() { return table_; }
 
-private:
+  private:
     ObjectTable& table_;
     std::lock_guard<std::mutex> guard_;
 };

@@ -23,8 +23,7 @@ RasterOp::RasterOp(DWORD rop, const Brush& brush)
     }
 }
 
-void CombineRow(const RasterOp& op, const std::uint8_t* source, std::uint8_t* dest,
-                std::int32_t pixels) {
+void CombineRow(const RasterOp& op, const std::uint8_t* source, std::uint8_t* dest, std::int32_t pixels) {
     if (op.CopiesSource()) {
         std::memcpy(dest, source, static_cast<std::size_t>(pixels) * 3);
         return;
@@ -52,11 +51,9 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
     // A negative size extends the rectangle to the left of or above the point.
     Surface& surface = table->TargetOf(*dc);
     const std::int64_t left = std::max<std::int64_t>(0, width < 0 ? std::int64_t{x} + width : x);
-    const std::int64_t right =
-        std::min<std::int64_t>(surface.width, width < 0 ? x : std::int64_t{x} + width);
+    const std::int64_t right = std::min<std::int64_t>(surface.width, width < 0 ? x : std::int64_t{x} + width);
     const std::int64_t top = std::max<std::int64_t>(0, height < 0 ? std::int64_t{y} + height : y);
-    const std::int64_t bottom =
-        std::min<std::int64_t>(surface.height, height < 0 ? y : std::int64_t{y} + height);
+    const std::int64_t bottom = std::min<std::int64_t>(surface.height, height < 0 ? y : std::int64_t{y} + height);
     if (left >= right || top >= bottom) return TRUE;
 
     // The operation takes no source: any row does, here the destination.

@@ -82,8 +82,7 @@ struct Picture {
 // Pixel formats: Fetch writes pixel x of a row as blue, green, red.
 template <int Bits>
 struct Indexed {
-    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource& source,
-                      std::uint8_t* out) {
+    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource& source, std::uint8_t* out) {
         const std::size_t bit = static_cast<std::size_t>(x) * Bits;
         const unsigned shift = 8 - Bits - static_cast<unsigned>(bit % 8);
         const unsigned index = (row[bit / 8] >> shift) & ((1u << Bits) - 1);
@@ -111,8 +110,7 @@ struct Direct {
 
 template <int Bytes>
 struct Masked {
-    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource& source,
-                      std::uint8_t* out) {
+    static void Fetch(const std::uint8_t* row, std::int32_t x, const PixelSource& source, std::uint8_t* out) {
         const std::uint8_t* p = row + Bytes * static_cast<std::size_t>(x);
         std::uint32_t pixel = 0;
         for (int i = Bytes - 1; i >= 0; --i) pixel = pixel << 8 | p[i];
@@ -125,18 +123,18 @@ struct Masked {
 // Decodes listed columns, or a run of columns, of one row.
 using GatherRow = void (*)(const std::uint8_t* row, const std::int32_t* columns, std::int32_t count,
                            const PixelSource& source, std::uint8_t* out);
-using DecodeRun = void (*)(const std::uint8_t* row, std::int32_t first, std::int32_t count,
-                           const PixelSource& source, std::uint8_t* out);
+using DecodeRun = void (*)(const std::uint8_t* row, std::int32_t first, std::int32_t count, const PixelSource& source,
+                           std::uint8_t* out);
 
 template <class Format>
-void Gather(const std::uint8_t* row, const std::int32_t* columns, std::int32_t count,
-            const PixelSource& source, std::uint8_t* out) {
+void Gather(const std::uint8_t* row, const std::int32_t* columns, std::int32_t count, const PixelSource& source,
+            std::uint8_t* out) {
     for (std::int32_t i = 0; i < count; ++i) Format::Fetch(row, columns[i], source, out + 3 * i);
 }
 
 template <class Format>
-void Decode(const std::uint8_t* row, std::int32_t first, std::int32_t count,
-            const PixelSource& source, std::uint8_t* out) {
+void Decode(const std::uint8_t* row, std::int32_t first, std::int32_t count, const PixelSource& source,
+            std::uint8_t* out) {
     for (std::int32_t i = 0; i < count; ++i) Format::Fetch(row, first + i, source, out + 3 * i);
 }
 
@@ -153,20 +151,30 @@ Decoder DecoderFor() {
 Decoder DecoderFor(const BITMAPINFOHEADER& header) {
     if (header.biCompression == BI_BITFIELDS) {
         switch (header.biBitCount) {
-            case 16: return DecoderFor<Masked<2>>();
-            case 32: return DecoderFor<Masked<4>>();
-            default: return Decoder{};
+            case 16:
+                return DecoderFor<Masked<2>>();
+            case 32:
+                return DecoderFor<Masked<4>>();
+            default:
+                return Decoder{};
         }
     }
     if (header.biCompression != BI_RGB) return Decoder{};
     switch (header.biBitCount) {
-        case 1: return DecoderFor<Indexed<1>>();
-        case 4: return DecoderFor<Indexed<4>>();
-        case 8: return DecoderFor<Indexed<8>>();
-        case 16: return DecoderFor<Rgb555>();
-        case 24: return DecoderFor<Direct<3>>();
-        case 32: return DecoderFor<Direct<4>>();
-        default: return Decoder{};
+        case 1:
+            return DecoderFor<Indexed<1>>();
+        case 4:
+            return DecoderFor<Indexed<4>>();
+        case 8:
+            return DecoderFor<Indexed<8>>();
+        case 16:
+            return DecoderFor<Rgb555>();
+        case 24:
+            return DecoderFor<Direct<3>>();
+        case 32:
+            return DecoderFor<Direct<4>>();
+        default:
+            return Decoder{};
     }
 }
 
@@ -177,8 +185,7 @@ bool DescribePicture(const BITMAPINFOHEADER& header, const void* bits, Picture* 
     std::uint32_t stride = 0;
     std::uint32_t bytes = 0;
     const std::uint32_t rows = AbsoluteRows(header.biHeight);
-    if (!CheckedRowStride(header.biBitCount, header.biWidth, &stride) ||
-        !CheckedMultiply(stride, rows, &bytes)) {
+    if (!CheckedRowStride(header.biBitCount, header.biWidth, &stride) || !CheckedMultiply(stride, rows, &bytes)) {
         return false;
     }
     picture->bits = static_cast<const std::uint8_t*>(bits);
@@ -248,14 +255,17 @@ struct Axis {
     std::int64_t destOrigin;
     std::int64_t destSize;  // not 0
     std::int64_t sourceOrigin;
-    std::int64_t sourceSize;  // not 0
+    std::int64_t sourceSize;   // not 0
     std::int64_t sourceLimit;  // the picture's pixels along this axis
-    std::int64_t clipLow;  // the destination pixels to consider: the rectangle
-    std::int64_t clipHigh;  // within the surface
+    std::int64_t clipLow;      // the destination pixels to consider: the rectangle
+    std::int64_t clipHigh;     // within the surface
 
-    Axis(std::int64_t origin, std::int64_t size, std::int64_t from, std::int64_t span,
-         std::int64_t limit, std::int64_t surfaceSize)
-        : destOrigin(origin), destSize(size), sourceOrigin(from), sourceSize(span),
+    Axis(std::int64_t origin, std::int64_t size, std::int64_t from, std::int64_t span, std::int64_t limit,
+         std::int64_t surfaceSize)
+        : destOrigin(origin),
+          destSize(size),
+          sourceOrigin(from),
+          sourceSize(span),
           sourceLimit(limit),
           clipLow(std::max<std::int64_t>(0, std::min(origin, origin + size))),
           clipHigh(std::min<std::int64_t>(surfaceSize, std::max(origin, origin + size))) {}
@@ -272,8 +282,7 @@ struct Axis {
 std::vector<std::int32_t> NearestSamples(const Axis& axis, std::int64_t* firstDest) {
     std::vector<std::int32_t> samples;
     for (std::int64_t d = axis.clipLow; d < axis.clipHigh; ++d) {
-        const double source =
-            std::floor(axis.SourceAt(static_cast<double>(d - axis.destOrigin) + 0.5));
+        const double source = std::floor(axis.SourceAt(static_cast<double>(d - axis.destOrigin) + 0.5));
         if (source >= 0 && source < static_cast<double>(axis.sourceLimit)) {
             if (samples.empty()) *firstDest = d;
             samples.push_back(static_cast<std::int32_t>(source));
@@ -319,8 +328,7 @@ std::vector<Span> CoveredSpans(const Axis& axis, std::int64_t* firstDest) {
             span.firstWeight = (span.first + 1) - low;
             span.lastWeight = high - span.last;
         }
-        span.inverseTotal =
-            1.0 / (span.firstWeight + span.lastWeight + std::max(0, span.last - span.first - 1));
+        span.inverseTotal = 1.0 / (span.firstWeight + span.lastWeight + std::max(0, span.last - span.first - 1));
         spans.push_back(span);
     }
     return spans;
@@ -347,8 +355,8 @@ std::int32_t StretchNearest(const Stretch& s, const Axis& across, const Axis& do
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // Enlarging repeats a source row: decode it once.
         if (rows[i] != decodedRow) {
-            s.decoder.gather(s.picture.Row(static_cast<std::uint32_t>(rows[i])), columns.data(),
-                             count, s.source, line.data());
+            s.decoder.gather(s.picture.Row(static_cast<std::uint32_t>(rows[i])), columns.data(), count, s.source,
+                             line.data());
             decodedRow = rows[i];
         }
         std::uint8_t* dest = s.surface->Row(static_cast<std::int32_t>(firstY + i)) + 3 * firstX;
@@ -366,8 +374,7 @@ struct ReducedRow {
 void ReduceRow(const Stretch& s, const std::vector<Span>& columns, std::int32_t firstColumn,
                std::vector<std::uint8_t>& decoded, std::int64_t row, ReducedRow* reduced) {
     const auto count = static_cast<std::int32_t>(decoded.size() / 3);
-    s.decoder.decode(s.picture.Row(static_cast<std::uint32_t>(row)), firstColumn, count, s.source,
-                     decoded.data());
+    s.decoder.decode(s.picture.Row(static_cast<std::uint32_t>(row)), firstColumn, count, s.source, decoded.data());
     reduced->row = row;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const Span& span = columns[i];
@@ -416,9 +423,7 @@ std::int32_t StretchAveraging(const Stretch& s, const Axis& across, const Axis& 
         const Span& span = rows[i];
         std::fill(sums.begin(), sums.end(), 0.0);
         for (std::int64_t row = span.first; row <= span.last; ++row) {
-            const double weight = row == span.first ? span.firstWeight
-                                  : row == span.last ? span.lastWeight
-                                                     : 1.0;
+            const double weight = row == span.first ? span.firstWeight : row == span.last ? span.lastWeight : 1.0;
             const std::vector<double>& reduced = reducedFor(row).sums;
             for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += weight * reduced[k];
         }
@@ -435,9 +440,9 @@ std::int32_t StretchAveraging(const Stretch& s, const Axis& across, const Axis& 
 }  // namespace
 }  // namespace zuzuviz::gdi
 
-extern "C" int StretchDIBits(HDC handle, int destX, int destY, int destWidth, int destHeight,
-                             int srcX, int srcY, int srcWidth, int srcHeight, const void* bits,
-                             const BITMAPINFO* info, UINT usage, DWORD rop) {
+extern "C" int StretchDIBits(HDC handle, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY,
+                             int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                             DWORD rop) {
     using namespace zuzuviz::gdi;
     if (bits == nullptr || info == nullptr) return 0;
     if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return 0;
@@ -449,8 +454,7 @@ extern "C" int StretchDIBits(HDC handle, int destX, int destY, int destWidth, in
 
     Stretch stretch;
     stretch.decoder = DecoderFor(info->bmiHeader);
-    if (stretch.decoder.gather == nullptr ||
-        !DescribePicture(info->bmiHeader, bits, &stretch.picture) ||
+    if (stretch.decoder.gather == nullptr || !DescribePicture(info->bmiHeader, bits, &stretch.picture) ||
         !ReadMasks(*info, &stretch.source) ||
         !ReadColours(*info, usage, table->PaletteOf(*dc), &stretch.source.colours)) {
         return 0;
@@ -464,8 +468,7 @@ extern "C" int StretchDIBits(HDC handle, int destX, int destY, int destWidth, in
     const std::int64_t pictureRows = picture.rows;
     // Picture rows are counted from the top; a bottom-up picture's source
     // rectangle is given from its bottom.
-    const std::int64_t top = picture.topDown ? std::int64_t{srcY}
-                                             : pictureRows - srcY - std::int64_t{srcHeight};
+    const std::int64_t top = picture.topDown ? std::int64_t{srcY} : pictureRows - srcY - std::int64_t{srcHeight};
     const Axis across(destX, destWidth, srcX, srcWidth, picture.width, stretch.surface->width);
     const Axis down(destY, destHeight, top, srcHeight, pictureRows, stretch.surface->height);
     try {

@@ -31,7 +31,7 @@ struct Block {
 };
 
 class BlockTable {
-public:
+  public:
     std::mutex mutex;
     std::unordered_map<uintptr_t, Block> blocks;
     std::unordered_map<const void*, uintptr_t> owners;  // first byte -> handle

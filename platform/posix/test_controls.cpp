@@ -7,8 +7,8 @@ namespace zuzuviz::test_controls {
 namespace {
 
 struct ArmedFault {
-    unsigned failIn = 0;       // calls until the failing one; 0: disarmed
-    unsigned shortenIn = 0;    // calls until the short one; 0: disarmed
+    unsigned failIn = 0;     // calls until the failing one; 0: disarmed
+    unsigned shortenIn = 0;  // calls until the short one; 0: disarmed
     std::uint32_t shortBytes = 0;
 };
 

@@ -34,10 +34,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_AT
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Reads until `bytesToRead` bytes arrived or the file ends; *bytesRead says
 // how many (0 at the end of the file, which is no failure).
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
-              LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
-               LPOVERLAPPED overlapped);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
 // Moves the position and answers its low 32 bits (the high ones go to
 // *distanceHigh when given; without it a position past 4 GiB - 2 fails).
 // A move before the first byte fails and leaves the position where it was.

@@ -144,16 +144,14 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 // lower-left corner of a bottom-up picture, the upper-left of a top-down
 // one.  A size of the opposite sign mirrors.  Answers the number of
 // destination rows drawn, 0 on failure.
-int StretchDIBits(HDC dc, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
-                  DWORD rop);
+int StretchDIBits(HDC dc, int destX, int destY, int destWidth, int destHeight, int srcX, int srcY, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 // Without bits: fills in the header (the bitmap's own format when its bit
 // count is 0), biSizeImage included.  With bits: writes scan lines from
 // `startScan` on, bottom row first, in the format of the header (BI_RGB,
 // 1 to 32 bits; colours of 8 bits and fewer through the context's palette).
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bits,
-              LPBITMAPINFO info, UINT usage);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, LPVOID bits, LPBITMAPINFO info, UINT usage);
 
 // Lines run from the current position to the point, which is not drawn
 // and becomes the current position.  Coordinates are limited to 27 bits.

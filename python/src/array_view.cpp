@@ -5,8 +5,7 @@
 namespace zuzuviz::python {
 namespace {
 
-constexpr const char* kExpected =
-    "an H x W (grey), H x W x 3 (RGB) or H x W x 4 (RGBA) array of uint8 or uint16";
+constexpr const char* kExpected = "an H x W (grey), H x W x 3 (RGB) or H x W x 4 (RGBA) array of uint8 or uint16";
 
 bool NativeByteOrder(const py::dtype& dtype) {
     const char order = dtype.byteorder();
@@ -32,13 +31,13 @@ int SampleBits(const py::array& array, const char* name) {
     if (number == py::dtype::of<std::uint8_t>().num()) return 8;
     if (number == py::dtype::of<std::uint16_t>().num()) {
         if (!NativeByteOrder(dtype)) {
-            RaiseTypeError(std::string(name) + ": uint16 samples must be in the machine's byte order "
+            RaiseTypeError(std::string(name) +
+                           ": uint16 samples must be in the machine's byte order "
                            "(convert with a.astype(numpy.uint16))");
         }
         return 16;
     }
-    RaiseTypeError(std::string(name) + ": expected uint8 or uint16 samples, got " +
-                   DtypeName(dtype));
+    RaiseTypeError(std::string(name) + ": expected uint8 or uint16 samples, got " + DtypeName(dtype));
 }
 
 unsigned ChannelsOf(const py::array& array, const char* name) {
@@ -47,7 +46,8 @@ unsigned ChannelsOf(const py::array& array, const char* name) {
         const py::ssize_t channels = array.shape(2);
         if (channels == 1 || channels == 3 || channels == 4) return static_cast<unsigned>(channels);
         if (channels == 2) {
-            RaiseValueError(std::string(name) + ": grey + alpha (H x W x 2) arrays cannot be "
+            RaiseValueError(std::string(name) +
+                            ": grey + alpha (H x W x 2) arrays cannot be "
                             "worked on; take the grey plane, a[..., 0], and keep the alpha aside");
         }
     }
@@ -58,15 +58,21 @@ zuzuviz_layout LayoutOf(unsigned channels, int bits, ChannelOrder order) {
     const bool rgb = order == ChannelOrder::Rgb;
     if (bits == 8) {
         switch (channels) {
-            case 1: return ZUZUVIZ_GREY8;
-            case 3: return rgb ? ZUZUVIZ_RGB8 : ZUZUVIZ_BGR8;
-            default: return rgb ? ZUZUVIZ_RGBA8 : ZUZUVIZ_BGRA8;
+            case 1:
+                return ZUZUVIZ_GREY8;
+            case 3:
+                return rgb ? ZUZUVIZ_RGB8 : ZUZUVIZ_BGR8;
+            default:
+                return rgb ? ZUZUVIZ_RGBA8 : ZUZUVIZ_BGRA8;
         }
     }
     switch (channels) {
-        case 1: return ZUZUVIZ_GREY16;
-        case 3: return rgb ? ZUZUVIZ_RGB16 : ZUZUVIZ_BGR16;
-        default: return rgb ? ZUZUVIZ_RGBA16 : ZUZUVIZ_BGRA16;
+        case 1:
+            return ZUZUVIZ_GREY16;
+        case 3:
+            return rgb ? ZUZUVIZ_RGB16 : ZUZUVIZ_BGR16;
+        default:
+            return rgb ? ZUZUVIZ_RGBA16 : ZUZUVIZ_BGRA16;
     }
 }
 
@@ -100,8 +106,7 @@ int32_t Side(py::ssize_t extent, const char* name, const py::array& array) {
     return static_cast<int32_t>(extent);
 }
 
-ArrayPicture Describe(py::array array, unsigned channels, int bits, ChannelOrder order,
-                      const char* name) {
+ArrayPicture Describe(py::array array, unsigned channels, int bits, ChannelOrder order, const char* name) {
     ArrayPicture picture;
     picture.channels = channels;
     picture.bits = bits;
@@ -145,8 +150,8 @@ ArrayPicture ReadablePicture(const py::handle& object, ChannelOrder order, const
     const int bits = SampleBits(array, name);
     const unsigned channels = ChannelsOf(array, name);
     const py::ssize_t rowBytes = array.shape(1) * static_cast<py::ssize_t>(channels) * array.itemsize();
-    const bool misaligned = bits == 16 && (reinterpret_cast<std::uintptr_t>(array.data()) % 2 != 0 ||
-                                           array.strides(0) % 2 != 0);
+    const bool misaligned =
+        bits == 16 && (reinterpret_cast<std::uintptr_t>(array.data()) % 2 != 0 || array.strides(0) % 2 != 0);
     if (!RowsPacked(array, channels) || RowsOverlap(array, rowBytes) || misaligned) {
         array = PackedCopy(array);
     }
@@ -159,7 +164,8 @@ ArrayPicture WritablePicture(const py::handle& object, ChannelOrder order, const
     const unsigned channels = ChannelsOf(array, name);
     if (!array.writeable()) RaiseValueError(std::string(name) + ": the array is read-only");
     if (!RowsPacked(array, channels)) {
-        RaiseValueError(std::string(name) + ": the samples of each row must lie side by side to be "
+        RaiseValueError(std::string(name) +
+                        ": the samples of each row must lie side by side to be "
                         "rewritten in place (rows may be anywhere); this array's strides are " +
                         std::string(py::str(py::make_tuple(array.strides(0), array.strides(1)))) +
                         "; pass a copy (numpy.ascontiguousarray)");
@@ -178,9 +184,8 @@ ArrayMask MaskFor(const py::handle& object, const zuzuviz_image& image) {
         RaiseTypeError("mask: expected bool or uint8 values, got " + DtypeName(array.dtype()));
     }
     if (array.ndim() != 2 || array.shape(0) != image.height || array.shape(1) != image.width) {
-        RaiseValueError("mask: expected " + std::to_string(image.height) + " x " +
-                        std::to_string(image.width) + ", the picture's height and width, got " +
-                        DescribeArray(array));
+        RaiseValueError("mask: expected " + std::to_string(image.height) + " x " + std::to_string(image.width) +
+                        ", the picture's height and width, got " + DescribeArray(array));
     }
     if ((array.shape(1) > 1 && array.strides(1) != 1) || RowsOverlap(array, array.shape(1))) {
         array = PackedCopy(array);

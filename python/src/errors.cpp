@@ -18,16 +18,26 @@ namespace py = pybind11;
 // that come without a context.
 const char* ArgumentOf(zuzuviz_status status) {
     switch (status) {
-        case ZUZUVIZ_ERR_CLIP: return "clip";
-        case ZUZUVIZ_ERR_OUTPUT_LEVELS: return "output_levels";
-        case ZUZUVIZ_ERR_GAMMA: return "gamma";
-        case ZUZUVIZ_ERR_MIDTONE: return "midtone";
-        case ZUZUVIZ_ERR_STRENGTH: return "strength";
-        case ZUZUVIZ_ERR_REGION: return "region";
-        case ZUZUVIZ_ERR_MASK: return "mask";
-        case ZUZUVIZ_ERR_THREADS: return "threads";
-        case ZUZUVIZ_ERR_LEVELS: return "levels";
-        default: return nullptr;
+        case ZUZUVIZ_ERR_CLIP:
+            return "clip";
+        case ZUZUVIZ_ERR_OUTPUT_LEVELS:
+            return "output_levels";
+        case ZUZUVIZ_ERR_GAMMA:
+            return "gamma";
+        case ZUZUVIZ_ERR_MIDTONE:
+            return "midtone";
+        case ZUZUVIZ_ERR_STRENGTH:
+            return "strength";
+        case ZUZUVIZ_ERR_REGION:
+            return "region";
+        case ZUZUVIZ_ERR_MASK:
+            return "mask";
+        case ZUZUVIZ_ERR_THREADS:
+            return "threads";
+        case ZUZUVIZ_ERR_LEVELS:
+            return "levels";
+        default:
+            return nullptr;
     }
 }
 
@@ -46,24 +56,30 @@ void RaiseTypeError(const std::string& message) { Raise(PyExc_TypeError, message
 void RaiseStatus(zuzuviz_status status, const std::string& context) {
     const std::string message = Joined(context, status);
     switch (status) {
-        case ZUZUVIZ_ERR_OUT_OF_MEMORY: Raise(PyExc_MemoryError, message);
-        case ZUZUVIZ_ERR_IO: Raise(PyExc_OSError, message);
+        case ZUZUVIZ_ERR_OUT_OF_MEMORY:
+            Raise(PyExc_MemoryError, message);
+        case ZUZUVIZ_ERR_IO:
+            Raise(PyExc_OSError, message);
         case ZUZUVIZ_ERR_INTERNAL:
         case ZUZUVIZ_ERR_NULL_ARGUMENT:
-        case ZUZUVIZ_ERR_BUFFER_TOO_SMALL: Raise(PyExc_RuntimeError, message);
-        default: Raise(PyExc_ValueError, message);
+        case ZUZUVIZ_ERR_BUFFER_TOO_SMALL:
+            Raise(PyExc_RuntimeError, message);
+        default:
+            Raise(PyExc_ValueError, message);
     }
 }
 
-void RaiseCurveFileError(zuzuviz_status status, const zuzuviz_file_error& error,
-                         const std::string& path) {
+void RaiseCurveFileError(zuzuviz_status status, const zuzuviz_file_error& error, const std::string& path) {
     std::string message = path + ": " + zuzuviz_status_text(status);
     if (error.line > 0) message += ", line " + std::to_string(error.line);
     if (error.message[0] != '\0') message += ": " + std::string(error.message);
     switch (status) {
-        case ZUZUVIZ_ERR_CURVE_FILE: Raise(PyExc_ValueError, message);
-        case ZUZUVIZ_ERR_IO: Raise(PyExc_OSError, message);
-        default: RaiseStatus(status, path);
+        case ZUZUVIZ_ERR_CURVE_FILE:
+            Raise(PyExc_ValueError, message);
+        case ZUZUVIZ_ERR_IO:
+            Raise(PyExc_OSError, message);
+        default:
+            RaiseStatus(status, path);
     }
 }
 
@@ -71,17 +87,23 @@ void RaiseToolError(const cli::ToolError& error, const std::string& message) {
     using cli::Message;
     switch (error.message) {
         case Message::MissingFile:
-        case Message::NoFolder: Raise(PyExc_FileNotFoundError, message);
-        case Message::OutputExists: Raise(PyExc_FileExistsError, message);
+        case Message::NoFolder:
+            Raise(PyExc_FileNotFoundError, message);
+        case Message::OutputExists:
+            Raise(PyExc_FileExistsError, message);
         case Message::NotAFile:
         case Message::Unreadable:
         case Message::WriteFailed:
         case Message::DiskFull:
         case Message::QuotaExceeded:
-        case Message::FolderNotCreated: Raise(PyExc_OSError, message);
-        case Message::Interrupted: Raise(PyExc_KeyboardInterrupt, message);
-        case Message::OutOfMemory: Raise(PyExc_MemoryError, message);
-        default: Raise(PyExc_ValueError, message);
+        case Message::FolderNotCreated:
+            Raise(PyExc_OSError, message);
+        case Message::Interrupted:
+            Raise(PyExc_KeyboardInterrupt, message);
+        case Message::OutOfMemory:
+            Raise(PyExc_MemoryError, message);
+        default:
+            Raise(PyExc_ValueError, message);
     }
 }
 

@@ -17,8 +17,7 @@ namespace zuzuviz::python {
 [[noreturn]] void RaiseStatus(zuzuviz_status status, const std::string& context = {});
 
 // The toolbox's curve-file failure, with the line at fault.
-[[noreturn]] void RaiseCurveFileError(zuzuviz_status status, const zuzuviz_file_error& error,
-                                      const std::string& path);
+[[noreturn]] void RaiseCurveFileError(zuzuviz_status status, const zuzuviz_file_error& error, const std::string& path);
 
 // A failure of the tool's file functions as the exception Python code
 // expects for it (FileNotFoundError, FileExistsError, OSError, ValueError,

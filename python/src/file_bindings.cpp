@@ -24,9 +24,9 @@
 namespace zuzuviz::python {
 namespace {
 
-using codecs::Picture;
 using cli::Message;
 using cli::ToolError;
+using codecs::Picture;
 
 // The tool's reason, with the advice that names one of its flags put as
 // this package's argument.
@@ -82,9 +82,9 @@ void CopyIntoPicture(const py::array& array, Picture& picture) {
     if (array.shape(0) > INT32_MAX || array.shape(1) > INT32_MAX) {
         RaiseValueError("array: too large to write, " + DescribeArray(array));
     }
-    const codecs::DecodeResult made = picture.Allocate(static_cast<std::uint32_t>(array.shape(1)),
-                                                       static_cast<std::uint32_t>(array.shape(0)), channels,
-                                                       eight ? 8u : 16u);
+    const codecs::DecodeResult made =
+        picture.Allocate(static_cast<std::uint32_t>(array.shape(1)), static_cast<std::uint32_t>(array.shape(0)),
+                         channels, eight ? 8u : 16u);
     if (made.status == codecs::DecodeStatus::OutOfMemory) throw std::bad_alloc();
     if (!made.ok()) RaiseValueError("array: too large to write: " + made.detail);
     const py::array packed = py::array::ensure(array, py::array::c_style);
@@ -145,9 +145,9 @@ void Write(const std::filesystem::path& file, const py::array& array, const py::
 
 // Where each input of a batch goes in `outDir`, and why it cannot, as the
 // tool plans it: (target, None) or (target, reason).
-std::vector<std::pair<std::string, std::optional<std::string>>> PlanOutputs(
-    const std::vector<std::string>& inputs, const std::string& outDir, const std::string& format,
-    bool overwrite) {
+std::vector<std::pair<std::string, std::optional<std::string>>> PlanOutputs(const std::vector<std::string>& inputs,
+                                                                            const std::string& outDir,
+                                                                            const std::string& format, bool overwrite) {
     cli::FileSettings settings;
     settings.inputs = inputs;
     settings.outDir = outDir;

@@ -30,9 +30,8 @@ constexpr Name<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
                                           {PixelLayout::Palette, "palette"},
                                           {PixelLayout::Rgb, "rgb"},
                                           {PixelLayout::Rgba, "rgba"}};
-constexpr Name<int> kSubsamplings[] = {{TJSAMP_444, "4:4:4"}, {TJSAMP_422, "4:2:2"},
-                                       {TJSAMP_420, "4:2:0"}, {TJSAMP_GRAY, "grey"},
-                                       {TJSAMP_440, "4:4:0"}, {TJSAMP_411, "4:1:1"}};
+constexpr Name<int> kSubsamplings[] = {{TJSAMP_444, "4:4:4"}, {TJSAMP_422, "4:2:2"}, {TJSAMP_420, "4:2:0"},
+                                       {TJSAMP_GRAY, "grey"}, {TJSAMP_440, "4:4:0"}, {TJSAMP_411, "4:1:1"}};
 
 template <typename Value, std::size_t N>
 const char* NameOf(const Name<Value> (&names)[N], Value value) {
@@ -140,8 +139,8 @@ py::dict InfoToDict(const codecs::PictureInfo& info) {
     dict["icc_profile"] = BytesOrNone(info.iccProfile);
     dict["icc_name"] = info.iccName;
     dict["exif"] = BytesOrNone(info.exif);
-    dict["resolution"] = info.resolution.known() ? py::object(py::make_tuple(info.resolution.x, info.resolution.y))
-                                                 : py::none();
+    dict["resolution"] =
+        info.resolution.known() ? py::object(py::make_tuple(info.resolution.x, info.resolution.y)) : py::none();
     dict["notes"] = info.notes;
     return dict;
 }

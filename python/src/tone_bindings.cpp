@@ -68,8 +68,9 @@ void Apply(const py::object& array, const Curves& curves, int threads, const std
            const std::string& name) {
     ArrayPicture picture = WritablePicture(array, ParseOrder(order), name.c_str());
     if (picture.channels == 1 && !curves.ChannelsAlike()) {
-        RaiseValueError("curves with different red, green and blue tables cannot rewrite a grey array; "
-                        "give it three channels first (numpy.dstack([a, a, a]))");
+        RaiseValueError(
+            "curves with different red, green and blue tables cannot rewrite a grey array; "
+            "give it three channels first (numpy.dstack([a, a, a]))");
     }
     if (picture.bits != curves.Bits()) {
         RaiseValueError("curves of " + std::to_string(curves.Bits()) + " bits cannot rewrite a " +
@@ -83,8 +84,8 @@ void Apply(const py::object& array, const Curves& curves, int threads, const std
     if (status != ZUZUVIZ_OK) RaiseStatus(status);
 }
 
-void Count(Histogram& histogram, const py::object& array, const zuzuviz_options& options,
-           const py::object& maskObject, const std::string& order) {
+void Count(Histogram& histogram, const py::object& array, const zuzuviz_options& options, const py::object& maskObject,
+           const std::string& order) {
     const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), "a");
     if (picture.bits != histogram.Bits()) {
         RaiseValueError("a " + DescribeArray(picture.array) + " array cannot be counted into a " +
@@ -96,10 +97,14 @@ void Count(Histogram& histogram, const py::object& array, const zuzuviz_options&
 
 std::string ModeName(zuzuviz_mode mode) {
     switch (mode) {
-        case ZUZUVIZ_COMBINED: return "combined";
-        case ZUZUVIZ_PER_CHANNEL: return "per_channel";
-        case ZUZUVIZ_LUMINANCE: return "luminance";
-        default: return "unknown";
+        case ZUZUVIZ_COMBINED:
+            return "combined";
+        case ZUZUVIZ_PER_CHANNEL:
+            return "per_channel";
+        case ZUZUVIZ_LUMINANCE:
+            return "luminance";
+        default:
+            return "unknown";
     }
 }
 
@@ -212,7 +217,8 @@ void RegisterHistogram(py::module_& module) {
         .def("stats", &Histogram::Stats, py::arg("level") = 5)
         .def("copy", &Histogram::Copy)
         .def(
-            "__iadd__", [](Histogram& self, const Histogram& other) -> Histogram& {
+            "__iadd__",
+            [](Histogram& self, const Histogram& other) -> Histogram& {
                 self.Add(other);
                 return self;
             },
@@ -230,8 +236,8 @@ void RegisterHistogram(py::module_& module) {
              })
         .def("__repr__",
              [](const Histogram& self) {
-                 return "<zuzuviz.Histogram " + std::to_string(self.Bits()) + "-bit, " +
-                        std::to_string(self.Pixels()) + " pixels>";
+                 return "<zuzuviz.Histogram " + std::to_string(self.Bits()) + "-bit, " + std::to_string(self.Pixels()) +
+                        " pixels>";
              })
         .def(py::pickle([](const Histogram& self) { return py::make_tuple(self.Counts()); },
                         [](const py::tuple& state) {
@@ -251,10 +257,10 @@ void RegisterCurves(py::module_& module) {
         .def_property_readonly("mode", [](const Curves& c) { return ModeName(c.Mode()); })
         .def_property_readonly("pixels", &Curves::Pixels, "pixels counted for them; 0 if not counted")
         .def_property_readonly("is_identity", &Curves::IsIdentity)
-        .def_property_readonly("black", [](const Curves& c) { return c.Points(false); },
-                               "black points of red, green and blue")
-        .def_property_readonly("white", [](const Curves& c) { return c.Points(true); },
-                               "white points of red, green and blue")
+        .def_property_readonly(
+            "black", [](const Curves& c) { return c.Points(false); }, "black points of red, green and blue")
+        .def_property_readonly(
+            "white", [](const Curves& c) { return c.Points(true); }, "white points of red, green and blue")
         .def_property_readonly("combined_points", &Curves::CombinedPoints,
                                "(black, white) of the three counted together (combined and luminance modes)")
         .def_property_readonly("tables", &Curves::Tables)
@@ -286,9 +292,8 @@ void RegisterCurves(py::module_& module) {
             "Curves from a .json or .cube file (format None: by the name's ending, else by content)")
         .def("__repr__",
              [](const Curves& c) {
-                 return "<zuzuviz.Curves " + std::to_string(c.Bits()) + "-bit " + ModeName(c.Mode()) +
-                        ", black " + std::string(py::str(c.Points(false))) + ", white " +
-                        std::string(py::str(c.Points(true))) + ">";
+                 return "<zuzuviz.Curves " + std::to_string(c.Bits()) + "-bit " + ModeName(c.Mode()) + ", black " +
+                        std::string(py::str(c.Points(false))) + ", white " + std::string(py::str(c.Points(true))) + ">";
              })
         .def_static("from_histogram", &FromHistogram, py::arg("histogram"), py::arg("options"))
         .def_static("from_levels", &FromLevels, py::arg("bits"), py::arg("channels"))
@@ -304,8 +309,8 @@ void RegisterCurves(py::module_& module) {
                py::arg("order") = "rgb");
     module.def("enhance", &Enhance, py::arg("array"), py::arg("options"), py::arg("mask") = py::none(),
                py::arg("order") = "rgb", py::arg("name") = "a");
-    module.def("apply", &Apply, py::arg("array"), py::arg("curves"), py::arg("threads") = 1,
-               py::arg("order") = "rgb", py::arg("name") = "a");
+    module.def("apply", &Apply, py::arg("array"), py::arg("curves"), py::arg("threads") = 1, py::arg("order") = "rgb",
+               py::arg("name") = "a");
 }
 
 }  // namespace

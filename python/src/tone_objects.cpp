@@ -110,8 +110,9 @@ void Histogram::Add(const Histogram& other) {
         std::scoped_lock lock(mutex_, other.mutex_);
         status = zuzuviz_histogram_add(histogram_.get(), other.histogram_.get());
     }
-    if (status != ZUZUVIZ_OK) RaiseStatus(status, "histograms of " + std::to_string(Bits()) + " and " +
-                                                      std::to_string(other.Bits()) + " bits");
+    if (status != ZUZUVIZ_OK)
+        RaiseStatus(status,
+                    "histograms of " + std::to_string(Bits()) + " and " + std::to_string(other.Bits()) + " bits");
 }
 
 Histogram Histogram::Copy() const {
@@ -142,8 +143,8 @@ py::array Curves::Tables() const {
     toolbox_impl::CurveValues(curves_.get(), 0, &length);
     const bool bytes = Bits() == 8 && Mode() != ZUZUVIZ_LUMINANCE;
     const std::vector<py::ssize_t> shape{tables, static_cast<py::ssize_t>(length)};
-    py::array result = bytes ? py::array(py::array_t<std::uint8_t>(shape))
-                             : py::array(py::array_t<std::uint16_t>(shape));
+    py::array result =
+        bytes ? py::array(py::array_t<std::uint8_t>(shape)) : py::array(py::array_t<std::uint16_t>(shape));
     for (int t = 0; t < tables; ++t) {
         std::size_t entries = 0;
         const std::uint16_t* values = toolbox_impl::CurveValues(curves_.get(), t, &entries);

@@ -17,7 +17,7 @@ namespace zuzuviz::python {
 namespace py = pybind11;
 
 class Histogram {
-public:
+  public:
     explicit Histogram(int bits);
     explicit Histogram(toolbox::Histogram histogram) : histogram_(std::move(histogram)) {}
     Histogram(Histogram&& other) noexcept : histogram_(std::move(other.histogram_)) {}
@@ -39,14 +39,14 @@ public:
 
     const zuzuviz_histogram& get() const { return *histogram_; }
 
-private:
+  private:
     toolbox::Histogram histogram_;
     // One counter at a time: other Python threads may call while the GIL is released.
     mutable std::mutex mutex_;
 };
 
 class Curves {
-public:
+  public:
     explicit Curves(toolbox::Curves curves) : curves_(std::move(curves)) {}
 
     int Bits() const { return zuzuviz_curves_bits(curves_.get()); }
@@ -69,7 +69,7 @@ public:
 
     const zuzuviz_curves& get() const { return *curves_; }
 
-private:
+  private:
     toolbox::Curves curves_;
 };
 

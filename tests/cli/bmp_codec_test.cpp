@@ -55,7 +55,7 @@ BmpFixture Plain(std::int32_t width, std::int32_t height, std::uint16_t bitCount
 }
 
 BmpFixture Indexed(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::vector<std::uint8_t> bits,
-                std::vector<std::uint32_t> table = kTable) {
+                   std::vector<std::uint32_t> table = kTable) {
     BmpFixture fixture = Plain(width, height, bitCount, std::move(bits));
     fixture.table = std::move(table);
     fixture.coloursUsed = static_cast<std::uint32_t>(fixture.table.size());
@@ -63,7 +63,7 @@ BmpFixture Indexed(std::int32_t width, std::int32_t height, std::uint16_t bitCou
 }
 
 BmpFixture Masked(std::uint32_t headerBytes, std::uint16_t bitCount, std::uint32_t compression,
-               std::vector<std::uint32_t> masks, std::vector<std::uint8_t> bits, std::int32_t width) {
+                  std::vector<std::uint32_t> masks, std::vector<std::uint8_t> bits, std::int32_t width) {
     BmpFixture fixture = Plain(width, 1, bitCount, std::move(bits));
     fixture.headerBytes = headerBytes;
     fixture.compression = compression;
@@ -109,47 +109,74 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, BmpLayout,
     ::testing::Values(
         // Stored bottom row 1 0 1, top row 0 1 0, each padded to 4 bytes.
-        LayoutCase{"OneBit", Indexed(3, 2, 1, PaddedRows({{0xA0}, {0x40}}), {0x102030, 0xFF0000}), 3, 8,
+        LayoutCase{"OneBit",
+                   Indexed(3, 2, 1, PaddedRows({{0xA0}, {0x40}}), {0x102030, 0xFF0000}),
+                   3,
+                   8,
                    {16, 32, 48, 255, 0, 0, 16, 32, 48, 255, 0, 0, 16, 32, 48, 255, 0, 0}},
-        LayoutCase{"TwoBit", Indexed(4, 1, 2, PaddedRows({{0x1B}})), 3, 8,
-                   {16, 32, 48, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
-        LayoutCase{"FourBit", Indexed(3, 1, 4, PaddedRows({{0x12, 0x30}})), 3, 8,
-                   {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+        LayoutCase{
+            "TwoBit", Indexed(4, 1, 2, PaddedRows({{0x1B}})), 3, 8, {16, 32, 48, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+        LayoutCase{"FourBit", Indexed(3, 1, 4, PaddedRows({{0x12, 0x30}})), 3, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
         LayoutCase{"EightBitGreyTable", Indexed(2, 1, 8, PaddedRows({{2, 1}}), kGreyTable), 1, 8, {255, 64}},
         LayoutCase{"TopDown24", Plain(1, -2, 24, PaddedRows({{1, 2, 3}, {4, 5, 6}})), 3, 8, {3, 2, 1, 6, 5, 4}},
         // 5-5-5 by default: white, blue 1 of 31, red 31, green 16 of 31.
-        LayoutCase{"Sixteen555", Plain(4, 1, 16, PaddedRows({Pixels16({0x7FFF, 0x0001, 0x7C00, 0x0200})})), 3, 8,
+        LayoutCase{"Sixteen555",
+                   Plain(4, 1, 16, PaddedRows({Pixels16({0x7FFF, 0x0001, 0x7C00, 0x0200})})),
+                   3,
+                   8,
                    {255, 255, 255, 0, 0, 8, 255, 0, 0, 0, 132, 0}},
         // Green 1 and 32 of 63, magenta.
-        LayoutCase{"Sixteen565", Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0x0400, 0xF81F})}), 3),
-                   3, 8, {0, 4, 0, 0, 130, 0, 255, 0, 255}},
+        LayoutCase{"Sixteen565",
+                   Masked(40, 16, kBitFields, kMasks565, PaddedRows({Pixels16({0x0020, 0x0400, 0xF81F})}), 3),
+                   3,
+                   8,
+                   {0, 4, 0, 0, 130, 0, 255, 0, 255}},
         // 4-4-4-4 in a 56-byte header: 15 is 255, 8 is 136.
-        LayoutCase{"Sixteen4444", Masked(56, 16, kBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000},
-                                         PaddedRows({Pixels16({0xF00F, 0x8F80})}), 2),
-                   4, 8, {0, 0, 255, 255, 255, 136, 0, 136}},
-        LayoutCase{"ThirtyTwoFourthByteAlpha", Plain(2, 1, 32, Pixels32({0x80102030, 0x00FFFFFF})), 4, 8,
+        LayoutCase{
+            "Sixteen4444",
+            Masked(56, 16, kBitFields, {0x0F00, 0x00F0, 0x000F, 0xF000}, PaddedRows({Pixels16({0xF00F, 0x8F80})}), 2),
+            4,
+            8,
+            {0, 0, 255, 255, 255, 136, 0, 136}},
+        LayoutCase{"ThirtyTwoFourthByteAlpha",
+                   Plain(2, 1, 32, Pixels32({0x80102030, 0x00FFFFFF})),
+                   4,
+                   8,
                    {16, 32, 48, 128, 255, 255, 255, 0}},
-        LayoutCase{"ThirtyTwoFourthByteZero", Plain(2, 1, 32, Pixels32({0x00102030, 0x00FFFFFF})), 3, 8,
+        LayoutCase{"ThirtyTwoFourthByteZero",
+                   Plain(2, 1, 32, Pixels32({0x00102030, 0x00FFFFFF})),
+                   3,
+                   8,
                    {16, 32, 48, 255, 255, 255}},
-        LayoutCase{"ThirtyTwoV5HeaderIsOpaque", WithHeader(Plain(1, 1, 32, Pixels32({0x80102030})), 124), 3, 8,
-                   {16, 32, 48}},
+        LayoutCase{
+            "ThirtyTwoV5HeaderIsOpaque", WithHeader(Plain(1, 1, 32, Pixels32({0x80102030})), 124), 3, 8, {16, 32, 48}},
         // An alpha mask is taken as it stands, 0 too.
-        LayoutCase{"ThirtyTwoAlphaMaskV4", Masked(108, 32, kBitFields, kMasks8888, Pixels32({0x00102030}), 1), 4, 8,
+        LayoutCase{"ThirtyTwoAlphaMaskV4",
+                   Masked(108, 32, kBitFields, kMasks8888, Pixels32({0x00102030}), 1),
+                   4,
+                   8,
                    {16, 32, 48, 0}},
-        LayoutCase{"AlphaBitFieldsAfter40", Masked(40, 32, kAlphaBitFields, kMasks8888, Pixels32({0x7F102030}), 1),
-                   4, 8, {16, 32, 48, 127}},
+        LayoutCase{"AlphaBitFieldsAfter40",
+                   Masked(40, 32, kAlphaBitFields, kMasks8888, Pixels32({0x7F102030}), 1),
+                   4,
+                   8,
+                   {16, 32, 48, 127}},
         // 10-bit fields give 16 bits: 1023, 512 and 1 of 1023.
-        LayoutCase{"TenBitFields", Masked(40, 32, kBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF},
-                                          Pixels32({(1023u << 20) | (512u << 10) | 1u}), 1),
-                   3, 16, {65535, 32800, 64}},
-        LayoutCase{"Os2CoreHeader", WithHeader(Indexed(2, 1, 4, PaddedRows({{0x31}}), kCoreTable), 12), 3, 8,
+        LayoutCase{"TenBitFields",
+                   Masked(40, 32, kBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF},
+                          Pixels32({(1023u << 20) | (512u << 10) | 1u}), 1),
+                   3,
+                   16,
+                   {65535, 32800, 64}},
+        LayoutCase{"Os2CoreHeader",
+                   WithHeader(Indexed(2, 1, 4, PaddedRows({{0x31}}), kCoreTable), 12),
+                   3,
+                   8,
                    {0, 0, 255, 255, 0, 0}},
-        LayoutCase{"Os2Header16", WithHeader(Indexed(2, 1, 8, PaddedRows({{2, 3}})), 16), 3, 8,
-                   {0, 255, 0, 0, 0, 255}},
-        LayoutCase{"Os2Header64", WithHeader(Indexed(2, 1, 8, PaddedRows({{0, 1}})), 64), 3, 8,
-                   {16, 32, 48, 255, 0, 0}},
-        LayoutCase{"NoFileHeader", WithHeader(Plain(1, 1, 24, PaddedRows({{1, 2, 3}})), 40, false), 3, 8,
-                   {3, 2, 1}}),
+        LayoutCase{"Os2Header16", WithHeader(Indexed(2, 1, 8, PaddedRows({{2, 3}})), 16), 3, 8, {0, 255, 0, 0, 0, 255}},
+        LayoutCase{
+            "Os2Header64", WithHeader(Indexed(2, 1, 8, PaddedRows({{0, 1}})), 64), 3, 8, {16, 32, 48, 255, 0, 0}},
+        LayoutCase{"NoFileHeader", WithHeader(Plain(1, 1, 24, PaddedRows({{1, 2, 3}})), 40, false), 3, 8, {3, 2, 1}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // Run-length data: the index of each pixel, top row first; -1 where the
@@ -189,14 +216,18 @@ TEST_P(BmpRunLength, SetsAndSkipsPixels) {
 INSTANTIATE_TEST_SUITE_P(
     Escapes, BmpRunLength,
     ::testing::Values(
-        RleCase{"RunsAndLiteralsFillEveryPixel", kRle8, 2, {4, 1, 0, 0, 0, 4, 0, 1, 2, 3, 0, 1}, {0, 1, 2, 3, 1, 1, 1, 1}},
+        RleCase{
+            "RunsAndLiteralsFillEveryPixel", kRle8, 2, {4, 1, 0, 0, 0, 4, 0, 1, 2, 3, 0, 1}, {0, 1, 2, 3, 1, 1, 1, 1}},
         RleCase{"EndOfLineSkipsTheRestOfTheRow", kRle8, 2, {2, 1, 0, 0, 4, 2, 0, 1}, {2, 2, 2, 2, 1, 1, -1, -1}},
         RleCase{"DeltaMovesRightAndUp", kRle8, 2, {1, 1, 0, 2, 2, 1, 1, 3, 0, 1}, {-1, -1, -1, 3, 1, -1, -1, -1}},
         RleCase{"EarlyEndOfPicture", kRle8, 2, {4, 1, 0, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}},
         RleCase{"RunPastTheRowEndIsDropped", kRle8, 2, {6, 2, 0, 0, 4, 3, 0, 1}, {3, 3, 3, 3, 2, 2, 2, 2}},
         RleCase{"NoEndOfPictureAfterTheLastRow", kRle8, 2, {4, 1, 0, 0, 4, 2, 0, 0}, {2, 2, 2, 2, 1, 1, 1, 1}},
         RleCase{"TopDown", kRle8, -2, {4, 1, 0, 0, 4, 2, 0, 1}, {1, 1, 1, 1, 2, 2, 2, 2}},
-        RleCase{"FourBitRunsAlternateAndOddLiteralsPad", kRle4, 2, {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
+        RleCase{"FourBitRunsAlternateAndOddLiteralsPad",
+                kRle4,
+                2,
+                {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
                 {3, 0, 1, -1, 1, 2, 1, 2}}),
     [](const ::testing::TestParamInfo<RleCase>& info) { return std::string(info.param.name); });
 
@@ -298,7 +329,9 @@ TEST(BmpDecode, AcceptDamagedDecodesWhatTheFileHolds) {
 // must be the header's.
 TEST(BmpDecode, JpegAndPngDataInside) {
     codecs::Picture source;
-    FillPicture(source, 4, 3, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(80 * y), 90}; });
+    FillPicture(source, 4, 3, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(60 * x), static_cast<std::uint8_t>(80 * y), 90};
+    });
     const std::vector<std::uint8_t> png = EncodePngBytes(source);
     const std::vector<std::uint8_t> jpeg = EncodeJpegBytes(source, 95);
     const auto inside = [](std::uint32_t compression, std::int32_t width, const std::vector<std::uint8_t>& data) {

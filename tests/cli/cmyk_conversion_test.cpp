@@ -55,7 +55,8 @@ TEST(CmykConversion, AUsableProfileIsUsedAndOthersSaySoAndFallBack) {
     Bytes rgbProfile = IccProfile("RGB ");
     ASSERT_TRUE(codecs::ConvertCmykToRgb(inks.data(), 3, true, rgbProfile, managed.data(), note));
     EXPECT_EQ(managed, formula);
-    EXPECT_EQ(note, "converted from CMYK with the inverted-Adobe formula, no profile (its ICC profile is not a CMYK one)");
+    EXPECT_EQ(note,
+              "converted from CMYK with the inverted-Adobe formula, no profile (its ICC profile is not a CMYK one)");
     Bytes broken = IccProfile("CMYK");
     ASSERT_TRUE(codecs::ConvertCmykToRgb(inks.data(), 3, true, broken, managed.data(), note));
     EXPECT_EQ(managed, formula);
@@ -66,11 +67,14 @@ TEST(CmykConversion, AUsableProfileIsUsedAndOthersSaySoAndFallBack) {
 // the decoder goes through it and the picture carries sRGB instead.
 TEST(CmykConversion, CmykJpegsComeOutAsRgbWithTheirConversionSaid) {
     Bytes inks(16 * 16 * 4);
-    for (std::size_t i = 0; i < inks.size(); ++i) inks[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 230 : 40 * (i % 4) + 100);
+    for (std::size_t i = 0; i < inks.size(); ++i)
+        inks[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 230 : 40 * (i % 4) + 100);
     tjhandle compressor = tjInitCompress();
     unsigned char* compressed = nullptr;
     unsigned long compressedBytes = 0;
-    ASSERT_EQ(tjCompress2(compressor, inks.data(), 16, 0, 16, TJPF_CMYK, &compressed, &compressedBytes, TJSAMP_444, 100, 0), 0);
+    ASSERT_EQ(
+        tjCompress2(compressor, inks.data(), 16, 0, 16, TJPF_CMYK, &compressed, &compressedBytes, TJSAMP_444, 100, 0),
+        0);
     const Bytes plain(compressed, compressed + compressedBytes);
     tjFree(compressed);
     tjDestroy(compressor);
@@ -91,14 +95,16 @@ TEST(CmykConversion, CmykJpegsComeOutAsRgbWithTheirConversionSaid) {
     EXPECT_NEAR(PictureAt(picture, 5, 5).blue, expected[2], 2);
     EXPECT_TRUE(picture.info.iccProfile.empty());
     EXPECT_EQ(picture.info.notes,
-              std::vector<std::string>{"converted from CMYK with the inverted-Adobe formula, no profile (outputs carry no profile)"});
+              std::vector<std::string>{
+                  "converted from CMYK with the inverted-Adobe formula, no profile (outputs carry no profile)"});
 
     ASSERT_TRUE(codecs::DecodeJpeg(withProfile.data(), withProfile.size(), {}, picture).ok());
     codecs::ConvertCmykToRgb(inks.data(), 1, true, metadata.iccProfile, expected.data(), note);
     EXPECT_NEAR(PictureAt(picture, 5, 5).blue, expected[2], 2);
     EXPECT_EQ(picture.info.iccProfile, codecs::SrgbProfile());
     EXPECT_EQ(picture.info.notes,
-              std::vector<std::string>{"converted from CMYK through its ICC profile to sRGB (outputs carry an sRGB profile)"});
+              std::vector<std::string>{
+                  "converted from CMYK through its ICC profile to sRGB (outputs carry an sRGB profile)"});
 }
 
 }  // namespace

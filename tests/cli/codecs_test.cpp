@@ -22,7 +22,9 @@ namespace {
 using codecs::DecodeStatus;
 using codecs::PixelLayout;
 
-Rgb Grey(int v) { return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)}; }
+Rgb Grey(int v) {
+    return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)};
+}
 
 Rgb Gradient(int x, int y) {
     return Rgb{static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(30 * y),
@@ -43,8 +45,8 @@ struct LayoutCase {
 // Named by its fields: gtest's fallback would print the padding bytes.
 void PrintTo(const LayoutCase& c, std::ostream* out) {
     *out << "layout " << static_cast<int>(c.layout) << ", " << c.channels << " channels, " << c.bits
-         << " bits, from depth " << int{c.sourceDepth} << ", colour type " << int{c.colourType}
-         << ", written at depth " << int{c.writtenDepth};
+         << " bits, from depth " << int{c.sourceDepth} << ", colour type " << int{c.colourType} << ", written at depth "
+         << int{c.writtenDepth};
 }
 
 class PngLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
@@ -56,7 +58,9 @@ TEST_P(PngLayoutTest, RoundTripKeepsLayoutAndEverySample) {
     const unsigned colours = alpha ? c.channels - 1 : c.channels;
     codecs::Picture picture;
     FillSamples(picture, 7, 5, c.channels, c.bits, [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
-        if (s == colours) return palette ? ((x + y) % 2 ? 255 : 0) : (7 * (y * 7 + x) * (c.bits == 16 ? 300 : 1)) % (c.bits == 16 ? 65536 : 256);
+        if (s == colours)
+            return palette ? ((x + y) % 2 ? 255 : 0)
+                           : (7 * (y * 7 + x) * (c.bits == 16 ? 300 : 1)) % (c.bits == 16 ? 65536 : 256);
         if (c.sourceDepth == 1) return ((x + y) % 2) * 255;
         if (palette) return (x + y) % 3 == 0 ? (s == 0 ? 200 : 10) : (s == 2 ? 200 : 10);
         return c.bits == 16 ? (x * 9001 + y * 3001 + s * 17) & 0xFFFF : (20 * x + 30 * y + 5 * s) & 0xFF;
@@ -82,26 +86,25 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, PngLayoutTest,
     ::testing::Values(LayoutCase{PixelLayout::Grey, 1, 8, 8, 0, 8}, LayoutCase{PixelLayout::Grey, 1, 8, 1, 0, 1},
                       LayoutCase{PixelLayout::GreyAlpha, 2, 8, 8, 4, 8},
-                      LayoutCase{PixelLayout::Palette, 3, 8, 8, 3, 8},
-                      LayoutCase{PixelLayout::Palette, 3, 8, 2, 3, 2},
+                      LayoutCase{PixelLayout::Palette, 3, 8, 8, 3, 8}, LayoutCase{PixelLayout::Palette, 3, 8, 2, 3, 2},
                       LayoutCase{PixelLayout::Palette, 4, 8, 8, 3, 8}, LayoutCase{PixelLayout::Rgb, 3, 8, 8, 2, 8},
                       LayoutCase{PixelLayout::Rgba, 4, 8, 8, 6, 8}, LayoutCase{PixelLayout::Grey, 1, 16, 16, 0, 16},
                       LayoutCase{PixelLayout::GreyAlpha, 2, 16, 16, 4, 16},
-                      LayoutCase{PixelLayout::Rgb, 3, 16, 16, 2, 16},
-                      LayoutCase{PixelLayout::Rgba, 4, 16, 16, 6, 16}));
+                      LayoutCase{PixelLayout::Rgb, 3, 16, 16, 2, 16}, LayoutCase{PixelLayout::Rgba, 4, 16, 16, 6, 16}));
 
 // A decoder given a picture that held another one writes every sample of
 // the new one: nothing of the old samples shows through.
 TEST(Decoders, WriteEverySampleIntoAReusedBuffer) {
     codecs::Picture rgba;
-    FillSamples(rgba, 9, 5, 4, 8, [](std::uint32_t x, std::uint32_t y, unsigned c) { return c == 3 ? 0u : x * 20 + y + c; });
+    FillSamples(rgba, 9, 5, 4, 8,
+                [](std::uint32_t x, std::uint32_t y, unsigned c) { return c == 3 ? 0u : x * 20 + y + c; });
     codecs::Picture grey16;
     FillSamples(grey16, 9, 5, 1, 16, [](std::uint32_t x, std::uint32_t y, unsigned) { return x * 7000 + y; });
     codecs::Picture colour;
     FillPicture(colour, 9, 5, Gradient);
     DIBImage padded;  // 32 bits whose fourth byte is padding
-    ASSERT_TRUE(padded.AttachHandle(NewPackedDib(InfoHeader(3, 2, 32), {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0,
-                                                                            9, 8, 7, 0, 6, 5, 4, 0, 3, 2, 1, 0})));
+    ASSERT_TRUE(padded.AttachHandle(NewPackedDib(
+        InfoHeader(3, 2, 32), {}, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 9, 8, 7, 0, 6, 5, 4, 0, 3, 2, 1, 0})));
     const std::vector<std::uint8_t> files[] = {EncodePngBytes(rgba), EncodePngBytes(grey16),
                                                EncodeJpegBytes(colour, 90)};
     const auto decode = [](const std::vector<std::uint8_t>& file, codecs::Picture& picture) {
@@ -146,7 +149,9 @@ TEST(OutputPlan, GreyOrPaletteTurnsToColourOnlyWhenItMust) {
 
     // 257 colours do not fit a palette.
     codecs::Picture many;
-    FillPicture(many, 257, 1, [](int x, int) { return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x / 2), 0}; });
+    FillPicture(many, 257, 1, [](int x, int) {
+        return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x / 2), 0};
+    });
     many.info.layout = PixelLayout::Palette;
     EXPECT_EQ(codecs::PlanOutput(many, {}).layout, PixelLayout::Rgb);
     std::memset(many.Row(0) + 3 * 256, 0, 3);  // pixel 256 now equals pixel 0: 256 colours
@@ -319,7 +324,8 @@ TEST(Metadata, ProfileExifAndResolutionTravelBetweenFormats) {
 TEST(Metadata, AResolutionPastThirtyOneBitsIsLeftOutWhereItCannotGo) {
     codecs::Picture picture;
     FillPicture(picture, 3, 2, Gradient);
-    for (const codecs::Resolution resolution : {codecs::Resolution{0x80000000u, 11811}, codecs::Resolution{11811, 0xFFFFFFFFu}}) {
+    for (const codecs::Resolution resolution :
+         {codecs::Resolution{0x80000000u, 11811}, codecs::Resolution{11811, 0xFFFFFFFFu}}) {
         picture.info.resolution = resolution;
         const std::vector<std::uint8_t> png = EncodePngBytes(picture);
         codecs::Picture decoded;
@@ -384,15 +390,14 @@ TEST(JpegCodec, GreyStaysGreyAndAlphaIsFlattenedOntoWhite) {
     EXPECT_NEAR(SampleAt(decoded, 5, 3, 0), 80, 2);
 
     codecs::Picture transparent;
-    FillSamples(transparent, 16, 16, 4, 8, [](std::uint32_t x, std::uint32_t, unsigned c) {
-        return c == 3 ? (x < 8 ? 0u : 128u) : 0u;
-    });
+    FillSamples(transparent, 16, 16, 4, 8,
+                [](std::uint32_t x, std::uint32_t, unsigned c) { return c == 3 ? (x < 8 ? 0u : 128u) : 0u; });
     bytes = EncodeJpegBytes(transparent, 100);
     ASSERT_TRUE(codecs::DecodeJpeg(bytes.data(), bytes.size(), {}, decoded).ok());
     EXPECT_EQ(decoded.Channels(), 3u);
-    EXPECT_GE(PictureAt(decoded, 3, 8).green, 250);   // alpha 0: white
+    EXPECT_GE(PictureAt(decoded, 3, 8).green, 250);        // alpha 0: white
     EXPECT_NEAR(PictureAt(decoded, 12, 8).green, 127, 3);  // half over white
-    EXPECT_EQ(SampleAt(transparent, 3, 8, 1), 0u);  // the picture itself is unchanged
+    EXPECT_EQ(SampleAt(transparent, 3, 8, 1), 0u);         // the picture itself is unchanged
 }
 
 TEST(JpegCodec, ColourRoundTripIsCloseAndCmykIsConverted) {
@@ -446,9 +451,8 @@ TEST(EightBitFormats, SixteenBitPicturesAreReducedByRounding) {
 }
 
 // BMP blocks as the library's reader builds them.
-HGLOBAL BmpBlock(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                 const std::vector<RGBQUAD>& table, const std::vector<std::uint8_t>& bits,
-                 std::uint32_t compression = BI_RGB) {
+HGLOBAL BmpBlock(std::int32_t width, std::int32_t height, std::uint16_t bitCount, const std::vector<RGBQUAD>& table,
+                 const std::vector<std::uint8_t>& bits, std::uint32_t compression = BI_RGB) {
     BITMAPINFOHEADER header = InfoHeader(width, height, bitCount, static_cast<std::uint32_t>(table.size()));
     header.biCompression = compression;
     return NewPackedDib(header, table, bits);
@@ -457,7 +461,8 @@ HGLOBAL BmpBlock(std::int32_t width, std::int32_t height, std::uint16_t bitCount
 TEST(BmpLayouts, ColourTablesBecomeGreyOrPalettePictures) {
     // 1-bit, 3 x 2, grey table: stored rows (bottom first) 0b101 and 0b010.
     DIBImage loaded;
-    ASSERT_TRUE(loaded.AttachHandle(BmpBlock(3, 2, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0})));
+    ASSERT_TRUE(
+        loaded.AttachHandle(BmpBlock(3, 2, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0})));
     codecs::Picture picture;
     ASSERT_TRUE(codecs::PictureFromBmp(loaded, {}, picture).ok());
     EXPECT_EQ(picture.info.layout, PixelLayout::Grey);

@@ -33,8 +33,8 @@ codecs::DecodeOptions Accepting() {
 std::size_t ChunkAt(const Bytes& png, const char* type) {
     for (std::size_t at = 8; at + 8 <= png.size();) {
         if (std::memcmp(png.data() + at + 4, type, 4) == 0) return at;
-        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
-                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        const std::size_t length =
+            std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 | png[at + 3];
         at += 12 + length;
     }
     ADD_FAILURE() << "no " << type << " chunk";
@@ -75,7 +75,8 @@ Bytes InterlacedGreyPng(std::uint32_t width, std::uint32_t height) {
     for (const auto& pass : kPasses) {
         for (std::uint32_t y = pass[1]; y < height && pass[0] < width; y += pass[3]) {
             raw.push_back(0);  // no filter
-            for (std::uint32_t x = pass[0]; x < width; x += pass[2]) raw.push_back(static_cast<std::uint8_t>(100 + x + y));
+            for (std::uint32_t x = pass[0]; x < width; x += pass[2])
+                raw.push_back(static_cast<std::uint8_t>(100 + x + y));
         }
     }
     Bytes stored(compressBound(raw.size()));
@@ -83,15 +84,15 @@ Bytes InterlacedGreyPng(std::uint32_t width, std::uint32_t height) {
     EXPECT_EQ(compress2(stored.data(), &storedBytes, raw.data(), raw.size(), 0), Z_OK);
     stored.resize(storedBytes);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutChunk(png, "IHDR", {0, 0, 0, static_cast<std::uint8_t>(width), 0, 0, 0, static_cast<std::uint8_t>(height),
-                           8, 0, 0, 0, 1});
+    PutChunk(png, "IHDR",
+             {0, 0, 0, static_cast<std::uint8_t>(width), 0, 0, 0, static_cast<std::uint8_t>(height), 8, 0, 0, 0, 1});
     PutChunk(png, "IDAT", stored);
     PutChunk(png, "IEND", {});
     return png;
 }
 
 class DamagedPng : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FillPicture(source_, 64, 64, Gradient);
         png_ = EncodePngBytes(source_, 0);  // stored: every byte of a row is where it is
@@ -121,7 +122,8 @@ TEST_F(DamagedPng, ChecksumAndStreamErrorsAreRefusedAndAcceptedOnRequest) {
         EXPECT_EQ(picture.info.damage[0], result.detail);
     }
     codecs::Picture picture;
-    EXPECT_EQ(codecs::DecodePng(badHeaderCrc.data(), badHeaderCrc.size(), {}, picture).detail, "invalid chunk checksum");
+    EXPECT_EQ(codecs::DecodePng(badHeaderCrc.data(), badHeaderCrc.size(), {}, picture).detail,
+              "invalid chunk checksum");
     ASSERT_TRUE(codecs::DecodePng(badAncillaryCrc.data(), badAncillaryCrc.size(), Accepting(), picture).ok());
     EXPECT_TRUE(RowsEqual(picture, source_, 64));
 }
@@ -194,7 +196,7 @@ TEST_F(DamagedPng, AHugeHeaderOverTinyDataCostsNothing) {
 }
 
 class DamagedJpeg : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FillPicture(source_, 64, 64, Gradient);
         jpeg_ = EncodeJpegBytes(source_, 90, codecs::JpegSubsampling::Yuv444);
@@ -218,7 +220,8 @@ protected:
 // A file cut short is refused from its markers alone; accepted, the rows
 // the data reached decode as before and the rest is grey.
 TEST_F(DamagedJpeg, CutFilesAreRefusedOrEndInGrey) {
-    const Bytes cut(jpeg_.begin(), jpeg_.begin() + static_cast<std::ptrdiff_t>(ScanData() + (jpeg_.size() - ScanData()) / 2));
+    const Bytes cut(jpeg_.begin(),
+                    jpeg_.begin() + static_cast<std::ptrdiff_t>(ScanData() + (jpeg_.size() - ScanData()) / 2));
     codecs::Picture picture;
     const codecs::DecodeResult result = codecs::DecodeJpeg(cut.data(), cut.size(), {}, picture);
     EXPECT_EQ(result.status, DecodeStatus::Damaged);

@@ -44,7 +44,8 @@ ExifView View(const Bytes& exif) {
     const auto number = [&](ExifIfd ifd, ExifTag tag) -> unsigned {
         ExifEntry* entry = exif_content_get_entry(data->ifd[ifd], tag);
         if (entry == nullptr) return 0;
-        return entry->format == EXIF_FORMAT_SHORT ? exif_get_short(entry->data, order) : exif_get_long(entry->data, order);
+        return entry->format == EXIF_FORMAT_SHORT ? exif_get_short(entry->data, order)
+                                                  : exif_get_long(entry->data, order);
     };
     view.orientation = number(EXIF_IFD_0, EXIF_TAG_ORIENTATION);
     view.width = number(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION);
@@ -94,19 +95,18 @@ TEST_P(ExifOrientation, TurnsThePictureUpright) {
     EXPECT_EQ(picture.info.resolution.x, quarter ? 2000u : 1000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EightOrientations, ExifOrientation,
-    ::testing::Values(OrientationCase{1, 3, 2, {0, 1, 2, 10, 11, 12}},
-                      OrientationCase{2, 3, 2, {2, 1, 0, 12, 11, 10}},   // mirrored left to right
-                      OrientationCase{3, 3, 2, {12, 11, 10, 2, 1, 0}},   // half a turn
-                      OrientationCase{4, 3, 2, {10, 11, 12, 0, 1, 2}},   // mirrored top to bottom
-                      OrientationCase{5, 2, 3, {0, 10, 1, 11, 2, 12}},   // transposed
-                      OrientationCase{6, 2, 3, {2, 12, 1, 11, 0, 10}},   // turned anticlockwise
-                      OrientationCase{7, 2, 3, {12, 2, 11, 1, 10, 0}},   // transversed
-                      OrientationCase{8, 2, 3, {10, 0, 11, 1, 12, 2}}),  // turned clockwise
-    [](const ::testing::TestParamInfo<OrientationCase>& info) {
-        return "Orientation" + std::to_string(info.param.orientation);
-    });
+INSTANTIATE_TEST_SUITE_P(EightOrientations, ExifOrientation,
+                         ::testing::Values(OrientationCase{1, 3, 2, {0, 1, 2, 10, 11, 12}},
+                                           OrientationCase{2, 3, 2, {2, 1, 0, 12, 11, 10}},   // mirrored left to right
+                                           OrientationCase{3, 3, 2, {12, 11, 10, 2, 1, 0}},   // half a turn
+                                           OrientationCase{4, 3, 2, {10, 11, 12, 0, 1, 2}},   // mirrored top to bottom
+                                           OrientationCase{5, 2, 3, {0, 10, 1, 11, 2, 12}},   // transposed
+                                           OrientationCase{6, 2, 3, {2, 12, 1, 11, 0, 10}},   // turned anticlockwise
+                                           OrientationCase{7, 2, 3, {12, 2, 11, 1, 10, 0}},   // transversed
+                                           OrientationCase{8, 2, 3, {10, 0, 11, 1, 12, 2}}),  // turned clockwise
+                         [](const ::testing::TestParamInfo<OrientationCase>& info) {
+                             return "Orientation" + std::to_string(info.param.orientation);
+                         });
 
 TEST(ExifMetadata, ReadsOrientationAndResolutionInEitherByteOrder) {
     for (bool bigEndian : {false, true}) {
@@ -167,7 +167,9 @@ TEST(ExifMetadata, EditsChangeWhatTheySayAndNothingElse) {
 // An output's EXIF says its own size and resolution, in PNG and JPEG.
 TEST(ExifMetadata, OutputsCarryTheirOwnSizeAndResolution) {
     codecs::Picture picture;
-    FillPicture(picture, 5, 4, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 60), 7}; });
+    FillPicture(picture, 5, 4, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 60), 7};
+    });
     ExifFixture fixture;
     fixture.dpi = 72;
     fixture.pixelWidth = 3;

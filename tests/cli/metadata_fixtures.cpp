@@ -10,7 +10,7 @@ constexpr std::uint16_t kLong = 4;
 constexpr std::uint16_t kRational = 5;
 
 class TiffWriter {
-public:
+  public:
     explicit TiffWriter(bool bigEndian) : big_(bigEndian) {}
 
     void Put16(std::uint32_t value) {
@@ -46,7 +46,7 @@ public:
 
     std::vector<std::uint8_t> bytes;
 
-private:
+  private:
     bool big_;
 };
 
@@ -82,7 +82,8 @@ std::vector<std::uint8_t> ExifBytes(const ExifFixture& fixture) {
     const std::uint32_t thumbnailAt = ifd1At + DirectoryBytes(3);
 
     TiffWriter out(fixture.bigEndian);
-    out.bytes = fixture.bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42} : std::vector<std::uint8_t>{'I', 'I', 42, 0};
+    out.bytes =
+        fixture.bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42} : std::vector<std::uint8_t>{'I', 'I', 42, 0};
     out.Put32(ifd0At);
     out.Put16(ifd0Entries);
     if (fixture.orientation != 0) out.Entry(0x0112, kShort, fixture.orientation);

@@ -14,9 +14,9 @@ struct ExifFixture {
     std::uint16_t orientation = 0;  // 0: no tag
     std::uint32_t dpi = 0;          // X and YResolution, 0: no tags
     std::uint16_t resolutionUnit = 2;
-    std::uint32_t pixelWidth = 0;   // PixelX/YDimension, 0: no EXIF directory
+    std::uint32_t pixelWidth = 0;  // PixelX/YDimension, 0: no EXIF directory
     std::uint32_t pixelHeight = 0;
-    bool shortDimensions = true;    // as SHORT, else LONG
+    bool shortDimensions = true;          // as SHORT, else LONG
     std::vector<std::uint8_t> thumbnail;  // in IFD1 when not empty
 };
 

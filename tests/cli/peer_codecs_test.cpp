@@ -50,9 +50,8 @@ constexpr const char* kNoMagick = "no ImageMagick found; install it with: script
 
 // The script's exit status for `arguments` (already quoted), or -1.
 int RunPeer(const std::string& arguments) {
-    const int status = std::system((ShellQuoted(PeerPython()) + " " + ShellQuoted(ZUZUVIZ_PEER_PIXELS_SCRIPT) +
-                                    " " + arguments)
-                                       .c_str());
+    const int status = std::system(
+        (ShellQuoted(PeerPython()) + " " + ShellQuoted(ZUZUVIZ_PEER_PIXELS_SCRIPT) + " " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -71,7 +70,8 @@ Rgba AsRgba(const codecs::Picture& decoded) {
         for (std::uint32_t x = 0; x < picture.Width(); ++x) {
             const Rgb colour = PictureAt(picture, static_cast<int>(x), static_cast<int>(y));
             const std::uint32_t alpha = picture.HasAlpha() ? SampleAt(picture, x, y, picture.Channels() - 1) : 255;
-            rgba.pixels.insert(rgba.pixels.end(), {colour.red, colour.green, colour.blue, static_cast<std::uint8_t>(alpha)});
+            rgba.pixels.insert(rgba.pixels.end(),
+                               {colour.red, colour.green, colour.blue, static_cast<std::uint8_t>(alpha)});
         }
     }
     return rgba;
@@ -92,7 +92,7 @@ int LargestDifference(const Rgba& ours, const Rgba& theirs, bool alpha) {
 }
 
 class PeerCodecs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (PeerPython().empty()) {
             GTEST_SKIP() << "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
@@ -141,7 +141,7 @@ protected:
         WriteFile(Path("make.raw"), raw);
         const std::string file = Path(name);
         EXPECT_EQ(RunPeer("make " + kind + " " + ShellQuoted(Path("make.raw")) + " " + ShellQuoted(file) +
-                             (extra.empty() ? "" : " " + ShellQuoted(extra))),
+                          (extra.empty() ? "" : " " + ShellQuoted(extra))),
                   0)
             << kind;
         return file;
@@ -164,13 +164,13 @@ struct BmpPeerCase {
     BmpFixture fixture;
     const char* peer;  // "pillow", or "magick" where Pillow does not read it
     int tolerance;
-    bool alpha;        // compare alpha too
+    bool alpha;  // compare alpha too
 };
 
 void PrintTo(const BmpPeerCase& c, std::ostream* out) { *out << c.name; }
 
 BmpFixture Bmp(std::uint32_t headerBytes, std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-            std::uint32_t compression, Bytes bits) {
+               std::uint32_t compression, Bytes bits) {
     BmpFixture fixture;
     fixture.headerBytes = headerBytes;
     fixture.width = width;
@@ -224,13 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
         BmpPeerCase{"FourBit", Bmp(40, kWidth, kHeight, 4, 0, Noise(12, 2)), "pillow", 0, true},
         BmpPeerCase{"EightBit", Bmp(40, kWidth, kHeight, 8, 0, Noise(24, 3)), "pillow", 0, true},
         BmpPeerCase{"TopDown24", Bmp(40, kWidth, -kHeight, 24, 0, Noise(72, 4)), "pillow", 0, true},
-        BmpPeerCase{"NoFileHeader", WithoutFileHeader(Bmp(40, kWidth, kHeight, 24, 0, Noise(72, 5))), "pillow", 0, true},
+        BmpPeerCase{"NoFileHeader", WithoutFileHeader(Bmp(40, kWidth, kHeight, 24, 0, Noise(72, 5))), "pillow", 0,
+                    true},
         BmpPeerCase{"Os2Core", Bmp(12, kWidth, kHeight, 8, 0, Noise(24, 6)), "pillow", 0, true},
         BmpPeerCase{"Os2Header64", Bmp(64, kWidth, kHeight, 4, 0, Noise(12, 7)), "pillow", 0, true},
         BmpPeerCase{"Rle8", Bmp(40, 4, 2, 8, 1, {3, 9, 1, 200, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1}), "pillow", 0, true},
         // Pillow drops the third pixel of an odd literal run.
-        BmpPeerCase{"Rle4OddLiteral", Bmp(40, 4, 2, 4, 2, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 1, 0x66, 0, 1}), "magick", 0,
-                    true},
+        BmpPeerCase{"Rle4OddLiteral", Bmp(40, 4, 2, 4, 2, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 1, 0x66, 0, 1}), "magick",
+                    0, true},
         // Skipped pixels: colour 0 in both, transparent in ours only.
         BmpPeerCase{"Rle8EndOfLine", Bmp(40, 4, 2, 8, 1, {2, 7, 0, 0, 4, 3, 0, 0}), "pillow", 0, false},
         BmpPeerCase{"Sixteen555", Bmp(40, kWidth, kHeight, 16, 0, Noise(48, 8)), "pillow", 1, true},
@@ -241,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         BmpPeerCase{"FourthByteAlpha", Bmp(40, kWidth, kHeight, 32, 0, Noise(84, 11)), "magick", 0, true},
         BmpPeerCase{"FourthByteIgnoredAfterV5", Bmp(124, kWidth, kHeight, 32, 0, Noise(84, 12)), "pillow", 0, true},
         // ImageMagick reads 10-bit fields a little short of the exact rule.
-        BmpPeerCase{"TenBitFields", WithMasks(Bmp(40, kWidth, kHeight, 32, 3, Noise(84, 13)),
-                                              {0x3FF00000, 0x000FFC00, 0x000003FF}),
+        BmpPeerCase{"TenBitFields",
+                    WithMasks(Bmp(40, kWidth, kHeight, 32, 3, Noise(84, 13)), {0x3FF00000, 0x000FFC00, 0x000003FF}),
                     "magick", 1, true}),
     [](const ::testing::TestParamInfo<BmpPeerCase>& info) { return std::string(info.param.name); });
 

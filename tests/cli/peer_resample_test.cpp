@@ -26,7 +26,7 @@ std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
 // A Python that can import Pillow.
 class Peer {
-public:
+  public:
     static const Peer& Find() {
         static const Peer peer;
         return peer;
@@ -37,11 +37,12 @@ public:
         return std::system((Quoted(python_) + " " + Quoted(ZUZUVIZ_RESIZE_SCRIPT) + " " + arguments).c_str()) == 0;
     }
 
-private:
+  private:
     Peer() : python_(FindPeerPython(ZUZUVIZ_RESIZE_SCRIPT)) {
         if (python_.empty()) {
-            reason_ = "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
-                      "install Debian's python3-pil with: scripts/install-deps peers";
+            reason_ =
+                "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
+                "install Debian's python3-pil with: scripts/install-deps peers";
         }
     }
 
@@ -59,8 +60,8 @@ std::vector<std::uint8_t> PillowBox(const codecs::Picture& picture, std::uint32_
     }
     const std::string in = ::testing::TempDir() + "zuzuviz_resize_" + name + ".in";
     const std::string out = ::testing::TempDir() + "zuzuviz_resize_" + name + ".out";
-    const std::string header = std::string(kModes[picture.Channels()]) + " " + std::to_string(picture.Width()) +
-                               " " + std::to_string(picture.Height()) + "\n";
+    const std::string header = std::string(kModes[picture.Channels()]) + " " + std::to_string(picture.Width()) + " " +
+                               std::to_string(picture.Height()) + "\n";
     std::vector<std::uint8_t> bytes(header.begin(), header.end());
     bytes.insert(bytes.end(), picture.Data(), picture.Data() + picture.ByteCount());
     WriteFile(in, bytes);

@@ -49,7 +49,7 @@ bool OnPath(const char* program) {
 
 // A Python that has Pillow (with WebP), tifffile and numpy.
 class Peer {
-public:
+  public:
     static const Peer& Find() {
         static const Peer peer;
         return peer;
@@ -59,17 +59,17 @@ public:
         return Quoted(python_) + " " + Quoted(ZUZUVIZ_TIFF_WEBP_SCRIPT) + " " + arguments;
     }
 
-private:
+  private:
     Peer() : python_(FindPeerPython(ZUZUVIZ_TIFF_WEBP_SCRIPT)) {}
     std::string python_;
 };
 
-#define REQUIRE_PEERS()                                                                                   \
-    do {                                                                                                  \
-        if (!Peer::Find().available()) {                                                                  \
-            GTEST_SKIP() << "no Python with Pillow (WebP), tifffile and numpy found (tried "                \
+#define REQUIRE_PEERS()                                                                                    \
+    do {                                                                                                   \
+        if (!Peer::Find().available()) {                                                                   \
+            GTEST_SKIP() << "no Python with Pillow (WebP), tifffile and numpy found (tried "               \
                             "ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3): scripts/install-deps peers"; \
-        }                                                                                                 \
+        }                                                                                                  \
     } while (0)
 
 // A .raw file of the script: "W H C BITS\n", then the samples.
@@ -114,7 +114,7 @@ std::string Differences(const codecs::Picture& ours, const codecs::Picture& thei
 }
 
 class PeerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::path(::testing::TempDir()) /
                   (std::string("zuzuviz_peer_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -170,22 +170,29 @@ std::vector<Written> Layouts() {
         std::uint8_t sourceDepth;
     };
     const Form forms[] = {
-        {"grey1", codecs::PixelLayout::Grey, 1, 8, 1},       {"grey8", codecs::PixelLayout::Grey, 1, 8, 8},
-        {"grey16", codecs::PixelLayout::Grey, 1, 16, 16},     {"greyalpha8", codecs::PixelLayout::GreyAlpha, 2, 8, 8},
+        {"grey1", codecs::PixelLayout::Grey, 1, 8, 1},
+        {"grey8", codecs::PixelLayout::Grey, 1, 8, 8},
+        {"grey16", codecs::PixelLayout::Grey, 1, 16, 16},
+        {"greyalpha8", codecs::PixelLayout::GreyAlpha, 2, 8, 8},
         {"greyalpha16", codecs::PixelLayout::GreyAlpha, 2, 16, 16},
-        {"palette4", codecs::PixelLayout::Palette, 3, 8, 4},  {"palette8", codecs::PixelLayout::Palette, 3, 8, 8},
-        {"rgb8", codecs::PixelLayout::Rgb, 3, 8, 8},          {"rgb16", codecs::PixelLayout::Rgb, 3, 16, 16},
-        {"rgba8", codecs::PixelLayout::Rgba, 4, 8, 8},        {"rgba16", codecs::PixelLayout::Rgba, 4, 16, 16},
+        {"palette4", codecs::PixelLayout::Palette, 3, 8, 4},
+        {"palette8", codecs::PixelLayout::Palette, 3, 8, 8},
+        {"rgb8", codecs::PixelLayout::Rgb, 3, 8, 8},
+        {"rgb16", codecs::PixelLayout::Rgb, 3, 16, 16},
+        {"rgba8", codecs::PixelLayout::Rgba, 4, 8, 8},
+        {"rgba16", codecs::PixelLayout::Rgba, 4, 16, 16},
     };
     std::vector<Written> written;
     for (const Form& form : forms) {
         Written file;
         file.name = form.name;
-        FillSamples(file.picture, 21, 9, form.channels, form.bits, [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
-            if (form.sourceDepth == 1) return (x + 2 * y) % 3 == 0 ? 255 : 0;
-            if (form.layout == codecs::PixelLayout::Palette) return ((x + y) % 7) * 30 + s * 3;
-            return form.bits == 16 ? (x * 3001 + y * 7919 + s * 20011) & 0xFFFF : (x * 13 + y * 29 + s * 71) & 0xFF;
-        });
+        FillSamples(file.picture, 21, 9, form.channels, form.bits,
+                    [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
+                        if (form.sourceDepth == 1) return (x + 2 * y) % 3 == 0 ? 255 : 0;
+                        if (form.layout == codecs::PixelLayout::Palette) return ((x + y) % 7) * 30 + s * 3;
+                        return form.bits == 16 ? (x * 3001 + y * 7919 + s * 20011) & 0xFFFF
+                                               : (x * 13 + y * 29 + s * 71) & 0xFF;
+                    });
         file.picture.info.layout = form.layout;
         file.picture.info.bitDepth = form.sourceDepth;
         file.picture.info.resolution = {11811, 5906};  // 300 and 150 dpi
@@ -226,17 +233,17 @@ TEST_F(PeerTest, OurTiffsReadCleanlyInLibtiffsToolsPillowAndTifffile) {
             // The copy, uncompressed by libtiff, is what tifffile reads where
             // it has no LZW decoder of its own.
             const fs::path copyPath = path.string() + ".none.tif";
-            const ShellRun copy = Shell("tiffcp -c none " + Quoted(path.string()) + " " + Quoted(copyPath.string()),
-                                   folder_ / "err.txt");
+            const ShellRun copy =
+                Shell("tiffcp -c none " + Quoted(path.string()) + " " + Quoted(copyPath.string()), folder_ / "err.txt");
             EXPECT_EQ(copy.status, 0) << path;
             EXPECT_EQ(copy.err, "") << path;
             paths += " " + Quoted(copyPath.string());
         }
     }
     if (tools) {
-        const ShellRun info = Shell("tiffinfo " + Quoted(files.front().first.string()) + " > " +
-                                   Quoted((folder_ / "info.txt").string()),
-                               folder_ / "err.txt");
+        const ShellRun info =
+            Shell("tiffinfo " + Quoted(files.front().first.string()) + " > " + Quoted((folder_ / "info.txt").string()),
+                  folder_ / "err.txt");
         const std::vector<std::uint8_t> text = ReadFile((folder_ / "info.txt").string());
         EXPECT_NE(std::string(text.begin(), text.end()).find("Resolution: 300, 150 pixels/inch"), std::string::npos)
             << std::string(text.begin(), text.end());
@@ -304,7 +311,8 @@ TEST_F(PeerTest, OurWebpsReadInPillowAndDwebp) {
         if (!dwebp) continue;
         // dwebp's PAM: a text header to ENDHDR, then RGBA samples.
         const fs::path pam = folder_ / (std::string(kind.name) + ".pam");
-        const ShellRun run = Shell("dwebp -quiet " + Quoted(path.string()) + " -pam -o " + Quoted(pam.string()), folder_ / "err.txt");
+        const ShellRun run =
+            Shell("dwebp -quiet " + Quoted(path.string()) + " -pam -o " + Quoted(pam.string()), folder_ / "err.txt");
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::uint8_t> decoded = ReadFile(pam.string());
         const std::string marker = "ENDHDR\n";

@@ -27,8 +27,7 @@ void FillPicture(codecs::Picture& picture, std::int32_t width, std::int32_t heig
     }
 }
 
-void FillSamples(codecs::Picture& picture, std::uint32_t width, std::uint32_t height,
-                 unsigned channels, unsigned bits,
+void FillSamples(codecs::Picture& picture, std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bits,
                  const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y, unsigned c)>& sample) {
     ASSERT_TRUE(picture.Allocate(width, height, channels, bits).ok());
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -145,8 +144,7 @@ std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> png, co
     return png;
 }
 
-std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> png, std::uint32_t width,
-                                         std::uint32_t height) {
+std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> png, std::uint32_t width, std::uint32_t height) {
     constexpr std::size_t kHeaderType = 12;  // after the signature and IHDR's length
     constexpr std::size_t kHeaderCrc = kHeaderType + 4 + 13;
     std::vector<std::uint8_t> sizes;

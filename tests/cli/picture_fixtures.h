@@ -18,8 +18,7 @@ void FillPicture(codecs::Picture& picture, std::int32_t width, std::int32_t heig
                  const std::function<Rgb(int x, int y)>& pixel);
 
 // A picture of any format whose sample c of pixel (x, y) is sample(x, y, c).
-void FillSamples(codecs::Picture& picture, std::uint32_t width, std::uint32_t height,
-                 unsigned channels, unsigned bits,
+void FillSamples(codecs::Picture& picture, std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bits,
                  const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y, unsigned c)>& sample);
 
 // Sample c of pixel (x, y), whatever the depth.
@@ -46,8 +45,7 @@ std::vector<std::uint8_t> WithChunkAfterHeader(std::vector<std::uint8_t> png, co
 
 // The PNG file with the width and height of its IHDR chunk changed, its
 // checksum made to match.
-std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> png, std::uint32_t width,
-                                         std::uint32_t height);
+std::vector<std::uint8_t> WithHeaderSize(std::vector<std::uint8_t> png, std::uint32_t width, std::uint32_t height);
 
 // The IHDR bit depth and colour type of a PNG file.
 std::uint8_t PngBitDepth(const std::vector<std::uint8_t>& png);

@@ -60,8 +60,8 @@ TEST(PictureStorage, AllocateKeepsALargeEnoughBufferAndRefusesSizesThatWrap) {
         std::uint32_t width, height;
         unsigned channels, bits;
     };
-    const Case refused[] = {{0x80000000u, 1, 1, 8}, {1, 0x80000000u, 1, 8},
-                            {0x7FFFFFFFu, 0x7FFFFFFFu, 4, 16}, {4, 4, 5, 8}, {4, 4, 3, 12}};
+    const Case refused[] = {
+        {0x80000000u, 1, 1, 8}, {1, 0x80000000u, 1, 8}, {0x7FFFFFFFu, 0x7FFFFFFFu, 4, 16}, {4, 4, 5, 8}, {4, 4, 3, 12}};
     for (const Case& c : refused) {
         const codecs::DecodeResult result = moved.Allocate(c.width, c.height, c.channels, c.bits);
         EXPECT_EQ(result.status, DecodeStatus::TooLarge) << c.width << " x " << c.height;
@@ -121,11 +121,12 @@ TEST_P(GeometryTest, EveryPixelLandsWhereItsMoveSays) {
     ASSERT_TRUE(codecs::TurnQuarterClockwise(source, turned).ok());
     ASSERT_EQ(turned.Width(), size.height);
     ASSERT_EQ(turned.Height(), size.width);
-    ExpectMapped(turned, source, [](auto x, auto y, auto, auto h) { return std::make_pair(y, h - 1 - x); },
-                 name + "clockwise");
+    ExpectMapped(
+        turned, source, [](auto x, auto y, auto, auto h) { return std::make_pair(y, h - 1 - x); }, name + "clockwise");
     ASSERT_TRUE(codecs::TurnQuarterAnticlockwise(source, turned).ok());
-    ExpectMapped(turned, source, [](auto x, auto y, auto w, auto) { return std::make_pair(w - 1 - y, x); },
-                 name + "anticlockwise");
+    ExpectMapped(
+        turned, source, [](auto x, auto y, auto w, auto) { return std::make_pair(w - 1 - y, x); },
+        name + "anticlockwise");
 
     Picture moved;
     const auto inPlace = [&](void (*move)(Picture&)) {
@@ -135,14 +136,15 @@ TEST_P(GeometryTest, EveryPixelLandsWhereItsMoveSays) {
         EXPECT_EQ(moved.Height(), size.height);
     };
     inPlace(codecs::TurnHalf);
-    ExpectMapped(moved, source, [](auto x, auto y, auto w, auto h) { return std::make_pair(w - 1 - x, h - 1 - y); },
-                 name + "half turn");
+    ExpectMapped(
+        moved, source, [](auto x, auto y, auto w, auto h) { return std::make_pair(w - 1 - x, h - 1 - y); },
+        name + "half turn");
     inPlace(codecs::FlipTopToBottom);
-    ExpectMapped(moved, source, [](auto x, auto y, auto, auto h) { return std::make_pair(x, h - 1 - y); },
-                 name + "flip");
+    ExpectMapped(
+        moved, source, [](auto x, auto y, auto, auto h) { return std::make_pair(x, h - 1 - y); }, name + "flip");
     inPlace(codecs::FlopLeftToRight);
-    ExpectMapped(moved, source, [](auto x, auto y, auto w, auto) { return std::make_pair(w - 1 - x, y); },
-                 name + "flop");
+    ExpectMapped(
+        moved, source, [](auto x, auto y, auto w, auto) { return std::make_pair(w - 1 - x, y); }, name + "flop");
 
     inPlace(codecs::InvertColours);
     const unsigned colours = source.ColourChannels();
@@ -176,23 +178,24 @@ Picture ReferenceResample(const Picture& source, const PictureRegion& region, st
     const unsigned channels = source.Channels();
     const bool alpha = source.HasAlpha();
     const unsigned colours = source.ColourChannels();
-    FillSamples(result, width, height, channels, source.BitsPerSample(), [&](std::uint32_t x, std::uint32_t y, unsigned c) {
-        std::uint64_t sum = 0;
-        std::uint64_t alphaSum = 0;
-        std::uint64_t cells = 0;
-        for (std::uint32_t cy = y * region.height; cy < (y + 1) * region.height; ++cy) {
-            for (std::uint32_t cx = x * region.width; cx < (x + 1) * region.width; ++cx) {
-                const std::uint32_t sx = region.x + cx / width;
-                const std::uint32_t sy = region.y + cy / height;
-                const std::uint64_t a = alpha ? SampleAt(source, sx, sy, colours) : 1;
-                sum += SampleAt(source, sx, sy, c) * (alpha && c < colours ? a : 1);
-                alphaSum += a;
-                ++cells;
-            }
-        }
-        if (!alpha || c == colours) return Rounded(sum, cells);
-        return alphaSum == 0 ? 0u : Rounded(sum, alphaSum);
-    });
+    FillSamples(result, width, height, channels, source.BitsPerSample(),
+                [&](std::uint32_t x, std::uint32_t y, unsigned c) {
+                    std::uint64_t sum = 0;
+                    std::uint64_t alphaSum = 0;
+                    std::uint64_t cells = 0;
+                    for (std::uint32_t cy = y * region.height; cy < (y + 1) * region.height; ++cy) {
+                        for (std::uint32_t cx = x * region.width; cx < (x + 1) * region.width; ++cx) {
+                            const std::uint32_t sx = region.x + cx / width;
+                            const std::uint32_t sy = region.y + cy / height;
+                            const std::uint64_t a = alpha ? SampleAt(source, sx, sy, colours) : 1;
+                            sum += SampleAt(source, sx, sy, c) * (alpha && c < colours ? a : 1);
+                            alphaSum += a;
+                            ++cells;
+                        }
+                    }
+                    if (!alpha || c == colours) return Rounded(sum, cells);
+                    return alphaSum == 0 ? 0u : Rounded(sum, alphaSum);
+                });
     return result;
 }
 
@@ -211,8 +214,10 @@ TEST_P(ResampleTest, EachNewPixelIsTheExactMeanOfWhatItCovers) {
         // A fully transparent left column and a spread of alphas elsewhere.
         for (std::uint32_t y = 0; y < c.height; ++y) {
             const std::size_t alpha = source.ColourChannels();
-            if (bits == 16) source.Row16(y)[alpha] = 0;
-            else source.Row(y)[alpha] = 0;
+            if (bits == 16)
+                source.Row16(y)[alpha] = 0;
+            else
+                source.Row(y)[alpha] = 0;
         }
     }
     const PictureRegion region = c.region.width == 0 ? PictureRegion{0, 0, c.width, c.height} : c.region;
@@ -223,20 +228,20 @@ TEST_P(ResampleTest, EachNewPixelIsTheExactMeanOfWhatItCovers) {
     ASSERT_EQ(resampled.Channels(), channels);
     ASSERT_EQ(resampled.BitsPerSample(), bits);
     const Picture expected = ReferenceResample(source, region, c.toWidth, c.toHeight);
-    ExpectMapped(resampled, expected, [](auto x, auto y, auto, auto) { return std::make_pair(x, y); },
-                 std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.toWidth) +
-                     "x" + std::to_string(c.toHeight));
+    ExpectMapped(
+        resampled, expected, [](auto x, auto y, auto, auto) { return std::make_pair(x, y); },
+        std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.toWidth) + "x" +
+            std::to_string(c.toHeight));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SizesChannelsDepths, ResampleTest,
-    ::testing::Combine(::testing::Values(ResampleCase{13, 11, {}, 5, 4},    // down, no common factor
-                                         ResampleCase{5, 4, {}, 13, 11},    // up
-                                         ResampleCase{9, 9, {}, 7, 7},
-                                         ResampleCase{7, 1, {}, 3, 1}, ResampleCase{1, 7, {}, 1, 3},
-                                         ResampleCase{6, 4, {}, 6, 4},      // the same size: a copy
-                                         ResampleCase{4, 6, {}, 1, 1},
-                                         ResampleCase{13, 11, {2, 1, 7, 6}, 3, 4}),
+    ::testing::Combine(::testing::Values(ResampleCase{13, 11, {}, 5, 4},  // down, no common factor
+                                         ResampleCase{5, 4, {}, 13, 11},  // up
+                                         ResampleCase{9, 9, {}, 7, 7}, ResampleCase{7, 1, {}, 3, 1},
+                                         ResampleCase{1, 7, {}, 1, 3},
+                                         ResampleCase{6, 4, {}, 6, 4},  // the same size: a copy
+                                         ResampleCase{4, 6, {}, 1, 1}, ResampleCase{13, 11, {2, 1, 7, 6}, 3, 4}),
                        ::testing::Values(1u, 2u, 3u, 4u), ::testing::Values(8u, 16u)));
 
 TEST(Resample, RefusesRegionsOutsideThePictureAndEmptySizes) {
@@ -255,9 +260,8 @@ TEST(Resample, FitAndCropKeepTheProportionsRoundedToNearest) {
         PictureRegion crop;
     };
     const Case cases[] = {
-        {40, 20, 10, 10, {10, 5}, {10, 0, 20, 20}},
-        {9, 9, 7, 7, {7, 7}, {0, 0, 9, 9}},
-        {3, 2, 10, 10, {10, 7}, {0, 0, 2, 2}},       // enlarged; 6.67 rounds to 7
+        {40, 20, 10, 10, {10, 5}, {10, 0, 20, 20}},    {9, 9, 7, 7, {7, 7}, {0, 0, 9, 9}},
+        {3, 2, 10, 10, {10, 7}, {0, 0, 2, 2}},          // enlarged; 6.67 rounds to 7
         {1, 1000, 100, 100, {1, 100}, {0, 499, 1, 1}},  // never below one pixel
         {20, 40, 30, 10, {5, 10}, {0, 16, 20, 7}},
     };
@@ -333,9 +337,8 @@ TEST(Thumbnail, FillCropsEvenlyAndStretchDistorts) {
 TEST(Thumbnail, AlphaIsLaidOverTheBackgroundAndGreyStaysGreyWhileItCan) {
     // Grey + alpha: transparent at the left, half at the right.
     Picture source;
-    FillSamples(source, 4, 4, 2, 8, [](std::uint32_t x, std::uint32_t, unsigned c) {
-        return c == 0 ? 200u : (x < 2 ? 0u : 128u);
-    });
+    FillSamples(source, 4, 4, 2, 8,
+                [](std::uint32_t x, std::uint32_t, unsigned c) { return c == 0 ? 200u : (x < 2 ? 0u : 128u); });
     codecs::ThumbnailSettings settings = Box(4, 4, codecs::ThumbnailFit::Stretch);
     settings.background = codecs::Rgb8{100, 100, 100};
     Picture thumbnail;

@@ -24,7 +24,8 @@ codecs::DecodeResult Decode(const std::vector<std::uint8_t>& bytes, codecs::Pict
     return codecs::DecodeTiff(bytes.data(), bytes.size(), options, picture);
 }
 
-std::vector<std::uint8_t> Encode(const codecs::Picture& picture, TiffCompression compression = TiffCompression::Default) {
+std::vector<std::uint8_t> Encode(const codecs::Picture& picture,
+                                 TiffCompression compression = TiffCompression::Default) {
     codecs::TiffSettings settings;
     settings.compression = compression;
     std::vector<std::uint8_t> bytes;
@@ -148,7 +149,9 @@ std::vector<ReadCase> ReadCases() {
         page.separate = true;
         page.tileWidth = 16;
         page.tileHeight = 16;
-        page.sample = [](std::uint32_t x, std::uint32_t y, unsigned c) { return (x * 3001 + y * 101 + c * 20000) & 0xFFFF; };
+        page.sample = [](std::uint32_t x, std::uint32_t y, unsigned c) {
+            return (x * 3001 + y * 101 + c * 20000) & 0xFFFF;
+        };
         add({"rgb16_tiles_planar", page, PixelLayout::Rgb, 3, 16, 16, page.sample});
     }
     {
@@ -170,7 +173,9 @@ std::vector<ReadCase> ReadCases() {
         TiffPage page = Page(3, 2, 16, 5, PHOTOMETRIC_SEPARATED);
         page.extraSamples = {EXTRASAMPLE_UNASSALPHA};
         page.separate = true;
-        page.sample = [](std::uint32_t x, std::uint32_t, unsigned c) { return c == 4 ? 257u * 9 * x : c == 3 ? 0u : 0xFFFFu; };
+        page.sample = [](std::uint32_t x, std::uint32_t, unsigned c) {
+            return c == 4 ? 257u * 9 * x : c == 3 ? 0u : 0xFFFFu;
+        };
         add({"cmyka16_planar", page, PixelLayout::Rgba, 4, 8, 8,
              [](std::uint32_t x, std::uint32_t, unsigned c) { return c == 3 ? 9u * x : 0u; }});
     }
@@ -178,13 +183,15 @@ std::vector<ReadCase> ReadCases() {
         // Y, Cb, Cr of 128 is mid grey, through libtiff's RGBA reader.
         TiffPage page = Page(4, 2, 8, 3, PHOTOMETRIC_YCBCR);
         page.sample = [](std::uint32_t, std::uint32_t, unsigned) { return 128u; };
-        add({"ycbcr_uncompressed", page, PixelLayout::Rgb, 3, 8, 8, [](std::uint32_t, std::uint32_t, unsigned) { return 128u; }});
+        add({"ycbcr_uncompressed", page, PixelLayout::Rgb, 3, 8, 8,
+             [](std::uint32_t, std::uint32_t, unsigned) { return 128u; }});
     }
     {
         TiffPage page = Page(16, 16, 8, 3, PHOTOMETRIC_YCBCR);
         page.compression = COMPRESSION_JPEG;
         page.sample = [](std::uint32_t, std::uint32_t, unsigned) { return 180u; };
-        add({"ycbcr_jpeg", page, PixelLayout::Rgb, 3, 8, 8, [](std::uint32_t, std::uint32_t, unsigned) { return 180u; }});
+        add({"ycbcr_jpeg", page, PixelLayout::Rgb, 3, 8, 8,
+             [](std::uint32_t, std::uint32_t, unsigned) { return 180u; }});
     }
     return cases;
 }
@@ -205,7 +212,8 @@ TEST_P(TiffReadTest, DecodesToTheExpectedSamples) {
     ASSERT_EQ(picture.Channels(), c.channels);
     ASSERT_EQ(picture.BitsPerSample(), c.bits);
     // JPEG is within one step of the value.
-    const std::uint32_t tolerance = c.page.compression == COMPRESSION_JPEG || c.page.photometric == PHOTOMETRIC_YCBCR ? 2 : 0;
+    const std::uint32_t tolerance =
+        c.page.compression == COMPRESSION_JPEG || c.page.photometric == PHOTOMETRIC_YCBCR ? 2 : 0;
     for (std::uint32_t y = 0; y < picture.Height(); ++y) {
         for (std::uint32_t x = 0; x < picture.Width(); ++x) {
             for (unsigned s = 0; s < c.channels; ++s) {
@@ -248,9 +256,8 @@ TEST(TiffRead, OrientationTurnsThePictureUpright) {
         std::vector<std::uint32_t> upright;
     };
     const Case cases[] = {
-        {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}},
-        {4, 3, {4, 5, 6, 1, 2, 3}}, {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}},
-        {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
+        {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}}, {4, 3, {4, 5, 6, 1, 2, 3}},
+        {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}}, {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
     };
     for (const Case& c : cases) {
         TiffPage page = Page(3, 2, 8, 1, PHOTOMETRIC_MINISBLACK);
@@ -298,15 +305,19 @@ TEST(TiffRead, RefusesLayoutsItDoesNotHoldAndSaysWhich) {
         change(page);
         return page;
     };
-    cases.push_back({with(Page(2, 2, 32, 1, PHOTOMETRIC_MINISBLACK), [](TiffPage& p) { p.sampleFormat = SAMPLEFORMAT_IEEEFP; }),
-                     "floating-point TIFF samples"});
-    cases.push_back({with(Page(2, 2, 16, 1, PHOTOMETRIC_MINISBLACK), [](TiffPage& p) { p.sampleFormat = SAMPLEFORMAT_INT; }),
-                     "signed integer TIFF samples"});
+    cases.push_back(
+        {with(Page(2, 2, 32, 1, PHOTOMETRIC_MINISBLACK), [](TiffPage& p) { p.sampleFormat = SAMPLEFORMAT_IEEEFP; }),
+         "floating-point TIFF samples"});
+    cases.push_back(
+        {with(Page(2, 2, 16, 1, PHOTOMETRIC_MINISBLACK), [](TiffPage& p) { p.sampleFormat = SAMPLEFORMAT_INT; }),
+         "signed integer TIFF samples"});
     cases.push_back({Page(2, 2, 32, 1, PHOTOMETRIC_MINISBLACK), "32-bit TIFF samples"});
-    cases.push_back({with(Page(2, 2, 16, 1, PHOTOMETRIC_PALETTE), [](TiffPage& p) { p.colourMap.assign(3 * 65536, 0); }),
-                     "16-bit palette TIFF"});
-    cases.push_back({with(Page(2, 2, 4, 2, PHOTOMETRIC_MINISBLACK), [](TiffPage& p) { p.extraSamples = {EXTRASAMPLE_UNASSALPHA}; }),
-                     "4-bit grey TIFF with extra samples"});
+    cases.push_back(
+        {with(Page(2, 2, 16, 1, PHOTOMETRIC_PALETTE), [](TiffPage& p) { p.colourMap.assign(3 * 65536, 0); }),
+         "16-bit palette TIFF"});
+    cases.push_back(
+        {with(Page(2, 2, 4, 2, PHOTOMETRIC_MINISBLACK), [](TiffPage& p) { p.extraSamples = {EXTRASAMPLE_UNASSALPHA}; }),
+         "4-bit grey TIFF with extra samples"});
     cases.push_back({with(Page(2, 2, 8, 4, PHOTOMETRIC_SEPARATED), [](TiffPage& p) { p.inkSet = INKSET_MULTIINK; }),
                      "multi-ink separated TIFF"});
     cases.push_back({Page(2, 2, 16, 3, PHOTOMETRIC_CIELAB), "16-bit CIE L*a*b* TIFF"});
@@ -468,10 +479,10 @@ TEST_P(TiffWriteTest, RoundTripKeepsLayoutDepthAndEverySample) {
     ASSERT_TRUE(result.ok()) << result.detail;
     EXPECT_EQ(back.info.layout, c.layout);
     EXPECT_EQ(back.info.bitDepth, c.writtenBits);
-    EXPECT_EQ(back.info.tiffCompression, compression == TiffCompression::None ? COMPRESSION_NONE
-                                         : compression == TiffCompression::Lzw ? COMPRESSION_LZW
+    EXPECT_EQ(back.info.tiffCompression, compression == TiffCompression::None       ? COMPRESSION_NONE
+                                         : compression == TiffCompression::Lzw      ? COMPRESSION_LZW
                                          : compression == TiffCompression::PackBits ? COMPRESSION_PACKBITS
-                                                                                 : COMPRESSION_ADOBE_DEFLATE);
+                                                                                    : COMPRESSION_ADOBE_DEFLATE);
     ASSERT_EQ(back.Channels(), c.channels);
     ASSERT_EQ(back.BitsPerSample(), c.bits);
     EXPECT_EQ(Samples(back), Samples(picture));
@@ -479,19 +490,20 @@ TEST_P(TiffWriteTest, RoundTripKeepsLayoutDepthAndEverySample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TiffWriteTest,
-    ::testing::Combine(::testing::Values(WriteCase{"grey1", PixelLayout::Grey, 1, 8, 1, PHOTOMETRIC_MINISBLACK, 1},
-                                         WriteCase{"grey8", PixelLayout::Grey, 1, 8, 8, PHOTOMETRIC_MINISBLACK, 8},
-                                         WriteCase{"grey16", PixelLayout::Grey, 1, 16, 16, PHOTOMETRIC_MINISBLACK, 16},
-                                         WriteCase{"greyalpha8", PixelLayout::GreyAlpha, 2, 8, 8, PHOTOMETRIC_MINISBLACK, 8},
-                                         WriteCase{"greyalpha16", PixelLayout::GreyAlpha, 2, 16, 16, PHOTOMETRIC_MINISBLACK, 16},
-                                         WriteCase{"palette4", PixelLayout::Palette, 3, 8, 4, PHOTOMETRIC_PALETTE, 4},
-                                         WriteCase{"palette8", PixelLayout::Palette, 3, 8, 8, PHOTOMETRIC_PALETTE, 8},
-                                         WriteCase{"rgb8", PixelLayout::Rgb, 3, 8, 8, PHOTOMETRIC_RGB, 8},
-                                         WriteCase{"rgb16", PixelLayout::Rgb, 3, 16, 16, PHOTOMETRIC_RGB, 16},
-                                         WriteCase{"rgba8", PixelLayout::Rgba, 4, 8, 8, PHOTOMETRIC_RGB, 8},
-                                         WriteCase{"rgba16", PixelLayout::Rgba, 4, 16, 16, PHOTOMETRIC_RGB, 16}),
-                       ::testing::Values(TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate,
-                                         TiffCompression::PackBits)),
+    ::testing::Combine(
+        ::testing::Values(WriteCase{"grey1", PixelLayout::Grey, 1, 8, 1, PHOTOMETRIC_MINISBLACK, 1},
+                          WriteCase{"grey8", PixelLayout::Grey, 1, 8, 8, PHOTOMETRIC_MINISBLACK, 8},
+                          WriteCase{"grey16", PixelLayout::Grey, 1, 16, 16, PHOTOMETRIC_MINISBLACK, 16},
+                          WriteCase{"greyalpha8", PixelLayout::GreyAlpha, 2, 8, 8, PHOTOMETRIC_MINISBLACK, 8},
+                          WriteCase{"greyalpha16", PixelLayout::GreyAlpha, 2, 16, 16, PHOTOMETRIC_MINISBLACK, 16},
+                          WriteCase{"palette4", PixelLayout::Palette, 3, 8, 4, PHOTOMETRIC_PALETTE, 4},
+                          WriteCase{"palette8", PixelLayout::Palette, 3, 8, 8, PHOTOMETRIC_PALETTE, 8},
+                          WriteCase{"rgb8", PixelLayout::Rgb, 3, 8, 8, PHOTOMETRIC_RGB, 8},
+                          WriteCase{"rgb16", PixelLayout::Rgb, 3, 16, 16, PHOTOMETRIC_RGB, 16},
+                          WriteCase{"rgba8", PixelLayout::Rgba, 4, 8, 8, PHOTOMETRIC_RGB, 8},
+                          WriteCase{"rgba16", PixelLayout::Rgba, 4, 16, 16, PHOTOMETRIC_RGB, 16}),
+        ::testing::Values(TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate,
+                          TiffCompression::PackBits)),
     WriteCaseName);
 
 TEST(TiffWrite, KeepsTheSourceCompressionProfileAndResolution) {

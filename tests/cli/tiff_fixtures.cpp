@@ -55,7 +55,8 @@ void WritePage(TIFF* tiff, const TiffPage& page) {
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<int>(page.samples));
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, static_cast<int>(page.photometric));
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<int>(page.compression));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, static_cast<int>(page.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                 static_cast<int>(page.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
     if (!page.extraSamples.empty()) {
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<int>(page.extraSamples.size()), page.extraSamples.data());
     }
@@ -68,7 +69,8 @@ void WritePage(TIFF* tiff, const TiffPage& page) {
     if (page.sampleFormat != 0) TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, static_cast<int>(page.sampleFormat));
     if (page.inkSet != 0) TIFFSetField(tiff, TIFFTAG_INKSET, static_cast<int>(page.inkSet));
     if (!page.iccProfile.empty()) {
-        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()), page.iccProfile.data());
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(page.iccProfile.size()),
+                     page.iccProfile.data());
     }
     if (page.xResolution > 0) {
         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(page.xResolution));

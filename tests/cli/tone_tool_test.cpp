@@ -33,13 +33,14 @@ codecs::Picture Photo(int width, int height, int seed) {
     codecs::Picture picture;
     FillPicture(picture, width, height, [&](int x, int y) {
         const int v = 70 + (x * 5 + y * 3 + seed * 17) % 90 + ((x * y + seed) % 7);
-        return Rgb{static_cast<std::uint8_t>(v + 20), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v - 30 + seed)};
+        return Rgb{static_cast<std::uint8_t>(v + 20), static_cast<std::uint8_t>(v),
+                   static_cast<std::uint8_t>(v - 30 + seed)};
     });
     return picture;
 }
 
 class ToneToolTest : public ToolFolderTest {
-protected:
+  protected:
     ToneToolTest() : ToolFolderTest("zuzuviz_tone_") {}
 
     void WritePng(const std::string& name, const codecs::Picture& picture) {
@@ -75,9 +76,8 @@ TEST_F(ToneToolTest, AtALevelTheBytesAreTheExports) {
     constexpr int kHeight = 23;
     const codecs::Picture colour = Photo(kWidth, kHeight, 3);
     codecs::Picture grey;
-    FillSamples(grey, kWidth, kHeight, 1, 8, [&](std::uint32_t x, std::uint32_t y, unsigned) {
-        return SampleAt(colour, x, y, 1);
-    });
+    FillSamples(grey, kWidth, kHeight, 1, 8,
+                [&](std::uint32_t x, std::uint32_t y, unsigned) { return SampleAt(colour, x, y, 1); });
     WritePng("colour.png", colour);
     WritePng("grey.png", grey);
     struct Case {
@@ -88,7 +88,8 @@ TEST_F(ToneToolTest, AtALevelTheBytesAreTheExports) {
         {"enhance --level 7", [](HGLOBAL dib) { return ZREnhanceDIB(dib, 7); }},
         {"enhance", [](HGLOBAL dib) { return ZREnhanceDIB(dib, 5); }},
         {"enhance --level 12 --per-channel", [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 12); }},
-        {"enhance --clip-black 0.3 --clip-white 0.3 --mode per-channel", [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 3); }},
+        {"enhance --clip-black 0.3 --clip-white 0.3 --mode per-channel",
+         [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 3); }},
         {"midtones 30 50 70", [](HGLOBAL dib) { return ZRAdjustMidtonesForDIB(dib, 30, 50, 70); }},
         {"midtones 40 40 40", [](HGLOBAL dib) { return ZRAdjustMidtonesForDIB(dib, 40, 40, 40); }},
     };
@@ -98,7 +99,8 @@ TEST_F(ToneToolTest, AtALevelTheBytesAreTheExports) {
             SCOPED_TRACE(std::string(c.arguments) + " " + input);
             const ToolRun run = Zuzuviz(std::string(c.arguments) + " " + input + " -o out.png --force");
             ASSERT_EQ(run.status, 0) << run.err;
-            OwnedBlock dib(NewDib24(kWidth, kHeight, [&](int x, int stored) { return PictureAt(source, x, kHeight - 1 - stored); }));
+            OwnedBlock dib(NewDib24(kWidth, kHeight,
+                                    [&](int x, int stored) { return PictureAt(source, x, kHeight - 1 - stored); }));
             ASSERT_EQ(c.exported(dib.get()), ZR_Ok);
             GlobalUnlock(dib.get());
             const auto out = Decode("out.png");
@@ -120,7 +122,9 @@ TEST_F(ToneToolTest, TheBytesDoNotDependOnThreadsOrBatches) {
         inputs += " in" + std::to_string(i) + ".png";
     }
     codecs::Picture deep;
-    FillSamples(deep, 70, 53, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) { return 9000 + 400 * x + 300 * y + 97 * c * (x % 5); });
+    FillSamples(deep, 70, 53, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+        return 9000 + 400 * x + 300 * y + 97 * c * (x % 5);
+    });
     WritePng("deep.png", deep);
     inputs += " deep.png";
     for (const char* options : {"", "--mode luminance --strength 70", "--per-channel --clip-white 2 --gamma 1.3",
@@ -155,8 +159,8 @@ TEST_F(ToneToolTest, SixteenBitEnhanceIsNumpysStretch) {
                         "install python3-numpy";
     }
     const std::string peer = ShellQuoted(python) + " " + ShellQuoted(ZUZUVIZ_TONE_PEER_SCRIPT);
-    const char* const optionSets[] = {"", "--level 9",
-                                      "--mode per-channel --clip-black 0.25 --clip-white 1.2 --gamma 1.5 --output-levels 10,245"};
+    const char* const optionSets[] = {
+        "", "--level 9", "--mode per-channel --clip-black 0.25 --clip-white 1.2 --gamma 1.5 --output-levels 10,245"};
     int checked = 0;
     for (const char* picture : {"rgb.png", "grey.png", "rgb.tif"}) {
         const std::string name(picture);
@@ -253,9 +257,12 @@ TEST_F(ToneToolTest, ADryRunSaysWhatWouldChangeAndWritesNothing) {
 TEST_F(ToneToolTest, ALinkedBatchHasTheCurvesOfItsPicturesTakenTogether) {
     const codecs::Picture dark = Photo(30, 20, 1);
     codecs::Picture bright;
-    FillPicture(bright, 30, 12, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(150 + x), static_cast<std::uint8_t>(140 + y), 200}; });
+    FillPicture(bright, 30, 12, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(150 + x), static_cast<std::uint8_t>(140 + y), 200};
+    });
     codecs::Picture stacked;
-    FillPicture(stacked, 30, 32, [&](int x, int y) { return y < 20 ? PictureAt(dark, x, y) : PictureAt(bright, x, y - 20); });
+    FillPicture(stacked, 30, 32,
+                [&](int x, int y) { return y < 20 ? PictureAt(dark, x, y) : PictureAt(bright, x, y - 20); });
     WritePng("dark.png", dark);
     WritePng("bright.png", bright);
     WritePng("stacked.png", stacked);
@@ -270,7 +277,10 @@ TEST_F(ToneToolTest, ALinkedBatchHasTheCurvesOfItsPicturesTakenTogether) {
         EXPECT_EQ(run.err.rfind("zuzuviz: broken.png: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find("3 files: 2 written, 1 failed"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(Path("out/broken.png")));
-        ASSERT_EQ(Zuzuviz(std::string("enhance ") + options + " --save-curve stacked.json --force stacked.png -o s.png --force").status, 0);
+        ASSERT_EQ(Zuzuviz(std::string("enhance ") + options +
+                          " --save-curve stacked.json --force stacked.png -o s.png --force")
+                      .status,
+                  0);
         EXPECT_EQ(Slurp(Path("linked.json")), Slurp(Path("stacked.json")));
         // Each output is the linked curve applied, not its own stretch.
         ASSERT_EQ(Zuzuviz("enhance --curve linked.json dark.png -o dark-curve.png --force").status, 0);
@@ -280,7 +290,9 @@ TEST_F(ToneToolTest, ALinkedBatchHasTheCurvesOfItsPicturesTakenTogether) {
     }
     const ToolRun dry = Zuzuviz("enhance --linked --dry-run dark.png bright.png");
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out.rfind("the linked pictures: combined, clips 0.5 % and 0.5 %, 960 pixels of 2 files counted\n", 0), 0u) << dry.out;
+    EXPECT_EQ(dry.out.rfind("the linked pictures: combined, clips 0.5 % and 0.5 %, 960 pixels of 2 files counted\n", 0),
+              0u)
+        << dry.out;
     EXPECT_NE(dry.out.find("dark.png: would change "), std::string::npos) << dry.out;
 
     codecs::Picture deep;
@@ -288,8 +300,9 @@ TEST_F(ToneToolTest, ALinkedBatchHasTheCurvesOfItsPicturesTakenTogether) {
     WritePng("deep.png", deep);
     const ToolRun mixed = Zuzuviz("enhance --linked --out-dir mixed dark.png deep.png");
     EXPECT_EQ(mixed.status, 1);
-    EXPECT_EQ(mixed.err, "zuzuviz: deep.png: 16 bits a sample where dark.png has 8: --linked needs one depth "
-                         "(add --reduce-16-bit to link them at 8 bits)\n");
+    EXPECT_EQ(mixed.err,
+              "zuzuviz: deep.png: 16 bits a sample where dark.png has 8: --linked needs one depth "
+              "(add --reduce-16-bit to link them at 8 bits)\n");
     EXPECT_FALSE(fs::exists(Path("mixed/dark.png")));
     EXPECT_EQ(Zuzuviz("enhance --linked --reduce-16-bit --out-dir mixed dark.png deep.png").status, 0);
 }
@@ -309,9 +322,10 @@ TEST_F(ToneToolTest, SavedCurvesApplyAsTheyWereFound) {
     const ToolRun again = Zuzuviz("enhance --save-curve curve.json in.png -o again.png");
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, "zuzuviz: in.png: curve.json exists: add --force to replace it\n");
-    for (const char* refused : {"--mode luminance --save-curve l.cube in.png -o l.png", "--save-curve c.txt in.png -o c.png",
-                                "--save-curve two.json in.png other.png --out-dir two",
-                                "--dry-run --save-curve d.json in.png", "--curve curve.json --level 3 in.png -o x.png"}) {
+    for (const char* refused :
+         {"--mode luminance --save-curve l.cube in.png -o l.png", "--save-curve c.txt in.png -o c.png",
+          "--save-curve two.json in.png other.png --out-dir two", "--dry-run --save-curve d.json in.png",
+          "--curve curve.json --level 3 in.png -o x.png"}) {
         EXPECT_EQ(Zuzuviz(std::string("enhance ") + refused).status, 2) << refused;
     }
 }
@@ -357,7 +371,8 @@ TEST_F(ToneToolTest, MasksAndAlphaChooseWhichPixelsCount) {
 TEST_F(ToneToolTest, AutomaticMidtonesPutEachMedianAtTheTarget) {
     codecs::Picture picture;  // red 40..140, green 100..200, blue 10..110: medians 90, 150 and 60
     FillPicture(picture, 101, 1, [](int x, int) {
-        return Rgb{static_cast<std::uint8_t>(40 + x), static_cast<std::uint8_t>(100 + x), static_cast<std::uint8_t>(10 + x)};
+        return Rgb{static_cast<std::uint8_t>(40 + x), static_cast<std::uint8_t>(100 + x),
+                   static_cast<std::uint8_t>(10 + x)};
     });
     WritePng("in.png", picture);
     const struct {
@@ -378,7 +393,9 @@ TEST_F(ToneToolTest, AutomaticMidtonesPutEachMedianAtTheTarget) {
 // Per channel, a channel with one value keeps it, and the note names it.
 TEST_F(ToneToolTest, PerChannelLeavesAFlatChannelAsItIsAndSaysSo) {
     codecs::Picture picture;  // red and green vary, blue is 0 everywhere
-    FillPicture(picture, 8, 8, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(20 * y), 0}; });
+    FillPicture(picture, 8, 8, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(20 * x), static_cast<std::uint8_t>(20 * y), 0};
+    });
     WritePng("blueless.png", picture);
     const ToolRun run = Zuzuviz("enhance --per-channel blueless.png -o out.png");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -407,7 +424,8 @@ TEST_F(ToneToolTest, StatsJsonHasTheCurvesEnhanceWouldUse) {
     }
 
     codecs::Picture deep;
-    FillSamples(deep, 20, 10, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) { return 1000 + 3000 * x + 500 * y + 7 * c; });
+    FillSamples(deep, 20, 10, 3, 16,
+                [](std::uint32_t x, std::uint32_t y, unsigned c) { return 1000 + 3000 * x + 500 * y + 7 * c; });
     WritePng("deep.png", deep);
     run = Zuzuviz("stats --json deep.png");
     ASSERT_EQ(run.status, 0) << run.err;

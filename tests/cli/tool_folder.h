@@ -32,7 +32,7 @@ inline std::string Slurp(const std::filesystem::path& path) {
 }
 
 class ToolFolderTest : public ::testing::Test {
-protected:
+  protected:
     // The folder is named `prefix` and the test's name, under gtest's temporary folder.
     explicit ToolFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
 
@@ -48,7 +48,8 @@ protected:
 
     // Runs a shell command in the test's folder.
     ToolRun Shell(const std::string& line) {
-        const std::string command = "cd " + ShellQuoted(folder_.string()) + " && " + line + " > stdout.txt 2> stderr.txt";
+        const std::string command =
+            "cd " + ShellQuoted(folder_.string()) + " && " + line + " > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
         ToolRun run;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -63,7 +64,7 @@ protected:
 
     std::filesystem::path folder_;
 
-private:
+  private:
     std::string prefix_;
 };
 

@@ -47,13 +47,13 @@ bool BmpFilesWork() {
 }
 bool StatisticsWork() { return ToneLevels().IsLowContrast() == 1; }  // a new object is low in contrast
 
-#define REQUIRE(condition, what)                                             \
-    do {                                                                     \
+#define REQUIRE(condition, what)                                                         \
+    do {                                                                                 \
         if (!(condition)) GTEST_SKIP() << what << " answers failure here: still a stub"; \
     } while (0)
 
 class ToolTest : public ToolFolderTest {
-protected:
+  protected:
     ToolTest() : ToolFolderTest("zuzuviz_tool_") {}
 
     // Starts the tool in the test's folder without waiting for it; its
@@ -84,7 +84,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             std::error_code error;
             std::size_t present = 0;
-            for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) ++present;
+            for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+                ++present;
             if (present >= count) return true;
             if (waitpid(child, nullptr, WNOHANG) == child) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -146,8 +147,8 @@ protected:
         const bool alpha = layout == PixelLayout::Rgba || layout == PixelLayout::GreyAlpha;
         const unsigned colours = grey ? 1 : 3;
         codecs::Picture png;
-        FillSamples(png, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), colours + (alpha ? 1 : 0), 8,
-                    [&](std::uint32_t x, std::uint32_t y, unsigned c) -> std::uint32_t {
+        FillSamples(png, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                    colours + (alpha ? 1 : 0), 8, [&](std::uint32_t x, std::uint32_t y, unsigned c) -> std::uint32_t {
                         const std::uint32_t v = 90 + (x * 3 + y * 2) % 60;
                         if (c == colours) return (y * static_cast<std::uint32_t>(width) + x) * 11 % 256;
                         return c == 0 ? v : c == 1 ? v - 10 : 100 + y;
@@ -190,14 +191,14 @@ TEST_F(ToolTest, HelpListsTheExitStatusesAndUsageErrorsExitTwo) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Exit status:"), std::string::npos);
     EXPECT_NE(run.out.find("Examples:"), std::string::npos);
-    for (const char* arguments : {"", "enhance", "enhance --level 21 a.png -o b.png", "rotate 45 a.png -o b.png",
-                                  "midtones 50 50 101 a.png -o b.png", "resample 0x5 a.png -o b.png",
-                                  "enhance a.png", "enhance a.png b.png -o c.png", "enhance --roi 1,2,3 a.png -o b.png",
-                                  "thumbnail 10x10 --frame 2:nocolour a.png -o b.png",
-                                  "thumbnail 10x10 --frame 5 a.png -o b.png", "thumbnail 10x10 --fill --stretch a.png -o b.png",
-                                  "thumbnail 10x10 --fit --fill a.png -o b.png", "thumbnail 10x10 --background '#12' a.png -o b.png",
-                                  "enhance --only-range-below 0 a.png -o b.png", "enhance --only-range-below 257 a.png -o b.png",
-                                  "frobnicate"}) {
+    for (const char* arguments :
+         {"", "enhance", "enhance --level 21 a.png -o b.png", "rotate 45 a.png -o b.png",
+          "midtones 50 50 101 a.png -o b.png", "resample 0x5 a.png -o b.png", "enhance a.png",
+          "enhance a.png b.png -o c.png", "enhance --roi 1,2,3 a.png -o b.png",
+          "thumbnail 10x10 --frame 2:nocolour a.png -o b.png", "thumbnail 10x10 --frame 5 a.png -o b.png",
+          "thumbnail 10x10 --fill --stretch a.png -o b.png", "thumbnail 10x10 --fit --fill a.png -o b.png",
+          "thumbnail 10x10 --background '#12' a.png -o b.png", "enhance --only-range-below 0 a.png -o b.png",
+          "enhance --only-range-below 257 a.png -o b.png", "frobnicate"}) {
         run = Zuzuviz(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.err.rfind("zuzuviz: ", 0), 0u) << arguments;
@@ -219,8 +220,8 @@ TEST_F(ToolTest, HelpReadsCleanly) {
                                 "resample", "thumbnail", "demo"}) {
         const ToolRun run = Zuzuviz(std::string(command) + " --help");
         ASSERT_EQ(run.status, 0) << command;
-        for (const char* noise : {"UINT", "INT:", "INT in", "TEXT:", " TEXT ", "REQUIRED", ":WIDTH[:COLOR]:", "... ...",
-                                  "Excludes:"}) {
+        for (const char* noise :
+             {"UINT", "INT:", "INT in", "TEXT:", " TEXT ", "REQUIRED", ":WIDTH[:COLOR]:", "... ...", "Excludes:"}) {
             EXPECT_EQ(run.out.find(noise), std::string::npos) << command << " shows " << noise << ":\n" << run.out;
         }
         // CLI11's defaults glued to a label: "N=5", "COLOR=white".
@@ -229,10 +230,10 @@ TEST_F(ToolTest, HelpReadsCleanly) {
         for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << command << ": " << line;
         all += run.out;
     }
-    for (const char* said : {"--level N ", "--roi X,Y,W,H ", "--frame WIDTH[:COLOR] ", "--background COLOR ",
-                             "inputs FILE...", "red PERCENT", "(default: 5)", "(default: white)",
-                             "(default: the\n", "1/2550 of the pixels", "0.7 % of the pixels", "--only-range-below N",
-                             "css-color-4/#named-colors", "130  interrupted"}) {
+    for (const char* said :
+         {"--level N ", "--roi X,Y,W,H ", "--frame WIDTH[:COLOR] ", "--background COLOR ", "inputs FILE...",
+          "red PERCENT", "(default: 5)", "(default: white)", "(default: the\n", "1/2550 of the pixels",
+          "0.7 % of the pixels", "--only-range-below N", "css-color-4/#named-colors", "130  interrupted"}) {
         EXPECT_NE(all.find(said), std::string::npos) << said;
     }
 }
@@ -268,7 +269,8 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
         {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF or WebP image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
-        {"enhance flat.png -o out7.png", "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
+        {"enhance flat.png -o out7.png",
+         "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
         {"enhance --per-channel flat.png -o out8.png",
          "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
         {"enhance --mask flat.png good.png -o out5.png",
@@ -280,11 +282,14 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance --roi 30,20,20,20 good.png -o out9.png",
          "zuzuviz: good.png: region 30,20,20,20 does not lie inside the 40x30 picture"},
         {"enhance good.png -o exists.png", "zuzuviz: good.png: exists.png exists: add --force to replace it"},
-        {"enhance good.png -o good.png --force", "zuzuviz: good.png: good.png is the input: add --in-place to replace it"},
+        {"enhance good.png -o good.png --force",
+         "zuzuviz: good.png: good.png is the input: add --in-place to replace it"},
         {"enhance good.png -o nowhere/out.png", "zuzuviz: good.png: folder nowhere does not exist"},
-        {"enhance good.png -o out.gif", "zuzuviz: good.png: unknown output format of out.gif: use .bmp, .png, .jpg, .tif or .webp"},
+        {"enhance good.png -o out.gif",
+         "zuzuviz: good.png: unknown output format of out.gif: use .bmp, .png, .jpg, .tif or .webp"},
         {"enhance good.png -o dir-target.png --force", "zuzuviz: good.png: cannot write dir-target.png: "},
-        {"enhance a/same.png b/same.png --out-dir out", "zuzuviz: b/same.png: out/same.png is also the output of a/same.png"},
+        {"enhance a/same.png b/same.png --out-dir out",
+         "zuzuviz: b/same.png: out/same.png is also the output of a/same.png"},
     };
     for (const Case& c : cases) {
         const ToolRun run = Zuzuviz(c.arguments);
@@ -302,8 +307,9 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     WriteFile(Path("huge.png").string(), huge);
     ToolRun run = Zuzuviz("stats huge.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "zuzuviz: huge.png: too large: 40000 x 40000 pixels, more than the limit of 536870912 "
-                       "(--max-pixels N raises the limit)\n");
+    EXPECT_EQ(run.err,
+              "zuzuviz: huge.png: too large: 40000 x 40000 pixels, more than the limit of 536870912 "
+              "(--max-pixels N raises the limit)\n");
     run = Zuzuviz("stats --max-pixels 2000000000 huge.png");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "zuzuviz: huge.png: damaged PNG file: too little image data for 40000 x 40000 pixels\n");
@@ -389,7 +395,8 @@ TEST_F(ToolTest, StatsPrintsTextJsonAndATerminalHistogram) {
     std::string second;
     std::getline(lines, first);
     std::getline(lines, second);
-    EXPECT_EQ(first.rfind("{\"file\":\"a.png\",\"width\":40,\"height\":30,\"bits\":8,\"pixels\":1200,", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("{\"file\":\"a.png\",\"width\":40,\"height\":30,\"bits\":8,\"pixels\":1200,", 0), 0u)
+        << first;
     EXPECT_EQ(second.rfind("{\"file\":\"b.png\"", 0), 0u);
     EXPECT_EQ(first.back(), '}');
     EXPECT_NE(first.find("\"histogram\":{\"red\":["), std::string::npos);
@@ -425,7 +432,8 @@ TEST_F(ToolTest, OnlyRangeBelowSortsPhotographsWhereOnlyLowContrastFails) {
     };
     const Case cases[] = {
         {"--only-low-contrast", false, true, "washed.png: not low in contrast: left untouched"},
-        {"--only-range-below 200", true, false, "page.png: black-to-white range 255 at level 5 is not below 200: left untouched"},
+        {"--only-range-below 200", true, false,
+         "page.png: black-to-white range 255 at level 5 is not below 200: left untouched"},
         {"--only-range-below 200 --per-channel --level 12", true, false,
          "page.png: smallest channel range 255 at level 12 is not below 200: left untouched"},
     };
@@ -465,7 +473,9 @@ TEST_F(ToolTest, TheMidtonesExamplesDoWhatTheySay) {
 TEST_F(ToolTest, GeometryCommandsMoveAlphaWithThePixels) {
     WritePng("in.png", PixelLayout::Rgba, 5, 3);
     auto in = Decode("in.png");
-    const auto alphaAt = [](const codecs::Picture& p, std::uint32_t x, std::uint32_t y) { return SampleAt(p, x, y, 3); };
+    const auto alphaAt = [](const codecs::Picture& p, std::uint32_t x, std::uint32_t y) {
+        return SampleAt(p, x, y, 3);
+    };
     EXPECT_EQ(Zuzuviz("rotate 90 in.png -o r.png").status, 0);
     auto rotated = Decode("r.png");
     ASSERT_EQ(rotated->Width(), 3u);
@@ -519,14 +529,14 @@ TEST_F(ToolTest, SixteenBitPicturesKeepTheirDepthUnlessReduced) {
     ASSERT_EQ(Zuzuviz("flip deep.png -o deep.bmp").status, 0);
     const std::vector<std::uint8_t> bmp = ReadFile(Path("deep.bmp").string());
     ASSERT_GT(bmp.size(), 60u);
-    EXPECT_EQ(bmp[28], 32);  // alpha kept as BGRA
+    EXPECT_EQ(bmp[28], 32);        // alpha kept as BGRA
     EXPECT_EQ(bmp[54 + 2], 0x13);  // flipped: the first stored (bottom) row is the old top row
     ASSERT_EQ(Zuzuviz("flip deep.png -o deep.jpg --quality 100").status, 0);
     EXPECT_EQ(Decode("deep.jpg")->BitsPerSample(), 8u);
 
     // The tone commands too.
-    for (const char* command : {"enhance", "enhance --mode luminance", "levels --gamma 1.4", "midtones 40 50 60",
-                                "midtones --auto"}) {
+    for (const char* command :
+         {"enhance", "enhance --mode luminance", "levels --gamma 1.4", "midtones 40 50 60", "midtones --auto"}) {
         const ToolRun run = Zuzuviz(std::string(command) + " deep.png -o out.png --force");
         ASSERT_EQ(run.status, 0) << command << ": " << run.err;
         EXPECT_EQ(PngBitDepth(ReadFile(Path("out.png").string())), 16) << command;
@@ -544,7 +554,7 @@ TEST_F(ToolTest, ResampleThumbnailPlotAndDemo) {
     EXPECT_EQ(thumb.status, 0) << thumb.err;
     auto t = Decode("t.png");
     EXPECT_EQ(t->Width(), 32u);
-    EXPECT_EQ(PictureAt(*t, 0, 0), (Rgb{0, 0, 0}));  // background above the fitted picture
+    EXPECT_EQ(PictureAt(*t, 0, 0), (Rgb{0, 0, 0}));     // background above the fitted picture
     EXPECT_EQ(PictureAt(*t, 0, 16), (Rgb{255, 0, 0}));  // the frame at its side
     thumb = Zuzuviz("thumbnail 32x32 --fill --background black in.png -o filled.png");
     EXPECT_EQ(thumb.status, 0) << thumb.err;
@@ -559,9 +569,9 @@ TEST_F(ToolTest, ResampleThumbnailPlotAndDemo) {
     REQUIRE(BmpFilesWork(), "DIBImage's files");
     const ToolRun demo = Zuzuviz("demo demo-out");
     EXPECT_EQ(demo.status, 0) << demo.err;
-    for (const char* name : {"sample.png", "sample.bmp", "enhanced.png", "enhanced-per-channel.png", "midtones.png",
-                             "rotated.png", "flipped.png", "flopped.png", "inverted.png", "resampled.png",
-                             "thumbnail.png", "comparison-sheet.png"}) {
+    for (const char* name :
+         {"sample.png", "sample.bmp", "enhanced.png", "enhanced-per-channel.png", "midtones.png", "rotated.png",
+          "flipped.png", "flopped.png", "inverted.png", "resampled.png", "thumbnail.png", "comparison-sheet.png"}) {
         EXPECT_TRUE(fs::exists(Path(std::string("demo-out/") + name))) << name;
     }
     EXPECT_EQ(Zuzuviz("demo demo-out").status, 0);  // a second run replaces its own files
@@ -576,13 +586,15 @@ TEST_F(ToolTest, AFolderThatCannotBeCreatedSaysWhy) {
         std::string line;
     };
     std::vector<Case> cases = {
-        {"enhance good.png --out-dir plain.txt/sub", "zuzuviz: plain.txt/sub: cannot create the folder: Not a directory\n"},
+        {"enhance good.png --out-dir plain.txt/sub",
+         "zuzuviz: plain.txt/sub: cannot create the folder: Not a directory\n"},
         {"demo plain.txt/demo", "zuzuviz: plain.txt/demo: cannot create the folder: Not a directory\n"},
     };
     if (geteuid() != 0) {  // permissions do not hold back root
         fs::create_directories(Path("locked"));
         fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-        cases.push_back({"invert good.png --out-dir locked/new", "zuzuviz: locked/new: cannot create the folder: Permission denied\n"});
+        cases.push_back({"invert good.png --out-dir locked/new",
+                         "zuzuviz: locked/new: cannot create the folder: Permission denied\n"});
     }
     for (const Case& c : cases) {
         const ToolRun run = Zuzuviz(c.arguments);
@@ -601,16 +613,18 @@ TEST_F(ToolTest, AFullDiskIsNamedAndLeftEmpty) {
         GTEST_SKIP() << "no mount namespace for a small tmpfs here (unshare -rm)";
     }
     // In the namespace: mount, write, list what is left.
-    const std::string script = "mount -t tmpfs -o size=64k tmpfs full || exit 99\n"
-                               "\"$1\" invert --quality 100 noise.png -o \"$2\"\n"
-                               "status=$?\n"
-                               "ls -A full\n"
-                               "exit $status\n";
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs full || exit 99\n"
+        "\"$1\" invert --quality 100 noise.png -o \"$2\"\n"
+        "status=$?\n"
+        "ls -A full\n"
+        "exit $status\n";
     WriteFile(Path("fill.sh").string(), std::vector<std::uint8_t>(script.begin(), script.end()));
     codecs::Picture noise;  // 270 KB of pixels that compress badly
     std::mt19937 random(3);
     FillPicture(noise, 300, 300, [&](int, int) {
-        return Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+        return Rgb{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                   static_cast<std::uint8_t>(random())};
     });
     WriteFile(Path("noise.png").string(), EncodePngBytes(noise));
     for (const char* output : {"full/out.png", "full/out.bmp", "full/out.jpg"}) {
@@ -636,8 +650,9 @@ TEST_F(ToolTest, AnInterruptedBatchLeavesOnlyCompleteOutputs) {
         EXPECT_LT(finished, 100u);
         EXPECT_EQ(err, "zuzuviz: interrupted after " + std::to_string(finished) + " of 100 files\n");
         // Each file finished is there whole; nothing else is.
-        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator())),
-                  finished);
+        EXPECT_EQ(
+            static_cast<std::size_t>(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator())),
+            finished);
         ExpectOnlyCompleteOutputs(Path("out"));
     }
 }
@@ -658,9 +673,8 @@ TEST_F(ToolTest, AKilledBatchLeavesNoTemporaryFile) {
 // chosen with --page; WebP is written lossy, or lossless when asked.
 TEST_F(ToolTest, TiffAndWebpFilesGoThroughTheCommands) {
     codecs::Picture deep;
-    FillSamples(deep, 5, 3, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) {
-        return 0x12FFu + 0x1000u * x + 0x100u * y + c;
-    });
+    FillSamples(deep, 5, 3, 3, 16,
+                [](std::uint32_t x, std::uint32_t y, unsigned c) { return 0x12FFu + 0x1000u * x + 0x100u * y + c; });
     codecs::TiffSettings lzw;
     lzw.compression = codecs::TiffCompression::Lzw;
     std::vector<std::uint8_t> bytes;
@@ -728,7 +742,9 @@ TEST_F(ToolTest, BmpFilesKeepTheirLayout) {
 // not even in place; --accept-damaged writes what they hold and says so.
 TEST_F(ToolTest, DamagedFilesAreRefusedUnlessAccepted) {
     codecs::Picture photo;
-    FillPicture(photo, 32, 32, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(8 * x), static_cast<std::uint8_t>(8 * y), 99}; });
+    FillPicture(photo, 32, 32, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(8 * x), static_cast<std::uint8_t>(8 * y), 99};
+    });
     std::vector<std::uint8_t> jpeg = EncodeJpegBytes(photo, 90);
     std::size_t scan = 2;
     while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA)) ++scan;
@@ -838,7 +854,9 @@ TEST_F(ToolTest, PicturesAreReadUpright) {
 // few bytes declaring 26000 x 26000 pixels cost nothing.
 TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
     codecs::Picture small;
-    FillPicture(small, 8, 8, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 0}; });
+    FillPicture(small, 8, 8, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 0};
+    });
     std::vector<std::uint8_t> jpeg = EncodeJpegBytes(small, 50);
     std::vector<std::uint8_t> twelveBit = jpeg;
     std::vector<std::uint8_t> bomb = jpeg;
@@ -874,13 +892,15 @@ TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
         {"stats deep.jpg", 1, "zuzuviz: deep.jpg: unsupported: 12-bit JPEG\n"},
         {"stats os2.bmp", 1, "zuzuviz: os2.bmp: unsupported: OS/2 BMP with RLE24 pixels\n"},
         {"stats bomb.png", 1,
-         "zuzuviz: bomb.png: too large: 26000 x 26000 pixels, more than the limit of 536870912 (--max-pixels N raises the limit)\n"},
+         "zuzuviz: bomb.png: too large: 26000 x 26000 pixels, more than the limit of 536870912 (--max-pixels N raises "
+         "the limit)\n"},
         {"stats --max-pixels 1000000000 bomb.png", 1,
          "zuzuviz: bomb.png: damaged PNG file: too little image data for 26000 x 26000 pixels\n"},
         {"stats --max-pixels 1000000000 bomb.jpg", 1,
          "zuzuviz: bomb.jpg: damaged JPEG file: too little data for 26000 x 26000 pixels\n"},
         {"invert cmyk.jpg -o rgb.png", 0,
-         "zuzuviz: cmyk.jpg: converted from CMYK with the inverted-Adobe formula, no profile (outputs carry no profile)\n"},
+         "zuzuviz: cmyk.jpg: converted from CMYK with the inverted-Adobe formula, no profile (outputs carry no "
+         "profile)\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Zuzuviz(c.arguments);
@@ -920,10 +940,12 @@ TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
     ToolRun run = Zuzuviz("report --out-dir pages faded.png full.png broken.png");
     EXPECT_EQ(run.status, 1) << run.err;  // one file failed; the page is written all the same
     EXPECT_EQ(run.out, "wrote pages/report.html  (3 files)\n");
-    EXPECT_NE(run.err.find("zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos)
+        << run.err;
     const std::string page = Slurp(Path("pages/report.html"));
     using Row = std::pair<std::string, std::string>;
-    EXPECT_EQ(ReportRows(page), (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}, {"broken.png", "failed"}}));
+    EXPECT_EQ(ReportRows(page),
+              (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}, {"broken.png", "failed"}}));
     EXPECT_NE(page.find("not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos);
     EXPECT_NE(page.find("low range: a black-to-white range under 200 levels"), std::string::npos);
     EXPECT_EQ(std::regex_search(page, std::regex("(src|href)=\"(?!data:)")), false) << "the page loads nothing";

@@ -68,17 +68,19 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
     constexpr int kWidth = 7;  // rows of 21 bytes: the DIB pads them, the picture does not
     constexpr int kHeight = 5;
     const auto colour = [](int x, int y) {
-        return Rgb{static_cast<std::uint8_t>(60 + (x * 13 + y * 7) % 90), static_cast<std::uint8_t>(70 + (x * 5 + y * 11) % 80),
+        return Rgb{static_cast<std::uint8_t>(60 + (x * 13 + y * 7) % 90),
+                   static_cast<std::uint8_t>(70 + (x * 5 + y * 11) % 80),
                    static_cast<std::uint8_t>(50 + (x * 3 + y * 17) % 100)};
     };
     const bool grey = c.channels < 3;
     const unsigned colours = grey ? 1 : 3;
     codecs::Picture picture;
-    FillSamples(picture, kWidth, kHeight, c.channels, 8, [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
-        const Rgb rgb = colour(static_cast<int>(x), static_cast<int>(y));
-        if (s == colours) return 1 + 3 * x + 40 * y;  // alpha
-        return s == 0 ? rgb.red : s == 1 ? rgb.green : rgb.blue;
-    });
+    FillSamples(picture, kWidth, kHeight, c.channels, 8,
+                [&](std::uint32_t x, std::uint32_t y, unsigned s) -> std::uint32_t {
+                    const Rgb rgb = colour(static_cast<int>(x), static_cast<int>(y));
+                    if (s == colours) return 1 + 3 * x + 40 * y;  // alpha
+                    return s == 0 ? rgb.red : s == 1 ? rgb.green : rgb.blue;
+                });
     OwnedBlock dib(NewDib24(kWidth, kHeight, [&](int x, int stored) {
         const Rgb rgb = colour(x, kHeight - 1 - stored);
         return grey ? Rgb{rgb.red, rgb.red, rgb.red} : rgb;
@@ -92,8 +94,14 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
     JobContext context;
     context.threads = 3;
     switch (c.operation) {
-        case 0: exported = ZREnhanceDIB(dib.get(), 7); ours = Enhance(picture, settings, context); break;
-        case 1: exported = ZUZuvizEnhanceDIB(dib.get(), 7); ours = Enhance(picture, settings, context); break;
+        case 0:
+            exported = ZREnhanceDIB(dib.get(), 7);
+            ours = Enhance(picture, settings, context);
+            break;
+        case 1:
+            exported = ZUZuvizEnhanceDIB(dib.get(), 7);
+            ours = Enhance(picture, settings, context);
+            break;
         default:
             exported = ZRAdjustMidtonesForDIB(dib.get(), c.midtones[0], c.midtones[1], c.midtones[2]);
             ours = AdjustMidtones(picture, c.midtones[0], c.midtones[1], c.midtones[2], context);
@@ -107,7 +115,8 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
     ASSERT_EQ(picture.ColourChannels(), grey && !(c.operation == 2 && unequal) ? 1u : 3u) << c.name;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            ASSERT_EQ(PictureAt(picture, x, y), PixelAt(dib.get(), x, kHeight - 1 - y)) << c.name << " at " << x << "," << y;
+            ASSERT_EQ(PictureAt(picture, x, y), PixelAt(dib.get(), x, kHeight - 1 - y))
+                << c.name << " at " << x << "," << y;
             if (picture.HasAlpha()) {
                 ASSERT_EQ(SampleAt(picture, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                                    picture.ColourChannels()),
@@ -117,20 +126,22 @@ TEST_P(ToneBytes, EqualTheExportsOnThe24BitForm) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, ToneBytes,
-    ::testing::Values(ToneCase{"rgb stretch", 3, 0, {}}, ToneCase{"rgb per channel", 3, 1, {}},
-                      ToneCase{"rgb midtones", 3, 2, {30, 50, 70}}, ToneCase{"rgba stretch", 4, 0, {}},
-                      ToneCase{"grey stretch", 1, 0, {}}, ToneCase{"grey per channel", 1, 1, {}},
-                      ToneCase{"grey midtones", 1, 2, {40, 40, 40}},
-                      ToneCase{"grey unequal midtones", 1, 2, {30, 50, 70}},
-                      ToneCase{"grey alpha stretch", 2, 0, {}}));
+INSTANTIATE_TEST_SUITE_P(Operations, ToneBytes,
+                         ::testing::Values(ToneCase{"rgb stretch", 3, 0, {}}, ToneCase{"rgb per channel", 3, 1, {}},
+                                           ToneCase{"rgb midtones", 3, 2, {30, 50, 70}},
+                                           ToneCase{"rgba stretch", 4, 0, {}}, ToneCase{"grey stretch", 1, 0, {}},
+                                           ToneCase{"grey per channel", 1, 1, {}},
+                                           ToneCase{"grey midtones", 1, 2, {40, 40, 40}},
+                                           ToneCase{"grey unequal midtones", 1, 2, {30, 50, 70}},
+                                           ToneCase{"grey alpha stretch", 2, 0, {}}));
 
 // What the stretch refuses, and what it does with channels that have no
 // range: it leaves them as they are and says so.
 TEST(ToneOperations, NothingToStretchIsRefusedAndFlatChannelsAreNamed) {
     codecs::Picture picture;
-    FillPicture(picture, 4, 4, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 50), 9}; });
+    FillPicture(picture, 4, 4, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 50), 9};
+    });
     const auto enhance = [&](const std::function<void(EnhanceSettings&)>& choose) {
         codecs::Picture copy;
         EXPECT_TRUE(codecs::CopyPicture(picture, copy).ok());
@@ -138,7 +149,9 @@ TEST(ToneOperations, NothingToStretchIsRefusedAndFlatChannelsAreNamed) {
         choose(settings);
         return Enhance(copy, settings);
     };
-    EXPECT_EQ(enhance([](EnhanceSettings& s) { s.region = Region{2, 2, 3, 1}; }).error->reason,
+    EXPECT_EQ(enhance([](EnhanceSettings& s) {
+                  s.region = Region{2, 2, 3, 1};
+              }).error->reason,
               "region 2,2,3,1 does not lie inside the 4x4 picture");
     // The region is counted from the top left: the top row alone has one
     // value in green and in blue, which keep theirs.
@@ -149,7 +162,8 @@ TEST(ToneOperations, NothingToStretchIsRefusedAndFlatChannelsAreNamed) {
     perChannel.region = Region{0, 0, 4, 1};
     const OperationResult flat = Enhance(topRow, perChannel);
     ASSERT_FALSE(flat.error) << flat.error->reason;
-    EXPECT_EQ(flat.note, "green has one value (0) in every pixel; blue has one value (9) in every pixel: left as it is");
+    EXPECT_EQ(flat.note,
+              "green has one value (0) in every pixel; blue has one value (9) in every pixel: left as it is");
     EXPECT_EQ(PictureAt(topRow, 3, 3), (Rgb{255, 150, 9}));
 
     auto mask = std::make_shared<CountMask>();
@@ -162,9 +176,18 @@ TEST(ToneOperations, NothingToStretchIsRefusedAndFlatChannelsAreNamed) {
         std::function<void(EnhanceSettings&)> choose;
         Message message;
     } refusals[] = {
-        {"every channel flat", [](EnhanceSettings& s) { s.perChannel = true; s.region = Region{2, 0, 1, 1}; },
+        {"every channel flat",
+         [](EnhanceSettings& s) {
+             s.perChannel = true;
+             s.region = Region{2, 0, 1, 1};
+         },
          Message::NothingToStretch},
-        {"clipped past each other", [](EnhanceSettings& s) { s.clipBlack = 50; s.clipWhite = 50; }, Message::NoRange},
+        {"clipped past each other",
+         [](EnhanceSettings& s) {
+             s.clipBlack = 50;
+             s.clipWhite = 50;
+         },
+         Message::NoRange},
         {"nothing counted", [&](EnhanceSettings& s) { s.mask = mask; }, Message::NothingCounted},
     };
     for (const auto& refusal : refusals) {
@@ -203,10 +226,17 @@ TEST(Arguments, ColoursAreTheCssOnes) {
         const char* text;
         COLORREF colour;
     } good[] = {
-        {"#FF8000", RGB(255, 128, 0)}, {"#ff8000", RGB(255, 128, 0)}, {"#f80", RGB(255, 136, 0)},
-        {"#ABC", RGB(0xAA, 0xBB, 0xCC)}, {"white", RGB(255, 255, 255)}, {"Green", RGB(0, 128, 0)},
-        {"LIME", RGB(0, 255, 0)}, {"grey", RGB(128, 128, 128)}, {"gray", RGB(128, 128, 128)},
-        {"RebeccaPurple", RGB(0x66, 0x33, 0x99)}, {"aliceblue", RGB(0xF0, 0xF8, 0xFF)},
+        {"#FF8000", RGB(255, 128, 0)},
+        {"#ff8000", RGB(255, 128, 0)},
+        {"#f80", RGB(255, 136, 0)},
+        {"#ABC", RGB(0xAA, 0xBB, 0xCC)},
+        {"white", RGB(255, 255, 255)},
+        {"Green", RGB(0, 128, 0)},
+        {"LIME", RGB(0, 255, 0)},
+        {"grey", RGB(128, 128, 128)},
+        {"gray", RGB(128, 128, 128)},
+        {"RebeccaPurple", RGB(0x66, 0x33, 0x99)},
+        {"aliceblue", RGB(0xF0, 0xF8, 0xFF)},
         {"yellowgreen", RGB(0x9A, 0xCD, 0x32)},
     };
     for (const auto& c : good) EXPECT_EQ(ParseColour(c.text), c.colour) << c.text;
@@ -226,9 +256,9 @@ TEST(Arguments, ColoursAreTheCssOnes) {
 TEST(Arguments, CssColoursAgreeWithPillow) {
     const char* chosen = std::getenv("ZUZUVIZ_PEER_PYTHON");
     const std::string python = chosen != nullptr ? chosen : "/usr/bin/python3";
-    const std::string command =
-        "'" + python + "' -c 'from PIL import ImageColor\nfor n in ImageColor.colormap: "
-        "print(n, *ImageColor.getrgb(n)[:3])' 2>/dev/null";
+    const std::string command = "'" + python +
+                                "' -c 'from PIL import ImageColor\nfor n in ImageColor.colormap: "
+                                "print(n, *ImageColor.getrgb(n)[:3])' 2>/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string listing;
@@ -251,7 +281,7 @@ TEST(Arguments, CssColoursAgreeWithPillow) {
 // Both roads of the safe writer: through an unnamed file, and through a
 // named hidden one where the file system refuses unnamed files.
 class SafeOutput : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         RefuseUnnamedFilesForTesting(GetParam());
         // Each test a folder of its own: the suite's tests run at once.
@@ -363,14 +393,15 @@ TEST_P(SafeOutput, AnInterruptAbandonsTheFileBeingWritten) {
 // A writer only says that writing failed; the system's error it leaves
 // says why.  /dev/full fails every write with ENOSPC.
 TEST_P(SafeOutput, AFullDiskIsNamedAsSuch) {
-    const std::optional<ToolError> result = WriteSafely(target_, false, [&](const std::string&) -> std::optional<ToolError> {
-        std::FILE* full = std::fopen("/dev/full", "wb");
-        if (full == nullptr) return MakeError(Message::OutOfMemory);
-        std::fputs("bytes", full);
-        const bool closed = std::fclose(full) == 0;
-        EXPECT_FALSE(closed);
-        return MakeError(Message::WriteFailed, {target_, "the file cannot be created or written"});
-    });
+    const std::optional<ToolError> result =
+        WriteSafely(target_, false, [&](const std::string&) -> std::optional<ToolError> {
+            std::FILE* full = std::fopen("/dev/full", "wb");
+            if (full == nullptr) return MakeError(Message::OutOfMemory);
+            std::fputs("bytes", full);
+            const bool closed = std::fclose(full) == 0;
+            EXPECT_FALSE(closed);
+            return MakeError(Message::WriteFailed, {target_, "the file cannot be created or written"});
+        });
     ASSERT_TRUE(result);
     if (result->message == Message::OutOfMemory) GTEST_SKIP() << "no /dev/full here";
     EXPECT_EQ(result->message, Message::DiskFull);
@@ -402,8 +433,7 @@ TEST(BatchRunner, RunsEveryJobReportsInOrderAndCountsFailures) {
     const auto job = [&](std::size_t index) {
         const int now = ++running;
         int seen = mostAtOnce.load();
-        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {}
         JobOutcome outcome;
         outcome.report = std::to_string(index) + ";";
         if (index % 5 == 3) {
@@ -475,7 +505,8 @@ TEST(BatchRunner, AnInterruptStopsTakingFilesAndSaysHowFarItGot) {
 TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
     codecs::Picture picture;  // red and blue run 0..255, green only 100..150
     FillPicture(picture, 256, 4, [](int x, int) {
-        return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(100 + x * 50 / 255), static_cast<std::uint8_t>(255 - x)};
+        return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(100 + x * 50 / 255),
+                   static_cast<std::uint8_t>(255 - x)};
     });
     const auto statsAt = [&](std::uint16_t level) {
         toolbox::Histogram histogram(zuzuviz_histogram_new(8, nullptr));
@@ -531,15 +562,21 @@ TEST(ToneWords, SayTheSettingsInPlainWords) {
     const auto same = [](zuzuviz_options&) {};
     EXPECT_EQ(with(5, false, same), "Auto levels, 0.5 % clipped at each end, one curve for all channels");
     EXPECT_EQ(with(11, true, same), "Auto levels, 1.1 % clipped at each end, black and white points per channel");
-    EXPECT_EQ(with(5, false, [](zuzuviz_options& o) { o.clip_black = 0.25; o.clip_white = 2; }),
+    EXPECT_EQ(with(5, false,
+                   [](zuzuviz_options& o) {
+                       o.clip_black = 0.25;
+                       o.clip_white = 2;
+                   }),
               "Auto levels, 0.25 % clipped at the dark end, 2 % at the light end, one curve for all channels");
-    EXPECT_EQ(with(5, false, [](zuzuviz_options& o) {
-                  o.clip_black = o.clip_white = 0;
-                  o.gamma = 1.2;
-                  o.output_black = 10;
-                  o.strength = 60;
-              }),
-              "Auto levels, nothing clipped, one curve for all channels, gamma 1.2, output 10 to 255, at 60 % strength");
+    EXPECT_EQ(
+        with(5, false,
+             [](zuzuviz_options& o) {
+                 o.clip_black = o.clip_white = 0;
+                 o.gamma = 1.2;
+                 o.output_black = 10;
+                 o.strength = 60;
+             }),
+        "Auto levels, nothing clipped, one curve for all channels, gamma 1.2, output 10 to 255, at 60 % strength");
     // The level's clips are the exports' own: exactly on the toolbox's grid.
     EXPECT_EQ(cli::LevelOptions(11, false).clip_black, 1.1);
     const zuzuviz_options strongest = cli::LevelOptions(20, true);
@@ -551,7 +588,8 @@ TEST(LevelsRecipe, ReadsThePagesFieldsOnly) {
     cli::LevelsRecipe recipe;
     EXPECT_FALSE(cli::ParseLevelsRecipe(
         R"({"source": "auto", "auto": {"mode": "per-channel", "clipBlack": 0.30000000000000004},
-            "levels": {"green": {"white": 200, "gamma": 1.5}}})", recipe));
+            "levels": {"green": {"white": 200, "gamma": 1.5}}})",
+        recipe));
     EXPECT_EQ(recipe.source, cli::LevelsRecipe::Source::Auto);
     EXPECT_EQ(recipe.mode, ZUZUVIZ_PER_CHANNEL);
     EXPECT_EQ(recipe.clipBlack, 0.3);  // on the toolbox's grid

@@ -103,7 +103,9 @@ TEST(WebpCodec, GreyAndSixteenBitPicturesAreWrittenAsEightBitColour) {
 
 TEST(WebpCodec, ProfileAndExifTravelInTheirChunks) {
     codecs::Picture picture;
-    FillPicture(picture, 8, 8, [](int x, int y) { return Rgb{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y), 7}; });
+    FillPicture(picture, 8, 8, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y), 7};
+    });
     picture.info.iccProfile = IccProfile("RGB ", 3000);
     picture.info.exif = ExifData();
     codecs::Picture back;

@@ -93,8 +93,8 @@ static void WriteCase(const char* directory, const char* name, HGLOBAL block, En
 }
 
 /* Runs one call on a fresh copy of the picture and records it. */
-static void RunCase(const char* directory, const Picture* picture, const char* label, int operation,
-                    WORD level, const BYTE* midtones) {
+static void RunCase(const char* directory, const Picture* picture, const char* label, int operation, WORD level,
+                    const BYTE* midtones) {
     char name[128];
     HGLOBAL block = NewPicture24(picture->width, picture->height, picture->shade);
     EnhanceResult result;
@@ -104,9 +104,15 @@ static void RunCase(const char* directory, const Picture* picture, const char* l
         return;
     }
     switch (operation) {
-        case 0: result = ZREnhanceDIB(block, level); break;
-        case 1: result = ZUZuvizEnhanceDIB(block, level); break;
-        default: result = ZRAdjustMidtonesForDIB(block, midtones[0], midtones[1], midtones[2]); break;
+        case 0:
+            result = ZREnhanceDIB(block, level);
+            break;
+        case 1:
+            result = ZUZuvizEnhanceDIB(block, level);
+            break;
+        default:
+            result = ZRAdjustMidtonesForDIB(block, midtones[0], midtones[1], midtones[2]);
+            break;
     }
     snprintf(name, sizeof name, "%s-%s", picture->name, label);
     WriteCase(directory, name, block, result);
@@ -138,8 +144,8 @@ int main(int argc, char** argv) {
         }
         for (i = 0; i < sizeof kMidtones / sizeof kMidtones[0]; ++i) {
             char label[32];
-            snprintf(label, sizeof label, "midtones%u-%u-%u", (unsigned)kMidtones[i][0],
-                     (unsigned)kMidtones[i][1], (unsigned)kMidtones[i][2]);
+            snprintf(label, sizeof label, "midtones%u-%u-%u", (unsigned)kMidtones[i][0], (unsigned)kMidtones[i][1],
+                     (unsigned)kMidtones[i][2]);
             RunCase(argv[1], picture, label, 2, 0, kMidtones[i]);
         }
     }

@@ -142,7 +142,8 @@ TEST(BatchReport, PageIsWellFormedAndLoadsNothingFromOutside) {
     EXPECT_EQ(html.find("@import"), std::string::npos);
     const std::regex source("\\b(src|href)=\"([^\"]*)\"");
     int pictures = 0;
-    for (auto match = std::sregex_iterator(html.begin(), html.end(), source); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(html.begin(), html.end(), source); match != std::sregex_iterator();
+         ++match) {
         EXPECT_EQ((*match)[2].str().rfind("data:image/png;base64,", 0), 0u) << (*match)[0].str().substr(0, 60);
         ++pictures;
     }
@@ -204,9 +205,11 @@ std::string RenderedPage(const std::string& html, const std::string& name, const
     const std::filesystem::path dom = folder / (name + ".dom");
     std::ofstream(page, std::ios::binary) << html;
     // Root needs --no-sandbox; the profile stays in the test's folder.
-    const std::string command = "timeout 120 /usr/bin/chromium --headless --disable-gpu --no-sandbox "
-                                "--user-data-dir='" + (folder / "profile").string() + "' --dump-dom 'file://" +
-                                page.string() + "#" + fragment + "' > '" + dom.string() + "' 2>/dev/null";
+    const std::string command =
+        "timeout 120 /usr/bin/chromium --headless --disable-gpu --no-sandbox "
+        "--user-data-dir='" +
+        (folder / "profile").string() + "' --dump-dom 'file://" + page.string() + "#" + fragment + "' > '" +
+        dom.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return "";
     std::ostringstream text;
     text << std::ifstream(dom, std::ios::binary).rdbuf();
@@ -247,8 +250,7 @@ TEST(BatchReport, TheScriptSortsAndFiltersInChromium) {
         const std::string dom = RenderedPage(html, "page" + std::to_string(index++), c.fragment);
         if (dom.empty()) GTEST_SKIP() << "Chromium did not run";
         EXPECT_EQ(RowsShown(dom), c.rows) << c.fragment;
-        EXPECT_NE(dom.find(std::string("<span id=\"shown\">") + c.shown + "</span>"), std::string::npos)
-            << c.fragment;
+        EXPECT_NE(dom.find(std::string("<span id=\"shown\">") + c.shown + "</span>"), std::string::npos) << c.fragment;
     }
 }
 

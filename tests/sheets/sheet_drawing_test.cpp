@@ -28,9 +28,7 @@ using namespace zuzuviz::cli;
 constexpr Rgb kBeforeColour{180, 60, 40};
 constexpr Rgb kAfterColour{250, 20, 10};
 
-PlotBox Plot(SheetBox box) {
-    return {double(box.x), double(box.y), double(box.width), double(box.height)};
-}
+PlotBox Plot(SheetBox box) { return {double(box.x), double(box.y), double(box.width), double(box.height)}; }
 
 int BinColumn(PlotBox area, int value) {
     return static_cast<int>(std::floor(area.x + (value + 0.5) * area.width / 256.0));
@@ -108,8 +106,7 @@ TEST(SheetPicture, BadViewsAreRefusedBeforeAnythingIsRead) {
             const auto problem = DrawSheet(known.content, sheet);
             ASSERT_TRUE(problem) << bad.what;
             EXPECT_EQ(problem->fault, SheetFault::BadPicture) << bad.what;
-            EXPECT_NE(problem->message.find(inAfter ? "the after picture" : "the before picture"),
-                      std::string::npos)
+            EXPECT_NE(problem->message.find(inAfter ? "the after picture" : "the before picture"), std::string::npos)
                 << problem->message;
             EXPECT_EQ(sheet.width, 0u);
             EXPECT_TRUE(sheet.rgb.empty());
@@ -152,9 +149,8 @@ TEST(SheetPicture, ScalingAveragesTheAreaEachPixelCovers) {
 
     // A 2 x 1 picture grown to 4 x 2 stays two sharp blocks.
     const RgbPicture pair = PaintPicture(2, 1, [](int x, int) { return x ? Rgb{1, 2, 3} : Rgb{200, 100, 50}; });
-    EXPECT_EQ(Scale(pair.View(), {4, 2}),
-              (std::vector<std::uint32_t>{0xC86432, 0xC86432, 0x010203, 0x010203, 0xC86432, 0xC86432,
-                                          0x010203, 0x010203}));
+    EXPECT_EQ(Scale(pair.View(), {4, 2}), (std::vector<std::uint32_t>{0xC86432, 0xC86432, 0x010203, 0x010203, 0xC86432,
+                                                                      0xC86432, 0x010203, 0x010203}));
 
     // The same picture stored bottom-up in blue-green-red order, walked
     // with a negative stride, scales to the same pixels.
@@ -200,17 +196,22 @@ TEST(SheetText, OutsideTextIsShownAsValidUtf8OnOneLine) {
     const Case cases[] = {
         {"plain.png", "plain.png"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7"},
-        {"a\nb\tc\x7F", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},
-        {"\xC2\x85", "\xEF\xBF\xBD"},                      // a C1 control
-        {"x\xFFy", "x\xEF\xBF\xBDy"},                      // a byte that starts nothing
-        {"\xE2\x82z", "\xEF\xBF\xBDz"},                    // a sequence cut short
-        {"\xC0\xAF", "\xEF\xBF\xBD"},                      // an overlong '/'
-        {"\xED\xA0\x80", "\xEF\xBF\xBD"},                  // a surrogate
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD"},              // past U+10FFFF
+        {"a\nb\tc\x7F",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c\xEF\xBF\xBD"},
+        {"\xC2\x85", "\xEF\xBF\xBD"},          // a C1 control
+        {"x\xFFy", "x\xEF\xBF\xBDy"},          // a byte that starts nothing
+        {"\xE2\x82z", "\xEF\xBF\xBDz"},        // a sequence cut short
+        {"\xC0\xAF", "\xEF\xBF\xBD"},          // an overlong '/'
+        {"\xED\xA0\x80", "\xEF\xBF\xBD"},      // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD"},  // past U+10FFFF
         {"end\xF0\x9F", "end\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) EXPECT_EQ(PrintableUtf8(c.text), c.shown) << c.text;
-    EXPECT_EQ(PrintableUtf8(std::string("a\0b", 3)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(PrintableUtf8(std::string("a\0b", 3)),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(SheetDrawing, PanelsShowWhatTheyAreGivenWhereTheLayoutPutsThem) {
@@ -371,8 +372,8 @@ TEST(SheetPng, WritesTheSheetAndRefusesPixelsThatDoNotMatchTheirSize) {
     const SheetBox cell = LayOutSheet(true).beforeCell;
     std::uint32_t word = 0;
     std::memcpy(&word,
-                cairo_image_surface_get_data(read) +
-                    (cell.y + cell.height / 2) * cairo_image_surface_get_stride(read) + 4 * (cell.x + cell.width / 2),
+                cairo_image_surface_get_data(read) + (cell.y + cell.height / 2) * cairo_image_surface_get_stride(read) +
+                    4 * (cell.x + cell.width / 2),
                 sizeof word);
     EXPECT_EQ(word & 0xFFFFFF, 0xB43C28u);
     cairo_surface_destroy(read);

@@ -50,12 +50,9 @@ std::uint8_t Mix(double from, double to, double share) {
 
 }  // namespace
 
-cli::PictureView RgbPicture::View() const {
-    return {rgb.data(), width, height, 3 * width, cli::ChannelOrder::Rgb};
-}
+cli::PictureView RgbPicture::View() const { return {rgb.data(), width, height, 3 * width, cli::ChannelOrder::Rgb}; }
 
-RgbPicture PaintPicture(std::int64_t width, std::int64_t height,
-                        const std::function<Rgb(int x, int y)>& pixel) {
+RgbPicture PaintPicture(std::int64_t width, std::int64_t height, const std::function<Rgb(int x, int y)>& pixel) {
     RgbPicture picture;
     picture.width = width;
     picture.height = height;
@@ -89,8 +86,8 @@ cli::Curves StraightStretch(int black, int white) {
     return {curve, curve, curve};
 }
 
-bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perChannel,
-                        RgbPicture& after, cli::SheetContent& content) {
+bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perChannel, RgbPicture& after,
+                        cli::SheetContent& content) {
     DIBImage image;
     if (!ToDib(before, image)) return false;
     ToneLevels levels;
@@ -103,8 +100,7 @@ bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perC
     };
     const int built = perChannel ? levels.StretchChannels(clip, 50.0) : levels.StretchCombined(clip, 50.0);
     if (!built) return false;
-    content.points = perChannel ? cli::StretchPoints::PerChannel(pair(clip, Red), pair(clip, Green),
-                                                                 pair(clip, Blue))
+    content.points = perChannel ? cli::StretchPoints::PerChannel(pair(clip, Red), pair(clip, Green), pair(clip, Blue))
                                 : cli::StretchPoints::ForAll(pair(clip * 3, Combined));
     for (int value = 0; value < 256; ++value) {
         for (int channel = 0; channel < 3; ++channel) {
@@ -123,14 +119,15 @@ bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perC
 }
 
 Rgb SheetAt(const cli::SheetPixels& sheet, int x, int y) {
-    const std::uint8_t* pixel = &sheet.rgb[static_cast<std::size_t>(y) * sheet.stride + 3 * static_cast<std::size_t>(x)];
+    const std::uint8_t* pixel =
+        &sheet.rgb[static_cast<std::size_t>(y) * sheet.stride + 3 * static_cast<std::size_t>(x)];
     return {pixel[0], pixel[1], pixel[2]};
 }
 
 std::vector<std::uint8_t> ThumbnailPng(const RgbPicture& picture, std::uint32_t maxSide) {
     const cli::CellSize size = cli::FitPicture(picture.width, picture.height, {maxSide, maxSide});
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.width),
-                                                          static_cast<int>(size.height));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(size.width), static_cast<int>(size.height));
     std::vector<std::uint8_t> png;
     cairo_surface_flush(surface);
     if (cli::ScalePicture(picture.View(), size, cairo_image_surface_get_data(surface),
@@ -181,8 +178,7 @@ RgbPicture FadedLandscape(std::int64_t width, std::int64_t height) {
             red = 120 - 90 * (down - 0.8) + ripple, green = 140 - 90 * (down - 0.8) + ripple,
             blue = 175 - 60 * (down - 0.8) + ripple;
         }
-        return Rgb{Mix(128, red + grain, 0.45), Mix(116, green + grain, 0.42),
-                   Mix(96, blue + grain, 0.38)};
+        return Rgb{Mix(128, red + grain, 0.45), Mix(116, green + grain, 0.42), Mix(96, blue + grain, 0.38)};
     });
 }
 

@@ -22,8 +22,7 @@ struct RgbPicture {
     cli::PictureView View() const;
 };
 
-RgbPicture PaintPicture(std::int64_t width, std::int64_t height,
-                        const std::function<Rgb(int x, int y)>& pixel);
+RgbPicture PaintPicture(std::int64_t width, std::int64_t height, const std::function<Rgb(int x, int y)>& pixel);
 cli::Histogram CountHistogram(const RgbPicture& picture);
 
 // The same curve for the three channels: a straight stretch from black to
@@ -34,8 +33,8 @@ cli::Curves StraightStretch(int black, int white);
 // `level` (one curve for all, or points per channel), as the tool shows
 // it; `content` views `before` and `after`, which must outlive it.  False
 // when the library refuses the picture.
-bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perChannel,
-                        RgbPicture& after, cli::SheetContent& content);
+bool StretchWithLibrary(const RgbPicture& before, std::uint16_t level, bool perChannel, RgbPicture& after,
+                        cli::SheetContent& content);
 
 // The sheet pixel at (x, y) from its top-left corner.
 Rgb SheetAt(const cli::SheetPixels& sheet, int x, int y);

@@ -26,8 +26,8 @@ bool Write(const cli::SheetContent& content, const std::string& path) {
     return true;
 }
 
-bool Stretched(const RgbPicture& before, bool perChannel, const std::string& title,
-               const std::string& path, bool withAfter = true) {
+bool Stretched(const RgbPicture& before, bool perChannel, const std::string& title, const std::string& path,
+               bool withAfter = true) {
     RgbPicture after;
     cli::SheetContent content;
     if (!StretchWithLibrary(before, 5, perChannel, after, content)) {
@@ -58,7 +58,8 @@ bool Report(const std::string& path) {
             entry.points = content.points;
             const int range = *cli::ReportRange(*content.points);
             entry.verdict = range < 64 ? "low range" : "ok";
-            entry.reason = range < 64 ? "low range: " + std::to_string(range) + " levels" : "range " + std::to_string(range);
+            entry.reason =
+                range < 64 ? "low range: " + std::to_string(range) + " levels" : "range " + std::to_string(range);
         } else {
             entry.histogram = CountHistogram(before);
             entry.verdict = "failed";
@@ -67,15 +68,26 @@ bool Report(const std::string& path) {
         page.entries.push_back(std::move(entry));
     };
     add("landscape.png", FadedLandscape(480, 320), false);
-    add("flat-scan.png", PaintPicture(200, 150, [](int x, int y) {
-            const auto v = static_cast<std::uint8_t>(110 + (x + y) % 30);
-            return Rgb{v, static_cast<std::uint8_t>(v - 5), static_cast<std::uint8_t>(v - 12)};
-        }), false);
-    add("blue-cast.jpg", PaintPicture(200, 150, [](int x, int y) {
-            return Rgb{static_cast<std::uint8_t>(40 + x / 3), static_cast<std::uint8_t>(90 + y / 3),
-                       static_cast<std::uint8_t>(150 + (x + y) / 5)};
-        }), true);
-    add("<script>alert(\"x\")</script> & 'quotes'.png", PaintPicture(50, 50, [](int, int) { return Rgb{90, 90, 90}; }), false);
+    add("flat-scan.png",
+        PaintPicture(200, 150,
+                     [](int x, int y) {
+                         const auto v = static_cast<std::uint8_t>(110 + (x + y) % 30);
+                         return Rgb{v, static_cast<std::uint8_t>(v - 5), static_cast<std::uint8_t>(v - 12)};
+                     }),
+        false);
+    add("blue-cast.jpg",
+        PaintPicture(200, 150,
+                     [](int x, int y) {
+                         return Rgb{static_cast<std::uint8_t>(40 + x / 3), static_cast<std::uint8_t>(90 + y / 3),
+                                    static_cast<std::uint8_t>(150 + (x + y) / 5)};
+                     }),
+        true);
+    add("<script>alert(\"x\")</script> & 'quotes'.png",
+        PaintPicture(50, 50,
+                     [](int, int) {
+                         return Rgb{90, 90, 90};
+                     }),
+        false);
     cli::ReportEntry skipped;
     skipped.fileName = "notes.txt";
     skipped.verdict = "skipped";

@@ -95,9 +95,9 @@ Bytes MaskedPicture::File(std::size_t gap) const {
     const Bytes table = QuadTable(entries);
     const Bytes bits = Bits();
     const std::size_t offBits = 14 + 40 + masks.size() + table.size() + gap;
-    return Join({FileHeaderBytes(static_cast<std::uint32_t>(offBits),
-                                 static_cast<std::uint32_t>(offBits + bits.size())),
-                 AsBytes(Header()), masks, table, Bytes(gap, 0xEE), bits});
+    return Join(
+        {FileHeaderBytes(static_cast<std::uint32_t>(offBits), static_cast<std::uint32_t>(offBits + bits.size())),
+         AsBytes(Header()), masks, table, Bytes(gap, 0xEE), bits});
 }
 
 const std::vector<MaskedPicture>& MaskedPictures() {
@@ -106,8 +106,7 @@ const std::vector<MaskedPicture>& MaskedPictures() {
         {"5-6-5", 16, BI_BITFIELDS, MaskBytes({0xF800, 0x07E0, 0x001F}), 0},
         {"5-5-5 with masks", 16, BI_BITFIELDS, MaskBytes({0x7C00, 0x03E0, 0x001F}), 0},
         {"32 bits with masks", 32, BI_BITFIELDS, MaskBytes({0xFF0000, 0xFF00, 0xFF}), 0},
-        {"an alpha mask", 32, kAlphaBitFields,
-         MaskBytes({0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 0},
+        {"an alpha mask", 32, kAlphaBitFields, MaskBytes({0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 0},
         {"masks and a palette", 16, BI_BITFIELDS, MaskBytes({0x7C00, 0x03E0, 0x001F}), 4},
     };
     return pictures;
@@ -117,8 +116,8 @@ TempFolder::TempFolder() {
     static std::atomic<unsigned> serial{0};
     std::random_device entropy;
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::string name = "zuzuviz-test-" + std::to_string(entropy()) + "-" +
-                             std::to_string(now) + "-" + std::to_string(serial++);
+    const std::string name =
+        "zuzuviz-test-" + std::to_string(entropy()) + "-" + std::to_string(now) + "-" + std::to_string(serial++);
     const fs::path folder = fs::temp_directory_path() / name;
     if (!fs::create_directory(folder)) throw std::runtime_error("cannot make " + folder.string());
     folder_ = folder.string();
@@ -129,14 +128,11 @@ TempFolder::~TempFolder() {
     fs::remove_all(folder_, ignored);
 }
 
-std::string TempFolder::Path(const std::string& name) const {
-    return (fs::path(folder_) / name).string();
-}
+std::string TempFolder::Path(const std::string& name) const { return (fs::path(folder_) / name).string(); }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -155,8 +151,7 @@ void FileTest::SetUp() {
 
 void FileTest::TearDown() {
     test_controls::ClearFaults();
-    EXPECT_EQ(test_controls::LiveGlobalBlocks(), blocksBefore_)
-        << "a global block was left allocated";
+    EXPECT_EQ(test_controls::LiveGlobalBlocks(), blocksBefore_) << "a global block was left allocated";
     EXPECT_EQ(test_controls::LiveFileHandles(), filesBefore_) << "a file was left open";
 }
 

@@ -69,14 +69,14 @@ const std::vector<MaskedPicture>& MaskedPictures();
 // A folder of its own under the system's temporary folder, removed with
 // everything in it at the end of its life.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     std::string Path(const std::string& name) const;
 
-private:
+  private:
     std::string folder_;
 };
 
@@ -88,14 +88,14 @@ bool FileExists(const std::string& path);
 // A test with a temporary folder that fails when it leaves a global block
 // allocated or a file open (where the test controls can count them).
 class FileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     TempFolder folder_;
 
-private:
+  private:
     std::size_t blocksBefore_ = 0;
     std::size_t filesBefore_ = 0;
 };

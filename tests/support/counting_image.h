@@ -7,7 +7,7 @@
 namespace zuzuviz::testing {
 
 class CountingImage : public DIBImage {
-public:
+  public:
     void Free() override {
         ++freeCalls;
         DIBImage::Free();

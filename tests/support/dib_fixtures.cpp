@@ -7,8 +7,7 @@
 
 namespace zuzuviz::testing {
 
-BITMAPINFOHEADER InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                            std::uint32_t clrUsed) {
+BITMAPINFOHEADER InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t clrUsed) {
     BITMAPINFOHEADER header;
     std::memset(&header, 0, sizeof header);
     header.biSize = sizeof header;
@@ -36,8 +35,7 @@ HGLOBAL NewPackedDib(const BITMAPINFOHEADER& header, const std::vector<RGBQUAD>&
     return block;
 }
 
-HGLOBAL NewDib24(std::int32_t width, std::int32_t height,
-                 const std::function<Rgb(int x, int y)>& pixel) {
+HGLOBAL NewDib24(std::int32_t width, std::int32_t height, const std::function<Rgb(int x, int y)>& pixel) {
     const std::uint32_t stride = RowStride(24, width);
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * AbsoluteRows(height));
     for (int y = 0; y < static_cast<int>(AbsoluteRows(height)); ++y) {
@@ -68,8 +66,7 @@ std::vector<std::uint8_t> BlockBytes(HGLOBAL block) {
 
 unsigned LockCount(HGLOBAL block) { return GlobalFlags(block) & GMEM_LOCKCOUNT; }
 
-LockedBlock::LockedBlock(HGLOBAL block)
-    : block_(block), bytes_(static_cast<std::uint8_t*>(GlobalLock(block))) {
+LockedBlock::LockedBlock(HGLOBAL block) : block_(block), bytes_(static_cast<std::uint8_t*>(GlobalLock(block))) {
     if (bytes_ == nullptr) throw std::runtime_error("GlobalLock failed in a fixture");
 }
 

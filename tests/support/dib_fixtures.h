@@ -16,14 +16,11 @@ struct Rgb {
     std::uint8_t red;
     std::uint8_t green;
     std::uint8_t blue;
-    bool operator==(const Rgb& other) const {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
+    bool operator==(const Rgb& other) const { return red == other.red && green == other.green && blue == other.blue; }
 };
 
 // A 40-byte info header; biSizeImage is stride x |height| unless given.
-BITMAPINFOHEADER InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                            std::uint32_t clrUsed = 0);
+BITMAPINFOHEADER InfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t clrUsed = 0);
 
 // A new unlocked block holding the header (biSize bytes: `header` padded with
 // zero bytes beyond 40), the colour table and the bits, then `extraBytes`
@@ -32,8 +29,7 @@ HGLOBAL NewPackedDib(const BITMAPINFOHEADER& header, const std::vector<RGBQUAD>&
                      const std::vector<std::uint8_t>& bits, std::size_t extraBytes = 0);
 
 // A 24-bit bottom-up block whose pixel x of stored row y is pixel(x, y).
-HGLOBAL NewDib24(std::int32_t width, std::int32_t height,
-                 const std::function<Rgb(int x, int y)>& pixel);
+HGLOBAL NewDib24(std::int32_t width, std::int32_t height, const std::function<Rgb(int x, int y)>& pixel);
 
 // Pixel x of stored row y of a 24-bit block.
 Rgb PixelAt(HGLOBAL dib, int x, int y);
@@ -45,7 +41,7 @@ unsigned LockCount(HGLOBAL block);
 
 // A lock held for the length of a scope.
 class LockedBlock {
-public:
+  public:
     explicit LockedBlock(HGLOBAL block);
     ~LockedBlock();
     LockedBlock(const LockedBlock&) = delete;
@@ -54,14 +50,14 @@ public:
     std::uint8_t* bytes() const { return bytes_; }
     BITMAPINFOHEADER* header() const { return reinterpret_cast<BITMAPINFOHEADER*>(bytes_); }
 
-private:
+  private:
     HGLOBAL block_;
     std::uint8_t* bytes_;
 };
 
 // Frees a block at the end of a scope, whatever its lock count.
 class OwnedBlock {
-public:
+  public:
     explicit OwnedBlock(HGLOBAL block = nullptr) : block_(block) {}
     ~OwnedBlock() {
         if (block_ != nullptr) GlobalFree(block_);
@@ -75,16 +71,14 @@ public:
         return block;
     }
 
-private:
+  private:
     HGLOBAL block_;
 };
 
 // Arms one fault for the length of a scope; disarms every fault at its end.
 class ScopedFault {
-public:
-    ScopedFault(test_controls::PlatformCall call, unsigned n) {
-        test_controls::FailNthCall(call, n);
-    }
+  public:
+    ScopedFault(test_controls::PlatformCall call, unsigned n) { test_controls::FailNthCall(call, n); }
     ~ScopedFault() { test_controls::ClearFaults(); }
     ScopedFault(const ScopedFault&) = delete;
     ScopedFault& operator=(const ScopedFault&) = delete;

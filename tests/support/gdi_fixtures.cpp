@@ -15,8 +15,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& rgb) {
 }
 
 std::ostream& operator<<(std::ostream& out, const LiveResources& live) {
-    return out << live.blocks << " blocks, " << live.contexts << " contexts, " << live.objects
-               << " objects";
+    return out << live.blocks << " blocks, " << live.contexts << " contexts, " << live.objects << " objects";
 }
 
 Rgb RgbOf(COLORREF color) { return Rgb{GetRValue(color), GetGValue(color), GetBValue(color)}; }

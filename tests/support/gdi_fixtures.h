@@ -18,8 +18,7 @@ struct Box {
     int width = 0;
     int height = 0;
     bool operator==(const Box& other) const {
-        return left == other.left && top == other.top && width == other.width &&
-               height == other.height;
+        return left == other.left && top == other.top && width == other.width && height == other.height;
     }
 };
 std::ostream& operator<<(std::ostream& out, const Box& box);
@@ -48,7 +47,7 @@ struct LiveResources {
 std::ostream& operator<<(std::ostream& out, const LiveResources& live);
 
 class MemoryCanvas {
-public:
+  public:
     MemoryCanvas(int width, int height);
     ~MemoryCanvas();
     MemoryCanvas(const MemoryCanvas&) = delete;
@@ -62,7 +61,7 @@ public:
     // The smallest box around every pixel that is not white.
     Box PaintedBox() const;
 
-private:
+  private:
     Box BoxWhere(const std::function<bool(const Rgb&)>& wanted) const;
 
     HDC dc_ = nullptr;

@@ -12,10 +12,14 @@
 namespace zuzuviz::testing {
 
 class MemoryImage : public PixelImage {
-public:
-    MemoryImage(std::int32_t width, std::int32_t height, std::int16_t bytesPerPixel = 3,
-                std::int16_t red = 2, std::int16_t green = 1, std::int16_t blue = 0)
-        : width_(width), height_(height), step_(bytesPerPixel), red_(red), green_(green),
+  public:
+    MemoryImage(std::int32_t width, std::int32_t height, std::int16_t bytesPerPixel = 3, std::int16_t red = 2,
+                std::int16_t green = 1, std::int16_t blue = 0)
+        : width_(width),
+          height_(height),
+          step_(bytesPerPixel),
+          red_(red),
+          green_(green),
           blue_(blue),
           bytes(static_cast<std::size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) *
                 (bytesPerPixel > 0 ? bytesPerPixel : 0)) {}
@@ -25,8 +29,7 @@ public:
         return beginAnswer;
     }
     void EndAccess() override { ++endCalls; }
-    void GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue,
-                           std::int16_t* fourth) override {
+    void GetChannelOffsets(std::int16_t* red, std::int16_t* green, std::int16_t* blue, std::int16_t* fourth) override {
         *red = red_;
         *green = green_;
         *blue = blue_;
@@ -40,9 +43,7 @@ public:
         return bytes.data() + static_cast<std::size_t>(row) * width_ * step_;
     }
 
-    std::uint8_t* Pixel(int x, int y) {
-        return bytes.data() + (static_cast<std::size_t>(y) * width_ + x) * step_;
-    }
+    std::uint8_t* Pixel(int x, int y) { return bytes.data() + (static_cast<std::size_t>(y) * width_ + x) * step_; }
     void SetRgb(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         std::uint8_t* p = Pixel(x, y);
         p[red_] = r;
@@ -55,12 +56,12 @@ public:
     int endCalls = 0;
     std::set<std::int32_t> nullRows;
 
-private:
+  private:
     std::int32_t width_;
     std::int32_t height_;
     std::int16_t step_, red_, green_, blue_;
 
-public:
+  public:
     std::vector<std::uint8_t> bytes;
 };
 

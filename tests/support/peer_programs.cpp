@@ -7,8 +7,8 @@ namespace zuzuviz::testing {
 
 std::string ShellQuoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string FindPeerProgram(const char* variable, std::vector<std::string> candidates,
-                            const std::string& probe, std::string* tried) {
+std::string FindPeerProgram(const char* variable, std::vector<std::string> candidates, const std::string& probe,
+                            std::string* tried) {
     if (const char* chosen = std::getenv(variable)) candidates.insert(candidates.begin(), chosen);
     for (const std::string& candidate : candidates) {
         if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate)) continue;

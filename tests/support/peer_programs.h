@@ -14,8 +14,8 @@ namespace zuzuviz::testing {
 // the candidate will do.  A candidate with a '/' that does not exist is
 // passed over without running it.  `tried`, when given, lists what was
 // tried, for the skip message.
-std::string FindPeerProgram(const char* variable, std::vector<std::string> candidates,
-                            const std::string& probe, std::string* tried = nullptr);
+std::string FindPeerProgram(const char* variable, std::vector<std::string> candidates, const std::string& probe,
+                            std::string* tried = nullptr);
 
 // The Python for which `SCRIPT probe` succeeds: ZUZUVIZ_PEER_PYTHON, then
 // Debian's /usr/bin/python3 (where python3-pil and python3-tifffile

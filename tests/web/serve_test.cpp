@@ -42,7 +42,7 @@ std::vector<std::uint8_t> FadedPng() {
 }
 
 class ServeTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // Each suite process (CTest runs them side by side) has its own.
         folder_ = fs::path(::testing::TempDir()) / ("zuzuviz_serve_" + std::to_string(getpid()));
@@ -135,20 +135,35 @@ TEST_F(ServeTest, RefusesWhatIsNotItsPagesOwn) {
         {"a wrong token", "GET", "/?token=" + wrongToken, {}, "", 403},
         {"a wrong token in the header", "GET", "/api/files", {{"X-Zuzuviz-Token", wrongToken}}, "", 403},
         {"a token too short", "GET", "/?token=" + token_.substr(0, 31), {}, "", 403},
-        {"a host name that is not local (DNS rebinding)", "GET", "/api/files",
-         {{"X-Zuzuviz-Token", token_}, {"Host", "attacker.example:" + std::to_string(port_)}}, "", 403},
-        {"the loopback address at another port", "GET", "/api/files",
-         {{"X-Zuzuviz-Token", token_}, {"Host", "127.0.0.1:1"}}, "", 403},
-        {"a request from another site", "POST", "/api/files/0/preview",
-         {{"X-Zuzuviz-Token", token_}, {"Origin", "http://attacker.example"}}, "{}", 403},
-        {"a path as a query parameter", "GET", "/api/files/0/before.jpg?token=" + token_ + "&path=/etc/passwd", {},
-         "", 400},
-        {"a path in the request's JSON", "POST", "/api/files/0/save", WithToken(),
-         R"({"path": "/etc/passwd"})", 400},
+        {"a host name that is not local (DNS rebinding)",
+         "GET",
+         "/api/files",
+         {{"X-Zuzuviz-Token", token_}, {"Host", "attacker.example:" + std::to_string(port_)}},
+         "",
+         403},
+        {"the loopback address at another port",
+         "GET",
+         "/api/files",
+         {{"X-Zuzuviz-Token", token_}, {"Host", "127.0.0.1:1"}},
+         "",
+         403},
+        {"a request from another site",
+         "POST",
+         "/api/files/0/preview",
+         {{"X-Zuzuviz-Token", token_}, {"Origin", "http://attacker.example"}},
+         "{}",
+         403},
+        {"a path as a query parameter",
+         "GET",
+         "/api/files/0/before.jpg?token=" + token_ + "&path=/etc/passwd",
+         {},
+         "",
+         400},
+        {"a path in the request's JSON", "POST", "/api/files/0/save", WithToken(), R"({"path": "/etc/passwd"})", 400},
         {"a field the page never sends", "POST", "/api/files/0/preview", WithToken(),
          R"({"levels": {"red": {"file": "x.png"}}})", 400},
-        {"a path in place of the picture's number", "GET", "/api/files/..%2F..%2Fetc%2Fpasswd/before.jpg",
-         WithToken(), "", 404},
+        {"a path in place of the picture's number", "GET", "/api/files/..%2F..%2Fetc%2Fpasswd/before.jpg", WithToken(),
+         "", 404},
         {"a picture not on the command line", "GET", "/api/files/1/before.jpg", WithToken(), "", 404},
         {"a file of the server's folder", "GET", "/CMakeCache.txt", WithToken(), "", 404},
         {"levels out of order", "POST", "/api/files/0/preview", WithToken(),
@@ -194,7 +209,8 @@ TEST_F(ServeTest, TheTokenOpensThePageAndSetsAStrictCookie) {
 }
 
 TEST_F(ServeTest, AutoPointsAreTheToolboxsAndTheyPreview) {
-    const httplib::Result preview = Post("/api/files/0/preview", R"({"source": "auto", "auto": {"mode": "per-channel"}})");
+    const httplib::Result preview =
+        Post("/api/files/0/preview", R"({"source": "auto", "auto": {"mode": "per-channel"}})");
     ASSERT_TRUE(preview);
     ASSERT_EQ(preview->status, 200) << preview->body;
     // The toolbox on the same pixels, per channel at 0.5 % each end.
@@ -220,7 +236,8 @@ TEST_F(ServeTest, AutoPointsAreTheToolboxsAndTheyPreview) {
 
 TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
     const std::vector<std::uint8_t> original = ReadFile(picture_);
-    const std::string levels = R"({"levels": {"red": {"white": 200}, "green": {"white": 200}, "blue": {"white": 200}}})";
+    const std::string levels =
+        R"({"levels": {"red": {"white": 200}, "green": {"white": 200}, "blue": {"white": 200}}})";
     for (const char* expected : {"faded-levels-2.png", "faded-levels-3.png"}) {
         const httplib::Result saved = Post("/api/files/0/save", levels);
         ASSERT_TRUE(saved);
@@ -237,8 +254,7 @@ TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
     EXPECT_EQ(curve->body, R"({"saved":["faded-levels.json","faded-levels.cube"]})");
     for (const char* name : {"faded-levels.json", "faded-levels.cube"}) {
         zuzuviz_status status = ZUZUVIZ_OK;
-        zuzuviz_curves* loaded =
-            zuzuviz_curves_load((folder_ / name).c_str(), ZUZUVIZ_FORMAT_AUTO, nullptr, &status);
+        zuzuviz_curves* loaded = zuzuviz_curves_load((folder_ / name).c_str(), ZUZUVIZ_FORMAT_AUTO, nullptr, &status);
         ASSERT_NE(loaded, nullptr) << name << ": " << zuzuviz_status_text(status);
         EXPECT_EQ(zuzuviz_curves_table8(loaded, 0)[200], 255) << name;
         EXPECT_EQ(zuzuviz_curves_table8(loaded, 0)[100], 128) << name;

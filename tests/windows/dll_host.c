@@ -108,8 +108,7 @@ static void CheckBlockKept(HGLOBAL block, BlockState before, const char* what) {
 }
 
 /* One stretch export through a level slot: result, lock and block. */
-static void CheckLevelCall(LevelExport call, const char* name, ShadePixel shade,
-                           DWORD levelSlot, EnhanceResult want) {
+static void CheckLevelCall(LevelExport call, const char* name, ShadePixel shade, DWORD levelSlot, EnhanceResult want) {
     char what[160];
     HGLOBAL block = NewPicture24(16, 8, shade);
     HGLOBAL original = NewPicture24(16, 8, shade);
@@ -224,8 +223,7 @@ int main(int argc, char** argv) {
         Check(byOrdinal != NULL && byOrdinal == byName[i], what);
     }
     Check(GetProcAddress(module, MAKEINTRESOURCEA(4)) == NULL, "there is no ordinal 4");
-    Check(GetProcAddress(module, "_ZREnhanceDIB") == NULL &&
-              GetProcAddress(module, "ZREnhanceDIB@8") == NULL,
+    Check(GetProcAddress(module, "_ZREnhanceDIB") == NULL && GetProcAddress(module, "ZREnhanceDIB@8") == NULL,
           "no decorated name is exported");
     if (byName[0] == NULL || byName[1] == NULL || byName[2] == NULL) {
         printf("%d passed, %d failed\n", passed, failed);
