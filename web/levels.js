@@ -34,7 +34,8 @@
   function round2(value) { return Math.round(value * 100) / 100; }
   function currentFile() { return current >= 0 ? files[current] : null; }
   function editable() { var file = currentFile(); return !!(file && !file.error && state); }
-  function isGrey() { var file = currentFile(); return !!(file && file.channels === 1); }
+  // Grey, with or without alpha: one channel to edit.
+  function isGrey() { var file = currentFile(); return !!(file && file.channels <= 2); }
 
   function say(text, kind) {
     var status = $('status');
@@ -928,7 +929,8 @@
       var percent = n / Math.max(1, figures.pixels) * 100;
       return (percent > 0 && percent < 0.05 ? 'under 0.1' : percent.toFixed(1)) + ' %';
     };
-    $('clipping').textContent = share(figures.black) + ' clipped to black, ' + share(figures.white) + ' to white';
+    $('clipping').textContent = share(figures.black) + ' clipped to black, ' + share(figures.white) + ' to white' +
+      (isGrey() ? '' : ' (marked in the colours of the channels clipped to white, their opposites to black)');
     overlay.dataset.black = String(figures.black);
     overlay.dataset.white = String(figures.white);
   }
@@ -1150,12 +1152,12 @@
     var problem = $('problem');
     $('panel').inert = !!file.error;
     all('[data-pick], [data-zoom], #show-clipping, #sample').forEach(function (control) {
-      control.disabled = !!file.error || (control.dataset.pick === 'grey' && file.channels === 1);
+      control.disabled = !!file.error || (control.dataset.pick === 'grey' && isGrey());
     });
     // A grey picture has one channel to edit, and keeps it.
-    $('tab-all').textContent = file.channels === 1 ? 'Grey' : 'All';
-    ['red', 'green', 'blue'].forEach(function (c) { $('tab-' + c).hidden = file.channels === 1; });
-    selectChannel(file.channels === 1 ? 'all' : channel, false);
+    $('tab-all').textContent = isGrey() ? 'Grey' : 'All';
+    ['red', 'green', 'blue'].forEach(function (c) { $('tab-' + c).hidden = isGrey(); });
+    selectChannel(isGrey() ? 'all' : channel, false);
     if (file.error) {
       $('size').textContent = '';
       problem.textContent = file.name + ' cannot be edited: ' + file.error;
@@ -1166,9 +1168,11 @@
       showFields();
       return;
     }
-    problem.hidden = true;
+    // Damage read past (--accept-damaged) is said, and the picture edited.
+    problem.textContent = file.warnings ? file.name + ': ' + file.warnings.join('; ') : '';
+    problem.hidden = !file.warnings;
     $('size').textContent = file.width + ' \u00d7 ' + file.height + ' pixels, ' + file.bits + ' bits a sample' +
-      (file.channels === 1 ? ', grey' : '');
+      (isGrey() ? ', grey' : '');
     $('before').src = '/api/files/' + index + '/before.jpg';
     layout();
     say('');
