@@ -6,8 +6,9 @@
 #include <ostream>
 #include <thread>
 
-#include "cli/system.h"
-#include "cli/tool_messages.h"
+#include "cli/exit_status.h"
+#include "files/files.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -96,7 +97,7 @@ BatchSummary RunBatch(std::size_t count, const WorkerJob& job, const BatchSettin
     Console console(err, settings.progressBar, count);
     std::atomic<std::size_t> next{0};
     auto worker = [&](std::size_t number) {
-        for (std::size_t index = next++; index < count && !InterruptRequested(); index = next++) {
+        for (std::size_t index = next++; index < count && !files::InterruptRequested(); index = next++) {
             outcomes[index] = job(index, number);
             // Notes go the way failures do, clear of the bar.
             for (const std::string& line : outcomes[index].noteLines) console.Failure(line);

@@ -10,12 +10,13 @@
 
 #include "cli/arguments.h"
 #include "cli/decode_options.h"
+#include "cli/exit_status.h"
 #include "cli/file_commands.h"
 #include "cli/help_format.h"
 #include "cli/levels_server.h"
 #include "cli/report_command.h"
 #include "cli/tone_commands.h"
-#include "cli/tool_messages.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -59,7 +60,7 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
 }
 
 // The settings of the TIFF and WebP encoders.
-void AddTiffWebpOptions(CLI::App* command, EncoderSettings& encoder) {
+void AddTiffWebpOptions(CLI::App* command, files::EncoderSettings& encoder) {
     static const std::map<std::string, codecs::TiffCompression> kCompressions = {
         {"none", codecs::TiffCompression::None},
         {"lzw", codecs::TiffCompression::Lzw},

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "cli/batch_runner.h"
-#include "cli/safe_output.h"
+#include "cli/exit_status.h"
 #include "cli/sample_picture.h"
-#include "cli/system.h"
+#include "cli/terminal.h"
 #include "cli/tone_report.h"
 #include "cli/tone_sheets.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -24,13 +25,13 @@ using codecs::Picture;
 
 constexpr int kHistogramColumns = 64;
 
-JobOutcome Failure(const std::string& file, const ToolError& error, JobOutcome outcome = JobOutcome()) {
-    if (error.message == Message::Interrupted) {
+JobOutcome Failure(const std::string& file, const files::ToolError& error, JobOutcome outcome = JobOutcome()) {
+    if (error.message == files::Message::Interrupted) {
         outcome.status = JobOutcome::Status::Interrupted;  // said once, for the whole batch
         return outcome;
     }
     outcome.status = JobOutcome::Status::Failed;
-    outcome.errorLine = ErrorLine(file, error);
+    outcome.errorLine = files::ErrorLine(file, error);
     return outcome;
 }
 
@@ -41,72 +42,12 @@ void AddNoteLines(const std::string& file, const std::vector<std::string>& notes
 
 }  // namespace
 
-std::optional<ToolError> WritePictureSafely(const Picture& picture, const std::string& path, bool mayReplace,
-                                            const EncoderSettings& encoder, std::vector<std::string>* notes,
-                                            codecs::ByteBuffer* encoded) {
-    const std::optional<FileFormat> format = FormatOfName(path);
-    if (!format) return MakeError(Message::UnknownFormat, {path});
-    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
-        return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);
-    });
-}
-
 BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord) {
     BatchSettings batch;
     batch.jobs = jobs;
     batch.progressBar = inputs > 1 && StandardErrorIsTerminal();
     batch.doneWord = doneWord;
     return batch;
-}
-
-std::optional<std::string> PlanOutputs(const FileSettings& settings, std::vector<OutputTarget>& targets) {
-    const int destinations =
-        (!settings.output.empty() ? 1 : 0) + (!settings.outDir.empty() ? 1 : 0) + (settings.inPlace ? 1 : 0);
-    if (destinations == 0) return std::string("name an output: -o FILE, --out-dir DIR or --in-place");
-    if (destinations > 1) return std::string("-o, --out-dir and --in-place exclude each other");
-    if (!settings.output.empty() && settings.inputs.size() != 1) {
-        return std::string("-o names one output: use --out-dir DIR for several inputs");
-    }
-    if (!settings.format.empty() && settings.outDir.empty()) {
-        return std::string("--format goes with --out-dir");
-    }
-    std::string formatExtension;
-    if (!settings.format.empty()) {
-        const std::optional<FileFormat> format = FormatOfName("x." + settings.format);
-        if (!format) return "unknown format '" + settings.format + "': use bmp, png, jpg, tif or webp";
-        formatExtension = FormatExtension(*format);
-    }
-    targets.clear();
-    std::map<std::string, std::size_t> claimed;  // output path -> first input
-    for (std::size_t i = 0; i < settings.inputs.size(); ++i) {
-        const std::string& input = settings.inputs[i];
-        OutputTarget target;
-        if (settings.inPlace) {
-            target.path = input;
-        } else if (!settings.output.empty()) {
-            target.path = settings.output;
-        } else {
-            fs::path name = fs::path(input).filename();
-            if (!formatExtension.empty()) name.replace_extension(formatExtension);
-            target.path = (fs::path(settings.outDir) / name).string();
-        }
-
-        std::error_code error;
-        const std::string key = fs::weakly_canonical(target.path, error).string();
-        if (!FormatOfName(target.path)) {
-            target.error = MakeError(Message::UnknownFormat, {target.path});
-        } else if (!settings.inPlace && SameFile(input, target.path)) {
-            target.error = MakeError(Message::OutputIsInput, {target.path});
-        } else if (claimed.count(key) != 0) {
-            target.error = MakeError(Message::OutputClash, {target.path, settings.inputs[claimed[key]]});
-        } else if (!settings.inPlace && !settings.force && fs::exists(fs::symlink_status(target.path, error))) {
-            target.error = MakeError(Message::OutputExists, {target.path});
-        }
-        claimed.emplace(key, i);
-        targets.push_back(std::move(target));
-    }
-    return std::nullopt;
 }
 
 int RunFileCommand(const FileSettings& settings, const PictureOperation& operation, std::ostream& out,
@@ -117,15 +58,15 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
 
 int RunFileCommand(const FileSettings& settings, const ContextOperation& operation, std::ostream& out,
                    std::ostream& err, const BatchSummary& earlier) {
-    std::vector<OutputTarget> targets(settings.inputs.size());
+    std::vector<files::OutputTarget> targets(settings.inputs.size());
     if (!settings.dryRun) {
-        if (std::optional<std::string> usage = PlanOutputs(settings, targets)) {
+        if (std::optional<std::string> usage = files::PlanOutputs(settings, targets)) {
             err << "zuzuviz: " << *usage << "\n";
             return kExitUsage;
         }
         if (!settings.outDir.empty()) {
-            if (auto failed = CreateFolder(settings.outDir)) {
-                err << ErrorLine(settings.outDir, *failed) << "\n";
+            if (auto failed = files::CreateFolder(settings.outDir)) {
+                err << files::ErrorLine(settings.outDir, *failed) << "\n";
                 return kExitFileFailed;
             }
         }
@@ -138,15 +79,15 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
     const int threads = ThreadsPerPicture(areas.size());
     const auto work = [&](std::size_t index, WorkingArea& area) {
         const std::string& input = settings.inputs[index];
-        const OutputTarget& target = targets[index];
+        const files::OutputTarget& target = targets[index];
         if (target.error) return Failure(input, *target.error);
         Picture& picture = area.picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+        if (auto failed = files::ReadPicture(input, settings.decode, picture, area.fileBytes)) {
             return Failure(input, *failed);
         }
         if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
-        outcome.noteLines = DamageWarnings(input, picture.info);
+        outcome.noteLines = files::DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         const OperationResult result = operation(picture, JobContext{threads, &area});
         if (result.error) return Failure(input, *result.error, std::move(outcome));
@@ -158,8 +99,8 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         }
         if (settings.dryRun) return outcome;
         std::vector<std::string> written;
-        if (auto failed = WritePictureSafely(picture, target.path, settings.force || settings.inPlace, settings.encoder,
-                                             &written, &area.fileBytes)) {
+        if (auto failed = files::WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
+                                                    settings.encoder, &written, &area.fileBytes)) {
             return Failure(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
@@ -182,7 +123,7 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         err << "zuzuviz: --plot draws one picture: give one input\n";
         return kExitUsage;
     }
-    if (!settings.plot.empty() && FormatOfName(settings.plot) != FileFormat::Png) {
+    if (!settings.plot.empty() && files::FormatOfName(settings.plot) != FileFormat::Png) {
         err << "zuzuviz: --plot writes a PNG file: name it FILE.png\n";
         return kExitUsage;
     }
@@ -193,11 +134,11 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
         const std::string& input = settings.inputs[index];
         WorkingArea& area = areas[worker];
         Picture& picture = area.picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+        if (auto failed = files::ReadPicture(input, settings.decode, picture, area.fileBytes)) {
             return Failure(input, *failed);
         }
         JobOutcome outcome;
-        outcome.noteLines = DamageWarnings(input, picture.info);
+        outcome.noteLines = files::DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         ToneReport report;
         if (auto failed = MeasureTones(picture, settings.tone, threads, report)) {
@@ -224,13 +165,13 @@ int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostre
 
 int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err) {
     const fs::path folder(folderName);
-    if (auto failed = CreateFolder(folderName)) {
-        err << ErrorLine(folderName, *failed) << "\n";
+    if (auto failed = files::CreateFolder(folderName)) {
+        err << files::ErrorLine(folderName, *failed) << "\n";
         return kExitFileFailed;
     }
     Picture sample;
     if (!MakeSamplePicture(sample)) {
-        err << "zuzuviz: demo: " << FormatMessage(Message::OutOfMemory) << "\n";
+        err << "zuzuviz: demo: " << files::FormatMessage(files::Message::OutOfMemory) << "\n";
         return kExitFileFailed;
     }
 
@@ -238,9 +179,9 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     // The demo owns its folder: each run replaces what the last one wrote.
     const auto write = [&](Picture& picture, const std::string& name, const std::string& what) {
         const std::string path = (folder / name).string();
-        if (auto problem = WritePictureSafely(picture, path, true, EncoderSettings())) {
-            if (problem->message == Message::Interrupted) return;  // said once, below
-            err << ErrorLine("demo", *problem) << "\n";
+        if (auto problem = files::WritePictureSafely(picture, path, true, files::EncoderSettings())) {
+            if (problem->message == files::Message::Interrupted) return;  // said once, below
+            err << files::ErrorLine("demo", *problem) << "\n";
             failed = true;
             return;
         }
@@ -290,20 +231,20 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
          [&](Picture& p) { return MakeThumbnail(p, thumbnail); }},
     };
     const auto interrupted = [&] {
-        if (!InterruptRequested()) return false;
-        err << ErrorLine("demo", MakeError(Message::Interrupted)) << "\n";
+        if (!files::InterruptRequested()) return false;
+        err << files::ErrorLine("demo", files::MakeError(files::Message::Interrupted)) << "\n";
         return true;
     };
     for (const Step& step : steps) {
         if (interrupted()) return kExitInterrupted;
         Picture work;
         if (!codecs::CopyPicture(sample, work).ok()) {
-            err << "zuzuviz: demo: " << FormatMessage(Message::OutOfMemory) << "\n";
+            err << "zuzuviz: demo: " << files::FormatMessage(files::Message::OutOfMemory) << "\n";
             return kExitFileFailed;
         }
         const OperationResult result = step.operation(work);
         if (result.error) {
-            err << ErrorLine(std::string("demo: ") + step.file, *result.error) << "\n";
+            err << files::ErrorLine(std::string("demo: ") + step.file, *result.error) << "\n";
             failed = true;
             continue;
         }
@@ -318,7 +259,7 @@ int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err)
     if (interrupted()) return kExitInterrupted;
     const std::string sheetPath = (folder / "comparison-sheet.png").string();
     if (auto problem = WriteToneSheet(sample, "sample.png", LevelOptions(5, false), sheetPath, true)) {
-        err << ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
+        err << files::ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
         failed = true;
     } else {
         out << "wrote " << sheetPath << "  (before and after, their histograms and the curves)\n";

@@ -12,9 +12,9 @@
 
 #include "cli/batch_runner.h"
 #include "cli/operations.h"
-#include "cli/picture_files.h"
 #include "cli/working_area.h"
 #include "codecs/codec_status.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 
@@ -28,15 +28,11 @@ class FileObserver {
     virtual void Finished(std::size_t index, const JobOutcome& outcome) = 0;
 };
 
-struct FileSettings {
-    std::vector<std::string> inputs;
-    std::string output;  // -o: the one input's output
-    std::string outDir;  // --out-dir: each input's file name in this folder
-    std::string format;  // --format: the extension of --out-dir outputs
-    bool inPlace = false;
-    bool force = false;
+// Where the outputs go (files::OutputOptions), and how files are read,
+// written and run.
+struct FileSettings : files::OutputOptions {
     unsigned jobs = 1;
-    EncoderSettings encoder;
+    files::EncoderSettings encoder;
     codecs::DecodeOptions decode;
     FileObserver* observer = nullptr;
     // Read and run the operation, which says what it would do; no output
@@ -48,14 +44,6 @@ using PictureOperation = std::function<OperationResult(codecs::Picture&)>;
 // An operation told the threads it may use and given its worker's area.
 using ContextOperation = std::function<OperationResult(codecs::Picture&, const JobContext&)>;
 
-// Where each input goes; a usage message when the options do not fit
-// together (no output named, -o with several inputs...).
-struct OutputTarget {
-    std::string path;
-    std::optional<ToolError> error;  // this input cannot be written there
-};
-std::optional<std::string> PlanOutputs(const FileSettings& settings, std::vector<OutputTarget>& targets);
-
 // Returns the exit status.
 int RunFileCommand(const FileSettings& settings, const PictureOperation& operation, std::ostream& out,
                    std::ostream& err);
@@ -63,12 +51,6 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
 // failed (already said), for the summary line and the exit status.
 int RunFileCommand(const FileSettings& settings, const ContextOperation& operation, std::ostream& out,
                    std::ostream& err, const BatchSummary& earlier = BatchSummary());
-
-// Writes the picture to `path` in the format its extension names, through
-// the tool's safe output; `encoded` (may be null) holds the encoded bytes.
-std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path, bool mayReplace,
-                                            const EncoderSettings& encoder, std::vector<std::string>* notes = nullptr,
-                                            codecs::ByteBuffer* encoded = nullptr);
 
 // How the tool runs a batch of `inputs` files at `jobs` at once.
 BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord);

@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "cli/display_text.h"
+#include "cli/exit_status.h"
 #include "cli/levels_session.h"
 #include "cli/secure_random.h"
-#include "cli/system.h"
-#include "cli/tool_messages.h"
 #include "cli/web_assets.h"
+#include "files/files.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -271,7 +272,7 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
     }
     LevelsSession session(settings.inputs, settings.decode);
     const std::size_t loaded = session.Load(settings.jobs, err);
-    if (InterruptRequested()) return kExitInterrupted;
+    if (files::InterruptRequested()) return kExitInterrupted;
     if (loaded == 0) {
         err << "zuzuviz: serve: no picture could be loaded\n";
         return kExitFileFailed;
@@ -312,7 +313,7 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
         << "http://" << kLoopback << ":" << port << "/?" << kTokenParameter << "=" << gate.token() << "\n"
         << "Open it in a browser on this machine; Ctrl-C stops the server.\n"
         << std::flush;
-    while (!stopped && !InterruptRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!stopped && !files::InterruptRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.stop();
     listener.join();
     err << "zuzuviz: serve: stopped\n";

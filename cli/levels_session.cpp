@@ -9,14 +9,12 @@
 
 #include "cli/batch_runner.h"
 #include "cli/display_text.h"
-#include "cli/picture_files.h"
 #include "cli/report_builder.h"
-#include "cli/safe_output.h"
-#include "cli/text_output.h"
 #include "cli/toolbox_picture.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture_channels.h"
 #include "codecs/picture_resample.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -27,32 +25,32 @@ using codecs::Picture;
 constexpr int kProxyJpegQuality = 90;
 constexpr int kNameAttempts = 1000;
 
-LevelsProblem ServerProblem(const ToolError& error) { return LevelsProblem{false, error.reason}; }
+LevelsProblem ServerProblem(const files::ToolError& error) { return LevelsProblem{false, error.reason}; }
 
 LevelsProblem CurvesProblem(zuzuviz_status status) {
     return LevelsProblem{IsRecipeFault(status), zuzuviz_status_text(status)};
 }
 
-std::optional<ToolError> EncodeProxy(const Picture& picture, std::vector<std::uint8_t>& jpeg) {
+std::optional<files::ToolError> EncodeProxy(const Picture& picture, std::vector<std::uint8_t>& jpeg) {
     codecs::JpegSettings settings;
     settings.quality = kProxyJpegQuality;
     // Full colour resolution: the page is for judging colour.
     settings.subsampling = codecs::JpegSubsampling::Yuv444;
     std::string detail;
     if (codecs::EncodeJpeg(picture, settings, jpeg, detail) != codecs::EncodeStatus::Ok) {
-        return MakeError(Message::EncodeFailed, {"the preview", detail});
+        return files::MakeError(files::Message::EncodeFailed, {"the preview", detail});
     }
     return std::nullopt;
 }
 
-std::optional<ToolError> MakeProxy(const Picture& picture, Picture& proxy) {
+std::optional<files::ToolError> MakeProxy(const Picture& picture, Picture& proxy) {
     codecs::PictureSize size{picture.Width(), picture.Height()};
     if (size.width > kProxySide || size.height > kProxySide) {
         size = codecs::FitInsideBox(size.width, size.height, kProxySide, kProxySide);
     }
     Picture scaled;
     const codecs::DecodeResult result = codecs::ResamplePicture(picture, size.width, size.height, scaled);
-    if (!result.ok()) return MakeError(Message::OutOfMemory);
+    if (!result.ok()) return files::MakeError(files::Message::OutOfMemory);
     if (auto failed = ShownCopy(scaled, proxy)) return failed;
     // The preview shows the samples as the tool sees them: no EXIF
     // orientation for a browser to apply, but the colour profile kept.
@@ -62,11 +60,11 @@ std::optional<ToolError> MakeProxy(const Picture& picture, Picture& proxy) {
 }
 
 // `warnings`: a line for each damage a file read with --accept-damaged has.
-std::optional<ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFile& file,
-                                  std::vector<std::string>& warnings) {
+std::optional<files::ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFile& file,
+                                         std::vector<std::string>& warnings) {
     Picture picture;
-    if (auto failed = ReadPicture(file.path, decode, picture)) return failed;
-    warnings = DamageWarnings(file.path, picture.info);
+    if (auto failed = files::ReadPicture(file.path, decode, picture)) return failed;
+    warnings = files::DamageWarnings(file.path, picture.info);
     file.width = picture.Width();
     file.height = picture.Height();
     file.bits = picture.BitsPerSample();
@@ -151,7 +149,7 @@ std::size_t LevelsSession::Load(unsigned jobs, std::ostream& err) {
             file.error = LoadFile(decode_, file, outcome.noteLines);
             if (file.error) {
                 outcome.status = JobOutcome::Status::Failed;
-                outcome.errorLine = ErrorLine(file.path, *file.error);
+                outcome.errorLine = files::ErrorLine(file.path, *file.error);
             }
             return outcome;
         },
@@ -168,7 +166,8 @@ std::optional<LevelsProblem> LevelsSession::Preview(std::size_t index, const Lev
     const toolbox::Curves curves = RecipeCurves(recipe, *file.histogram8, 8, status);
     if (!curves) return CurvesProblem(status);
     Picture work;
-    if (!codecs::CopyPicture(file.proxy, work).ok()) return ServerProblem(MakeError(Message::OutOfMemory));
+    if (!codecs::CopyPicture(file.proxy, work).ok())
+        return ServerProblem(files::MakeError(files::Message::OutOfMemory));
     zuzuviz_image image = ToolboxImage(work);
     status = zuzuviz_apply(&image, curves.get(), 0);
     if (status != ZUZUVIZ_OK) return CurvesProblem(status);
@@ -189,7 +188,7 @@ std::optional<LevelsProblem> LevelsSession::Save(std::size_t index, const Levels
     const LevelsFile& file = files_[index];
     if (file.error) return ServerProblem(*file.error);
     Picture picture;
-    if (auto failed = ReadPicture(file.path, decode_, picture)) return ServerProblem(*failed);
+    if (auto failed = files::ReadPicture(file.path, decode_, picture)) return ServerProblem(*failed);
     if (auto failed = MakeToolboxReady(picture)) return ServerProblem(*failed);
     zuzuviz_status status = ZUZUVIZ_OK;
     const toolbox::Curves curves =
@@ -198,24 +197,26 @@ std::optional<LevelsProblem> LevelsSession::Save(std::size_t index, const Levels
     if (picture.Channels() == 1 && !SameTables(*curves)) {
         // Curves that differ per channel make a grey picture colour.
         Picture colour;
-        if (!codecs::ConvertChannels(picture, 3, colour).ok()) return ServerProblem(MakeError(Message::OutOfMemory));
+        if (!codecs::ConvertChannels(picture, 3, colour).ok())
+            return ServerProblem(files::MakeError(files::Message::OutOfMemory));
         picture.SwapPixels(colour);
     }
     zuzuviz_image image = ToolboxImage(picture);
     status = zuzuviz_apply(&image, curves.get(), 0);
     if (status != ZUZUVIZ_OK) return CurvesProblem(status);
 
-    std::optional<codecs::FileFormat> format = FormatOfName(file.path);
+    std::optional<codecs::FileFormat> format = files::FormatOfName(file.path);
     const std::string extension =
-        format ? fs::path(file.path).extension().string() : FormatExtension(picture.info.sourceFormat);
+        format ? fs::path(file.path).extension().string() : files::FormatExtension(picture.info.sourceFormat);
     if (!format) format = picture.info.sourceFormat;
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         const std::string target = LevelsName(file.path, attempt, extension);
         if (!NameFree(target)) continue;
-        const std::optional<ToolError> failed = WriteSafely(target, false, [&](const std::string& temporary) {
-            return WritePicture(picture, *format, temporary, target, EncoderSettings());
-        });
-        if (failed && failed->message == Message::OutputExists) continue;  // taken meanwhile
+        const std::optional<files::ToolError> failed =
+            files::WriteSafely(target, false, [&](const std::string& temporary) {
+                return files::WritePicture(picture, *format, temporary, target, files::EncoderSettings());
+            });
+        if (failed && failed->message == files::Message::OutputExists) continue;  // taken meanwhile
         if (failed) return ServerProblem(*failed);
         saved = PrintableUtf8(fs::path(target).filename().string());
         return std::nullopt;
@@ -253,8 +254,8 @@ std::optional<LevelsProblem> LevelsSession::SaveCurve(std::size_t index, const L
         bool taken = false;
         for (const Text& text : texts) {
             const std::string target = LevelsName(file.path, attempt, text.extension);
-            const std::optional<ToolError> failed = WriteTextSafely(target, text.text, false);
-            if (failed && failed->message == Message::OutputExists) {
+            const std::optional<files::ToolError> failed = files::WriteTextSafely(target, text.text, false);
+            if (failed && failed->message == files::Message::OutputExists) {
                 taken = true;
                 break;
             }

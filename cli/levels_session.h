@@ -14,18 +14,18 @@
 
 #include "cli/levels_recipe.h"
 #include "cli/sheet_data.h"
-#include "cli/tool_messages.h"
 #include "codecs/codec_status.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
 constexpr std::uint32_t kProxySide = 1024;
 
 struct LevelsFile {
-    std::string path;                // as given on the command line
-    std::string name;                // its file name, for the page
-    std::optional<ToolError> error;  // why it could not be loaded
+    std::string path;                       // as given on the command line
+    std::string name;                       // its file name, for the page
+    std::optional<files::ToolError> error;  // why it could not be loaded
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     unsigned bits = 8;

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/curve_report.h"
+#include "cli/exit_status.h"
 #include "cli/picture_curves.h"
 
 namespace zuzuviz::cli {
@@ -18,11 +19,11 @@ struct Counted {
     bool grey = false;
 };
 
-JobOutcome Failed(const std::string& file, const ToolError& error) {
+JobOutcome Failed(const std::string& file, const files::ToolError& error) {
     JobOutcome outcome;
     outcome.status =
-        error.message == Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
-    outcome.errorLine = ErrorLine(file, error);
+        error.message == files::Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
+    outcome.errorLine = files::ErrorLine(file, error);
     return outcome;
 }
 
@@ -30,9 +31,9 @@ JobOutcome Failed(const std::string& file, const ToolError& error) {
 
 int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings, std::ostream& out, std::ostream& err) {
     const std::size_t count = files.inputs.size();
-    std::vector<OutputTarget> targets(count);
+    std::vector<files::OutputTarget> targets(count);
     if (!files.dryRun) {
-        if (std::optional<std::string> usage = PlanOutputs(files, targets)) {
+        if (std::optional<std::string> usage = files::PlanOutputs(files, targets)) {
             err << "zuzuviz: " << *usage << "\n";
             return kExitUsage;
         }
@@ -49,13 +50,13 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         const std::string& input = files.inputs[index];
         if (targets[index].error) return Failed(input, *targets[index].error);
         codecs::Picture& picture = areas[worker].picture;
-        if (auto failed = ReadPicture(input, files.decode, picture, areas[worker].fileBytes)) {
+        if (auto failed = files::ReadPicture(input, files.decode, picture, areas[worker].fileBytes)) {
             return Failed(input, *failed);
         }
         zuzuviz_options options;
         if (auto refused = PictureOptions(settings, picture, threads, options)) return Failed(input, *refused);
         toolbox::Histogram& histogram = histograms[worker][picture.BitsPerSample() == 16 ? 1 : 0];
-        ToolError error;
+        files::ToolError error;
         if (!histogram) histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);
         if (!histogram) return Failed(input, error);
         const zuzuviz_image image = ToolboxImage(picture);
@@ -80,18 +81,18 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         survivors.inputs.push_back(files.inputs[i]);
     }
     if (firstOf[0] < count && firstOf[1] < count) {
-        err << ErrorLine(files.inputs[firstOf[1]],
-                         MakeError(Message::LinkedDepths, {"16", files.inputs[firstOf[0]], "8"}))
+        err << files::ErrorLine(files.inputs[firstOf[1]],
+                                files::MakeError(files::Message::LinkedDepths, {"16", files.inputs[firstOf[0]], "8"}))
             << "\n";
         return kExitFileFailed;
     }
     if (survivors.inputs.empty()) return FinishBatch(first, "counted", err);
     const int depth = firstOf[1] < count ? 1 : 0;
 
-    ToolError error;
+    files::ToolError error;
     toolbox::Histogram sum = NewHistogram(depth == 1 ? 16 : 8, &error);
     if (!sum) {
-        err << ErrorLine(kLinkedName, error) << "\n";
+        err << files::ErrorLine(kLinkedName, error) << "\n";
         return kExitFileFailed;
     }
     for (const auto& own : histograms) {
@@ -101,11 +102,11 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
     options.threads = threads;
     toolbox::Curves made;
     if (auto failed = CurvesOfHistogram(*sum, options, made)) {
-        err << ErrorLine(kLinkedName, *failed) << "\n";
+        err << files::ErrorLine(kLinkedName, *failed) << "\n";
         return kExitFileFailed;
     }
     std::shared_ptr<const zuzuviz_curves> curves(made.release(), zuzuviz_curves_free);
-    const std::optional<ToolError> nothing = NothingToStretch(*curves, *sum, allGrey);
+    const std::optional<files::ToolError> nothing = NothingToStretch(*curves, *sum, allGrey);
     const std::string heading = std::string(kLinkedName) + ": " + DescribeOptions(options) + ", " +
                                 std::to_string(zuzuviz_histogram_pixels(sum.get())) + " pixels of " +
                                 std::to_string(survivors.inputs.size()) + " files counted";
@@ -114,14 +115,14 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         if (nothing) out << "  would fail: " << nothing->reason << "\n";
     }
     if (nothing && !files.dryRun) {
-        err << ErrorLine(kLinkedName, *nothing) << "\n";
+        err << files::ErrorLine(kLinkedName, *nothing) << "\n";
         return kExitFileFailed;
     }
     const std::string flatNote = allGrey || nothing ? "" : FlatChannelNote(*curves, *sum);
     if (!flatNote.empty()) out << kLinkedName << ": " << flatNote << "\n";
     if (!settings.saveCurve.empty()) {
         if (auto failed = SaveCurveFile(*curves, settings.saveCurve, settings.mayReplaceCurve)) {
-            err << ErrorLine(kLinkedName, *failed) << "\n";
+            err << files::ErrorLine(kLinkedName, *failed) << "\n";
             return kExitFileFailed;
         }
     }

@@ -10,7 +10,7 @@ using codecs::DecodeResult;
 using codecs::DecodeStatus;
 using codecs::Picture;
 
-OperationResult Failed(ToolError error) {
+OperationResult Failed(files::ToolError error) {
     OperationResult result;
     result.error = std::move(error);
     return result;
@@ -22,13 +22,13 @@ OperationResult FromPictureResult(const DecodeResult& result, const char* operat
         case DecodeStatus::Ok:
             return OperationResult();
         case DecodeStatus::OutOfMemory:
-            return Failed(MakeError(Message::OutOfMemory));
+            return Failed(files::MakeError(files::Message::OutOfMemory));
         case DecodeStatus::TooLarge:
-            return Failed(MakeError(Message::TooLarge, {result.detail}));
+            return Failed(files::MakeError(files::Message::TooLarge, {result.detail}));
         default:
             break;
     }
-    return Failed(MakeError(Message::OperationFailed, {std::string(operation) + ": " + result.detail}));
+    return Failed(files::MakeError(files::Message::OperationFailed, {std::string(operation) + ": " + result.detail}));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ OperationResult RotatePicture(Picture& picture, std::int32_t angle) {
         return OperationResult();
     }
     if (angle != 90 && angle != 270) {
-        return Failed(MakeError(Message::OperationFailed, {"rotate by " + std::to_string(angle)}));
+        return Failed(files::MakeError(files::Message::OperationFailed, {"rotate by " + std::to_string(angle)}));
     }
     Picture turned;
     const DecodeResult result =
@@ -66,7 +66,7 @@ OperationResult InvertPicture(Picture& picture) {
 
 OperationResult ResamplePicture(Picture& picture, std::int32_t width, std::int32_t height, bool keepAspect) {
     if (width <= 0 || height <= 0) {
-        return Failed(MakeError(Message::OperationFailed, {"resample to no pixels"}));
+        return Failed(files::MakeError(files::Message::OperationFailed, {"resample to no pixels"}));
     }
     codecs::PictureSize size{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     if (keepAspect) size = codecs::FitInsideBox(picture.Width(), picture.Height(), size.width, size.height);

@@ -14,15 +14,15 @@
 #include <string>
 
 #include "cli/tone_settings.h"
-#include "cli/tool_messages.h"
 #include "cli/working_area.h"
 #include "codecs/picture.h"
 #include "codecs/picture_compose.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
 struct OperationResult {
-    std::optional<ToolError> error;
+    std::optional<files::ToolError> error;
     // The picture was left as it was and is not to be written.
     bool untouched = false;
     // Said on stdout after the file's name, whether written or not.

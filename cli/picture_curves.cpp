@@ -53,16 +53,17 @@ std::int64_t OnlyLevel(const zuzuviz_histogram& histogram, int channel) {
     return only;
 }
 
-ToolError NoRangeError(const zuzuviz_histogram& histogram, int channel, const Points& points) {
-    if (OnlyLevel(histogram, channel) >= 0) return MakeError(Message::NothingToStretch);
-    return MakeError(Message::NoRange, {std::to_string(points.black), std::to_string(points.white)});
+files::ToolError NoRangeError(const zuzuviz_histogram& histogram, int channel, const Points& points) {
+    if (OnlyLevel(histogram, channel) >= 0) return files::MakeError(files::Message::NothingToStretch);
+    return files::MakeError(files::Message::NoRange, {std::to_string(points.black), std::to_string(points.white)});
 }
 
-std::optional<ToolError> CheckDepth(const codecs::Picture& picture, const zuzuviz_curves& curves,
-                                    const std::string& curvesName) {
+std::optional<files::ToolError> CheckDepth(const codecs::Picture& picture, const zuzuviz_curves& curves,
+                                           const std::string& curvesName) {
     const int bits = zuzuviz_curves_bits(&curves);
     if (bits == static_cast<int>(picture.BitsPerSample())) return std::nullopt;
-    return MakeError(Message::CurveDepth, {curvesName, std::to_string(bits), std::to_string(picture.BitsPerSample())});
+    return files::MakeError(files::Message::CurveDepth,
+                            {curvesName, std::to_string(bits), std::to_string(picture.BitsPerSample())});
 }
 
 // The colour samples that differ between two pictures of one format.
@@ -84,22 +85,23 @@ std::uint64_t ChangedSamples(const codecs::Picture& before, const codecs::Pictur
 
 }  // namespace
 
-std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
-                                           toolbox::Curves& curves) {
+std::optional<files::ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
+                                                  toolbox::Curves& curves) {
     zuzuviz_status status = ZUZUVIZ_OK;
     curves.reset(zuzuviz_curves_from_histogram(&histogram, &options, &status));
     if (!curves) return ToolboxError(status, "the analysis");
     return std::nullopt;
 }
 
-std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zuzuviz_options& options,
-                                        Analysis& analysis) {
+std::optional<files::ToolError> AnalysePicture(const codecs::Picture& picture, const zuzuviz_options& options,
+                                               Analysis& analysis) {
     if (auto failed = CountPicture(picture, options, analysis.histogram)) return failed;
     return CurvesOfHistogram(*analysis.histogram, options, analysis.curves);
 }
 
-std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram, bool grey) {
-    if (zuzuviz_histogram_pixels(&histogram) == 0) return MakeError(Message::NothingCounted);
+std::optional<files::ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram,
+                                                 bool grey) {
+    if (zuzuviz_histogram_pixels(&histogram) == 0) return files::MakeError(files::Message::NothingCounted);
     if (zuzuviz_curves_mode(&curves) != ZUZUVIZ_PER_CHANNEL) {
         const Points combined = PointsOf(curves, kCombined);
         if (!combined.HasRange()) return NoRangeError(histogram, kCombined, combined);
@@ -113,7 +115,7 @@ std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves, const zu
     for (int c = 0; c < channels; ++c) {
         if (OnlyLevel(histogram, c) < 0) return NoRangeError(histogram, c, PointsOf(curves, c));
     }
-    return MakeError(Message::NothingToStretch);
+    return files::MakeError(files::Message::NothingToStretch);
 }
 
 std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram) {
@@ -134,14 +136,14 @@ std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogra
     return note.empty() ? note : note + ": left as it is";
 }
 
-std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves, const JobContext& context,
-                                     const std::string& curvesName) {
+std::optional<files::ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves,
+                                            const JobContext& context, const std::string& curvesName) {
     if (auto mismatch = CheckDepth(picture, curves, curvesName)) return mismatch;
     if (picture.ColourChannels() == 1 && zuzuviz_curves_mode(&curves) != ZUZUVIZ_LUMINANCE && TablesDiffer(curves)) {
         codecs::Picture own;
         codecs::Picture& colour = context.area != nullptr ? context.area->scratch : own;
         const codecs::DecodeResult spread = codecs::ConvertChannels(picture, picture.HasAlpha() ? 4 : 3, colour);
-        if (!spread.ok()) return MakeError(Message::OutOfMemory);
+        if (!spread.ok()) return files::MakeError(files::Message::OutOfMemory);
         picture.SwapPixels(colour);
     }
     zuzuviz_image image = ToolboxImage(picture);
@@ -150,19 +152,19 @@ std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_cur
     return std::nullopt;
 }
 
-std::optional<ToolError> SaveCurveFile(const zuzuviz_curves& curves, const std::string& path, bool mayReplace) {
+std::optional<files::ToolError> SaveCurveFile(const zuzuviz_curves& curves, const std::string& path, bool mayReplace) {
     std::error_code error;
     if (!mayReplace && std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-        return MakeError(Message::OutputExists, {path});
+        return files::MakeError(files::Message::OutputExists, {path});
     }
     const zuzuviz_status status = zuzuviz_curves_save(&curves, path.c_str(), ZUZUVIZ_FORMAT_AUTO);
-    if (status != ZUZUVIZ_OK) return MakeError(Message::WriteFailed, {path, zuzuviz_status_text(status)});
+    if (status != ZUZUVIZ_OK) return files::MakeError(files::Message::WriteFailed, {path, zuzuviz_status_text(status)});
     return std::nullopt;
 }
 
-std::optional<ToolError> CountChanges(const codecs::Picture& picture, const zuzuviz_curves& curves,
-                                      const JobContext& context, SampleChanges& changes,
-                                      const std::string& curvesName) {
+std::optional<files::ToolError> CountChanges(const codecs::Picture& picture, const zuzuviz_curves& curves,
+                                             const JobContext& context, SampleChanges& changes,
+                                             const std::string& curvesName) {
     if (auto mismatch = CheckDepth(picture, curves, curvesName)) return mismatch;
     const std::uint64_t pixels = std::uint64_t{picture.Width()} * picture.Height();
     const bool grey = picture.ColourChannels() == 1;
@@ -170,7 +172,7 @@ std::optional<ToolError> CountChanges(const codecs::Picture& picture, const zuzu
     if (zuzuviz_curves_mode(&curves) == ZUZUVIZ_LUMINANCE) {
         codecs::Picture own;
         codecs::Picture& copy = context.area != nullptr ? context.area->scratch : own;
-        if (!codecs::CopyPicture(picture, copy).ok()) return MakeError(Message::OutOfMemory);
+        if (!codecs::CopyPicture(picture, copy).ok()) return files::MakeError(files::Message::OutOfMemory);
         if (auto failed = ApplyCurves(copy, curves, context)) return failed;
         changes.changed = codecs::WithSampleType(
             picture, [&](auto sample) { return ChangedSamples<decltype(sample)>(picture, copy); });

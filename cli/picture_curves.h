@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/tool_messages.h"
 #include "cli/toolbox_picture.h"
 #include "cli/working_area.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
@@ -22,17 +22,18 @@ struct Analysis {
 };
 
 // Counts the picture under `options` and builds the curves they give.
-std::optional<ToolError> AnalysePicture(const codecs::Picture& picture, const zuzuviz_options& options,
-                                        Analysis& analysis);
+std::optional<files::ToolError> AnalysePicture(const codecs::Picture& picture, const zuzuviz_options& options,
+                                               Analysis& analysis);
 
 // Curves from a histogram under `options`.
-std::optional<ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
-                                           toolbox::Curves& curves);
+std::optional<files::ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
+                                                  toolbox::Curves& curves);
 
 // Why curves made from `histogram` would stretch nothing at all, if so:
 // no pixel counted, or no channel the mode stretches with a black point
 // below its white point.  `grey`: the picture has one colour channel.
-std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram, bool grey);
+std::optional<files::ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram,
+                                                 bool grey);
 
 // For per-channel curves of a colour picture: the channels left as they
 // are for want of range while others are stretched ("blue has one value
@@ -43,12 +44,12 @@ std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogra
 // context.threads threads.  A grey picture given curves that differ from
 // channel to channel is made colour first.  Curves of the other depth are
 // refused, naming them `curvesName`.
-std::optional<ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves, const JobContext& context,
-                                     const std::string& curvesName = "");
+std::optional<files::ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves,
+                                            const JobContext& context, const std::string& curvesName = "");
 
 // Saves the curves as JSON or .cube by the name's ending, whole or not at
 // all; an existing file is replaced only when `mayReplace`.
-std::optional<ToolError> SaveCurveFile(const zuzuviz_curves& curves, const std::string& path, bool mayReplace);
+std::optional<files::ToolError> SaveCurveFile(const zuzuviz_curves& curves, const std::string& path, bool mayReplace);
 
 struct SampleChanges {
     std::uint64_t changed = 0;
@@ -58,9 +59,9 @@ struct SampleChanges {
 // How many colour samples ApplyCurves would change: from a histogram of
 // the whole picture and the tables, or, for luminance curves, which mix
 // channels, by applying them to a copy.
-std::optional<ToolError> CountChanges(const codecs::Picture& picture, const zuzuviz_curves& curves,
-                                      const JobContext& context, SampleChanges& changes,
-                                      const std::string& curvesName = "");
+std::optional<files::ToolError> CountChanges(const codecs::Picture& picture, const zuzuviz_curves& curves,
+                                             const JobContext& context, SampleChanges& changes,
+                                             const std::string& curvesName = "");
 
 }  // namespace zuzuviz::cli
 

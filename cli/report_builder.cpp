@@ -1,31 +1,32 @@
 #include "cli/report_builder.h"
 
-#include "cli/text_output.h"
 #include "cli/tone_sheets.h"
 #include "cli/toolbox_picture.h"
-#include "codecs/png_codec.h"
 #include "codecs/picture_resample.h"
+#include "codecs/png_codec.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
 
 using codecs::Picture;
 
-std::optional<ToolError> Shrink(const Picture& picture, std::uint32_t side, Picture& thumbnail) {
+std::optional<files::ToolError> Shrink(const Picture& picture, std::uint32_t side, Picture& thumbnail) {
     codecs::PictureSize size{picture.Width(), picture.Height()};
     if (size.width > side || size.height > side) size = codecs::FitInsideBox(size.width, size.height, side, side);
     const codecs::DecodeResult result = codecs::ResamplePicture(picture, size.width, size.height, thumbnail);
     if (result.ok()) return std::nullopt;
-    if (result.status == codecs::DecodeStatus::TooLarge) return MakeError(Message::TooLarge, {result.detail});
-    return MakeError(Message::OutOfMemory);
+    if (result.status == codecs::DecodeStatus::TooLarge)
+        return files::MakeError(files::Message::TooLarge, {result.detail});
+    return files::MakeError(files::Message::OutOfMemory);
 }
 
-std::optional<ToolError> EncodeShown(const Picture& thumbnail, std::vector<std::uint8_t>& png) {
+std::optional<files::ToolError> EncodeShown(const Picture& thumbnail, std::vector<std::uint8_t>& png) {
     Picture shown;
     if (auto failed = ShownCopy(thumbnail, shown)) return failed;
     std::string detail;
     if (codecs::EncodePng(shown, codecs::PngSettings(), png, detail) != codecs::EncodeStatus::Ok) {
-        return MakeError(Message::EncodeFailed, {"the thumbnail", detail});
+        return files::MakeError(files::Message::EncodeFailed, {"the thumbnail", detail});
     }
     return std::nullopt;
 }
@@ -61,7 +62,8 @@ std::string DescribeReportTriage(const ReportTriage& triage) {
                 : "; low range: a black-to-white range under " + std::to_string(triage.lowRange) + " levels");
 }
 
-std::optional<ToolError> ThumbnailPng(const Picture& picture, std::uint32_t side, std::vector<std::uint8_t>& png) {
+std::optional<files::ToolError> ThumbnailPng(const Picture& picture, std::uint32_t side,
+                                             std::vector<std::uint8_t>& png) {
     Picture thumbnail;
     if (auto failed = Shrink(picture, side, thumbnail)) return failed;
     return EncodeShown(thumbnail, png);
@@ -72,13 +74,13 @@ ReportBuilder::ReportBuilder(const std::vector<std::string>& inputs, ReportTriag
     for (std::size_t i = 0; i < inputs.size(); ++i) entries_[i].fileName = inputs[i];
 }
 
-std::optional<ToolError> ReportBuilder::Read(std::size_t index, Picture& picture, bool withAfter) {
+std::optional<files::ToolError> ReportBuilder::Read(std::size_t index, Picture& picture, bool withAfter) {
     ReportEntry& entry = entries_[index];
     // Grey + alpha is spread on a copy: the job's picture keeps its layout.
     Picture spread;
     Picture* counted = &picture;
     if (picture.Channels() == 2) {
-        if (!codecs::CopyPicture(picture, spread).ok()) return MakeError(Message::OutOfMemory);
+        if (!codecs::CopyPicture(picture, spread).ok()) return files::MakeError(files::Message::OutOfMemory);
         if (auto failed = MakeToolboxReady(spread)) return failed;
         counted = &spread;
     }
@@ -141,13 +143,13 @@ void ReportBuilder::Finished(std::size_t index, const JobOutcome& outcome, const
     }
 }
 
-std::optional<ToolError> ReportBuilder::Write(const std::string& title, const std::string& path,
-                                              bool mayReplace) const {
+std::optional<files::ToolError> ReportBuilder::Write(const std::string& title, const std::string& path,
+                                                     bool mayReplace) const {
     ReportPage page;
     page.title = title;
     page.settings = DescribeReportTriage(triage_);
     page.entries = entries_;
-    return WriteTextSafely(path, BatchReportHtml(page), mayReplace);
+    return files::WriteTextSafely(path, BatchReportHtml(page), mayReplace);
 }
 
 }  // namespace zuzuviz::cli

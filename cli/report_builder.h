@@ -13,8 +13,8 @@
 
 #include "cli/batch_report.h"
 #include "cli/batch_runner.h"
-#include "cli/tool_messages.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
@@ -45,7 +45,7 @@ class ReportBuilder {
     // The picture as read: its thumbnail, histogram, points and verdict.
     // `withAfter` also shows it after the stretch (for `report`, which
     // writes no picture).  Returns a problem to fail the file with.
-    std::optional<ToolError> Read(std::size_t index, codecs::Picture& picture, bool withAfter);
+    std::optional<files::ToolError> Read(std::size_t index, codecs::Picture& picture, bool withAfter);
     // The picture as it is to be written, for its after thumbnail.
     void Operated(std::size_t index, const codecs::Picture& picture);
     // The job's outcome: its error, or what was done ("enhanced", "left
@@ -53,7 +53,7 @@ class ReportBuilder {
     void Finished(std::size_t index, const JobOutcome& outcome, const std::string& done);
 
     // Writes the page to `path` through the tool's safe output.
-    std::optional<ToolError> Write(const std::string& title, const std::string& path, bool mayReplace) const;
+    std::optional<files::ToolError> Write(const std::string& title, const std::string& path, bool mayReplace) const;
 
   private:
     ReportTriage triage_;
@@ -63,8 +63,8 @@ class ReportBuilder {
 
 // The thumbnail of a picture of any layout as a PNG file: fitted into
 // side x side by the tool's area resampling (never enlarged), 8-bit RGB.
-std::optional<ToolError> ThumbnailPng(const codecs::Picture& picture, std::uint32_t side,
-                                      std::vector<std::uint8_t>& png);
+std::optional<files::ToolError> ThumbnailPng(const codecs::Picture& picture, std::uint32_t side,
+                                             std::vector<std::uint8_t>& png);
 
 }  // namespace zuzuviz::cli
 

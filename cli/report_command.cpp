@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "cli/batch_runner.h"
+#include "cli/exit_status.h"
 #include "cli/file_commands.h"
-#include "cli/picture_files.h"
-#include "cli/safe_output.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -27,24 +27,25 @@ bool IsHtmlName(const std::string& path) {
 
 // A page that exists is refused before any file is read, so that a long
 // batch is not run for nothing; the write checks again.
-std::optional<ToolError> CheckPageTarget(const std::string& path, bool force) {
+std::optional<files::ToolError> CheckPageTarget(const std::string& path, bool force) {
     std::error_code error;
-    if (!force && fs::exists(fs::symlink_status(path, error))) return MakeError(Message::OutputExists, {path});
+    if (!force && fs::exists(fs::symlink_status(path, error)))
+        return files::MakeError(files::Message::OutputExists, {path});
     return std::nullopt;
 }
 
-JobOutcome Failed(const std::string& input, const ToolError& error) {
+JobOutcome Failed(const std::string& input, const files::ToolError& error) {
     JobOutcome outcome;
     outcome.status =
-        error.message == Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
-    if (outcome.status == JobOutcome::Status::Failed) outcome.errorLine = ErrorLine(input, error);
+        error.message == files::Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
+    if (outcome.status == JobOutcome::Status::Failed) outcome.errorLine = files::ErrorLine(input, error);
     return outcome;
 }
 
 int WritePage(const ReportBuilder& builder, const std::string& path, bool force, std::size_t files, std::ostream& out,
               std::ostream& err) {
     if (auto failed = builder.Write(kReportTitle, path, force)) {
-        err << ErrorLine(path, *failed) << "\n";
+        err << files::ErrorLine(path, *failed) << "\n";
         return kExitFileFailed;
     }
     out << "wrote " << path << "  (" << files << (files == 1 ? " file)\n" : " files)\n");
@@ -82,8 +83,8 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
     }
     std::string path = settings.output;
     if (!settings.outDir.empty()) {
-        if (auto failed = CreateFolder(settings.outDir)) {
-            err << ErrorLine(settings.outDir, *failed) << "\n";
+        if (auto failed = files::CreateFolder(settings.outDir)) {
+            err << files::ErrorLine(settings.outDir, *failed) << "\n";
             return kExitFileFailed;
         }
         path = (fs::path(settings.outDir) / kReportPageName).string();
@@ -98,13 +99,13 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
         const std::string& input = settings.inputs[index];
         JobOutcome outcome;
         codecs::Picture picture;
-        if (auto failed = ReadPicture(input, settings.decode, picture)) {
+        if (auto failed = files::ReadPicture(input, settings.decode, picture)) {
             outcome = Failed(input, *failed);
         } else if (auto unmeasured = builder.Read(index, picture, true)) {
             outcome = Failed(input, *unmeasured);
         }
         // A damaged file read with --accept-damaged is said so.
-        const std::vector<std::string> damage = DamageWarnings(input, picture.info);
+        const std::vector<std::string> damage = files::DamageWarnings(input, picture.info);
         outcome.noteLines.insert(outcome.noteLines.begin(), damage.begin(), damage.end());
         builder.Finished(index, outcome, "");
         return outcome;

@@ -175,7 +175,7 @@ bool LoadMask(const ToneArguments& arguments, const codecs::DecodeOptions& decod
     if (arguments.mask.empty()) return true;
     auto mask = std::make_shared<CountMask>();
     if (auto failed = LoadCountMask(arguments.mask, decode, *mask)) {
-        err << ErrorLine(arguments.mask, *failed) << "\n";
+        err << files::ErrorLine(arguments.mask, *failed) << "\n";
         return false;
     }
     settings.mask = std::move(mask);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/exit_status.h"
 #include "cli/linked_enhance.h"
 #include "cli/report_command.h"
 #include "cli/toolbox_picture.h"
@@ -32,13 +33,15 @@ std::optional<std::uint8_t> ParsePercentage(const std::string& text) {
 // The tool's line for a curve file that cannot be used.
 std::string CurveFileLine(const std::string& path, zuzuviz_status status, const zuzuviz_file_error& error) {
     if (status == ZUZUVIZ_ERR_CURVE_FILE) {
-        return ErrorLine(path, MakeError(Message::CurveDamaged, {std::to_string(error.line), error.message}));
+        return files::ErrorLine(
+            path, files::MakeError(files::Message::CurveDamaged, {std::to_string(error.line), error.message}));
     }
     if (status == ZUZUVIZ_ERR_IO) {
-        return ErrorLine(path, MakeError(Message::Unreadable,
-                                         {error.message[0] != '\0' ? error.message : zuzuviz_status_text(status)}));
+        return files::ErrorLine(
+            path, files::MakeError(files::Message::Unreadable,
+                                   {error.message[0] != '\0' ? error.message : zuzuviz_status_text(status)}));
     }
-    return ErrorLine(path, ToolboxError(status, "reading the curves"));
+    return files::ErrorLine(path, ToolboxError(status, "reading the curves"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 using codecs::Picture;
 
-OperationResult Failed(ToolError error) {
+OperationResult Failed(files::ToolError error) {
     OperationResult result;
     result.error = std::move(error);
     return result;
@@ -30,8 +30,9 @@ OperationResult Applied(Picture& picture, const zuzuviz_curves& curves, const Jo
 
 // What the dry run says about curves found on the picture, or given.
 std::string DryRunNote(const std::string& heading, const Picture& picture, const zuzuviz_curves& curves,
-                       const std::string& flatNote, const std::optional<ToolError>& nothing, const JobContext& context,
-                       const std::string& curvesName, std::optional<ToolError>* failed) {
+                       const std::string& flatNote, const std::optional<files::ToolError>& nothing,
+                       const JobContext& context, const std::string& curvesName,
+                       std::optional<files::ToolError>* failed) {
     std::string note = heading + (picture.BitsPerSample() == 16 ? " (16-bit levels)" : "") + "\n" +
                        PointsTable(curves, picture.ColourChannels() == 1);
     if (!flatNote.empty()) note += "  " + flatNote + "\n";
@@ -46,7 +47,7 @@ std::string DryRunNote(const std::string& heading, const Picture& picture, const
 OperationResult EnhanceWithGivenCurves(Picture& picture, const EnhanceSettings& settings, const JobContext& context) {
     const zuzuviz_curves& curves = *settings.curves;
     if (!settings.dryRun) return Applied(picture, curves, context, settings.curvesName);
-    std::optional<ToolError> failed;
+    std::optional<files::ToolError> failed;
     const std::string heading = "the curves of " + settings.curvesName + " (" + ModeName(zuzuviz_curves_mode(&curves)) +
                                 ", " + std::to_string(zuzuviz_curves_bits(&curves)) + "-bit)";
     OperationResult result;
@@ -70,13 +71,13 @@ OperationResult Enhance(Picture& picture, const EnhanceSettings& settings, const
         if (std::optional<std::string> note = TriageNote(stats, settings)) return Untouched(*note);
     }
     const bool grey = picture.ColourChannels() == 1;
-    const std::optional<ToolError> nothing = NothingToStretch(*analysis.curves, *analysis.histogram, grey);
+    const std::optional<files::ToolError> nothing = NothingToStretch(*analysis.curves, *analysis.histogram, grey);
     const std::string flatNote = grey || nothing ? "" : FlatChannelNote(*analysis.curves, *analysis.histogram);
     if (settings.dryRun) {
         const std::string heading =
             DescribeOptions(options) + ", " + std::to_string(zuzuviz_histogram_pixels(analysis.histogram.get())) +
             " of " + std::to_string(std::uint64_t{picture.Width()} * picture.Height()) + " pixels counted";
-        std::optional<ToolError> failed;
+        std::optional<files::ToolError> failed;
         OperationResult result;
         result.note = DryRunNote(heading, picture, *analysis.curves, flatNote, nothing, context, "", &failed);
         result.untouched = nothing.has_value();
@@ -101,7 +102,7 @@ OperationResult AdjustMidtones(Picture& picture, std::uint8_t red, std::uint8_t 
     const toolbox::Curves curves(
         zuzuviz_midtone_curves(static_cast<int>(picture.BitsPerSample()), percentages, &status));
     if (!curves)
-        return Failed(status == ZUZUVIZ_ERR_MIDTONE ? MakeError(Message::MidtoneRange)
+        return Failed(status == ZUZUVIZ_ERR_MIDTONE ? files::MakeError(files::Message::MidtoneRange)
                                                     : ToolboxError(status, "the midtone curves"));
     return Applied(picture, *curves, context);
 }
@@ -112,7 +113,7 @@ OperationResult AutoMidtones(Picture& picture, const AutoMidtoneSettings& settin
     toolbox::Histogram histogram;
     if (auto failed = CountPicture(picture, options, histogram)) return Failed(*failed);
     zuzuviz_status status = ZUZUVIZ_OK;
-    if (zuzuviz_histogram_pixels(histogram.get()) == 0) return Failed(MakeError(Message::NothingCounted));
+    if (zuzuviz_histogram_pixels(histogram.get()) == 0) return Failed(files::MakeError(files::Message::NothingCounted));
     const toolbox::Curves curves(zuzuviz_auto_midtone_curves(histogram.get(), settings.target, &status));
     if (!curves) return Failed(ToolboxError(status, "the midtone curves"));
     return Applied(picture, *curves, context);

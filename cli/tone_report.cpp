@@ -44,8 +44,8 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
-std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings, int threads,
-                                      ToneReport& report) {
+std::optional<files::ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings, int threads,
+                                             ToneReport& report) {
     zuzuviz_options options;
     if (auto refused = PictureOptions(settings, picture, threads, options)) return refused;
     Analysis analysis;

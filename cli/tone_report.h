@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "cli/tone_settings.h"
-#include "cli/tool_messages.h"
 #include "cli/toolbox_picture.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
@@ -49,8 +49,8 @@ struct ToneReport {
 
 // The figures at settings.level of the pixels the settings count, on
 // `threads` threads; the reason when the picture cannot be counted.
-std::optional<ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings, int threads,
-                                      ToneReport& report);
+std::optional<files::ToolError> MeasureTones(const codecs::Picture& picture, const ToneSettings& settings, int threads,
+                                             ToneReport& report);
 
 std::string ReportText(const std::string& file, const ToneReport& report);
 // Three lines of bars, one per channel, `columns` wide.

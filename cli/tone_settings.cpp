@@ -1,8 +1,8 @@
 #include "cli/tone_settings.h"
 
-#include "cli/picture_files.h"
 #include "cli/toolbox_picture.h"
 #include "codecs/picture_samples.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -34,18 +34,19 @@ void MarkCountedPixels(const codecs::Picture& picture, std::vector<std::uint8_t>
 
 }  // namespace
 
-std::optional<ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options, CountMask& mask) {
+std::optional<files::ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options,
+                                              CountMask& mask) {
     codecs::Picture picture;
     codecs::DecodeOptions full = options;
     full.reduceSixteenBit = false;  // any non-zero sample counts, at either depth
-    if (auto failed = ReadPicture(path, full, picture)) return failed;
+    if (auto failed = files::ReadPicture(path, full, picture)) return failed;
     mask.file = path;
     mask.width = picture.Width();
     mask.height = picture.Height();
     try {
         mask.counts.assign(std::size_t{mask.width} * mask.height, 0);
     } catch (const std::bad_alloc&) {
-        return MakeError(Message::OutOfMemory);
+        return files::MakeError(files::Message::OutOfMemory);
     }
     codecs::WithSampleType(picture, [&](auto sample) {
         MarkCountedPixels<decltype(sample)>(picture, mask.counts);
@@ -85,23 +86,24 @@ zuzuviz_options BaseOptions(const ToneSettings& settings) {
     return options;
 }
 
-std::optional<ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture, int threads,
-                                        zuzuviz_options& options) {
+std::optional<files::ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture,
+                                               int threads, zuzuviz_options& options) {
     options = BaseOptions(settings);
     options.threads = threads;
     if (settings.region) {
         const Region& region = *settings.region;
         if (!RegionInside(region, picture.Width(), picture.Height())) {
-            return MakeError(Message::RegionOutside, {DescribeRegion(region), std::to_string(picture.Width()) + "x" +
-                                                                                  std::to_string(picture.Height())});
+            return files::MakeError(
+                files::Message::RegionOutside,
+                {DescribeRegion(region), std::to_string(picture.Width()) + "x" + std::to_string(picture.Height())});
         }
         options.region = zuzuviz_rect{region.x, region.y, region.width, region.height};
     }
     if (settings.mask) {
         const CountMask& mask = *settings.mask;
         if (mask.width != picture.Width() || mask.height != picture.Height()) {
-            return MakeError(
-                Message::MaskSize,
+            return files::MakeError(
+                files::Message::MaskSize,
                 {mask.file, std::to_string(mask.width) + " x " + std::to_string(mask.height), PictureSize(picture)});
         }
         options.mask = mask.counts.data();

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/tool_messages.h"
 #include "codecs/codec_status.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
@@ -38,7 +38,8 @@ struct CountMask {
 };
 
 // Reads `path` (any picture the tool reads) as a mask.
-std::optional<ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options, CountMask& mask);
+std::optional<files::ToolError> LoadCountMask(const std::string& path, const codecs::DecodeOptions& options,
+                                              CountMask& mask);
 
 struct ToneSettings {
     std::uint16_t level = 5;          // 1..20: clips of level x 0.1 % unless given
@@ -64,8 +65,8 @@ zuzuviz_options BaseOptions(const ToneSettings& settings);
 
 // The options for counting and stretching `picture` on `threads` threads;
 // a mask of another size or a region outside the picture is refused.
-std::optional<ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture, int threads,
-                                        zuzuviz_options& options);
+std::optional<files::ToolError> PictureOptions(const ToneSettings& settings, const codecs::Picture& picture,
+                                               int threads, zuzuviz_options& options);
 
 // "X,Y,W,H" of a region, for messages.
 std::string DescribeRegion(const Region& region);

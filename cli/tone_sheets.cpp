@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/picture_files.h"
-#include "cli/safe_output.h"
 #include "cli/sheet_drawing.h"
 #include "cli/toolbox_picture.h"
 #include "codecs/picture_channels.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -51,8 +50,8 @@ struct SheetSources {
     SheetContent content;
 };
 
-std::optional<ToolError> Prepare(const Picture& picture, const zuzuviz_options& options, SheetSources& sources) {
-    if (!codecs::CopyPicture(picture, sources.work).ok()) return MakeError(Message::OutOfMemory);
+std::optional<files::ToolError> Prepare(const Picture& picture, const zuzuviz_options& options, SheetSources& sources) {
+    if (!codecs::CopyPicture(picture, sources.work).ok()) return files::MakeError(files::Message::OutOfMemory);
     if (auto failed = MakeToolboxReady(sources.work)) return failed;
     if (auto failed = ShownCopy(sources.work, sources.shownBefore)) return failed;
 
@@ -81,8 +80,8 @@ std::optional<ToolError> Prepare(const Picture& picture, const zuzuviz_options& 
 }
 
 // The sheet as an 8-bit RGB picture for the tool's PNG encoder.
-std::optional<ToolError> ToPicture(const SheetPixels& sheet, Picture& picture) {
-    if (!picture.Allocate(sheet.width, sheet.height, 3, 8).ok()) return MakeError(Message::OutOfMemory);
+std::optional<files::ToolError> ToPicture(const SheetPixels& sheet, Picture& picture) {
+    if (!picture.Allocate(sheet.width, sheet.height, 3, 8).ok()) return files::MakeError(files::Message::OutOfMemory);
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(sheet.width);
     for (std::uint32_t y = 0; y < sheet.height; ++y) {
         const std::uint8_t* row = sheet.rgb.data() + y * sheet.stride;
@@ -114,19 +113,20 @@ std::string DescribeToneOptions(const zuzuviz_options& options) {
     return words;
 }
 
-std::optional<ToolError> WriteToneSheet(const Picture& picture, const std::string& fileName,
-                                        const zuzuviz_options& options, const std::string& path, bool mayReplace) {
+std::optional<files::ToolError> WriteToneSheet(const Picture& picture, const std::string& fileName,
+                                               const zuzuviz_options& options, const std::string& path,
+                                               bool mayReplace) {
     SheetSources sources;
     if (auto failed = Prepare(picture, options, sources)) return failed;
     sources.content.title = fileName;
     SheetPixels pixels;
     if (std::optional<SheetProblem> problem = DrawSheet(sources.content, pixels)) {
-        return MakeError(Message::SheetFailed, {problem->message});
+        return files::MakeError(files::Message::SheetFailed, {problem->message});
     }
     Picture sheet;
     if (auto failed = ToPicture(pixels, sheet)) return failed;
-    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        return WritePicture(sheet, codecs::FileFormat::Png, temporary, path, EncoderSettings());
+    return files::WriteSafely(path, mayReplace, [&](const std::string& temporary) {
+        return files::WritePicture(sheet, codecs::FileFormat::Png, temporary, path, files::EncoderSettings());
     });
 }
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/tool_messages.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
@@ -28,8 +28,9 @@ std::string DescribeToneOptions(const zuzuviz_options& options);
 // Draws the sheet of `picture` (any depth and layout) at `options` and
 // writes it as a PNG file to `path` through the tool's safe output.  The
 // title is `fileName`.  The picture is left as it was.
-std::optional<ToolError> WriteToneSheet(const codecs::Picture& picture, const std::string& fileName,
-                                        const zuzuviz_options& options, const std::string& path, bool mayReplace);
+std::optional<files::ToolError> WriteToneSheet(const codecs::Picture& picture, const std::string& fileName,
+                                               const zuzuviz_options& options, const std::string& path,
+                                               bool mayReplace);
 
 }  // namespace zuzuviz::cli
 

@@ -22,9 +22,10 @@ zuzuviz_layout LayoutOf(const Picture& picture) {
     }
 }
 
-ToolError FromPictureResult(const codecs::DecodeResult& result) {
-    if (result.status == codecs::DecodeStatus::TooLarge) return MakeError(Message::TooLarge, {result.detail});
-    return MakeError(Message::OutOfMemory);
+files::ToolError FromPictureResult(const codecs::DecodeResult& result) {
+    if (result.status == codecs::DecodeStatus::TooLarge)
+        return files::MakeError(files::Message::TooLarge, {result.detail});
+    return files::MakeError(files::Message::OutOfMemory);
 }
 
 // The 8-bit value nearest a 16-bit one.
@@ -47,7 +48,7 @@ bool SharedCurve(const zuzuviz_curves& curves) { return zuzuviz_curves_mode(&cur
 
 }  // namespace
 
-std::optional<ToolError> MakeToolboxReady(Picture& picture) {
+std::optional<files::ToolError> MakeToolboxReady(Picture& picture) {
     if (picture.Channels() != 2) return std::nullopt;
     Picture spread;
     const codecs::DecodeResult result = codecs::ConvertChannels(picture, 4, spread);
@@ -64,7 +65,7 @@ zuzuviz_image ToolboxImage(Picture& picture) {
 
 zuzuviz_image ToolboxImage(const Picture& picture) { return ToolboxImage(const_cast<Picture&>(picture)); }
 
-toolbox::Histogram NewHistogram(int bits, ToolError* error) {
+toolbox::Histogram NewHistogram(int bits, files::ToolError* error) {
     zuzuviz_status status = ZUZUVIZ_OK;
     toolbox::Histogram histogram(zuzuviz_histogram_new(bits, &status));
     if (!histogram) *error = ToolboxError(status, "the histogram");
@@ -75,20 +76,21 @@ std::string PictureSize(const Picture& picture) {
     return std::to_string(picture.Width()) + " x " + std::to_string(picture.Height());
 }
 
-ToolError ToolboxError(zuzuviz_status status, const char* what) {
+files::ToolError ToolboxError(zuzuviz_status status, const char* what) {
     switch (status) {
         case ZUZUVIZ_ERR_OUT_OF_MEMORY:
-            return MakeError(Message::OutOfMemory);
+            return files::MakeError(files::Message::OutOfMemory);
         case ZUZUVIZ_ERR_TOO_LARGE:
-            return MakeError(Message::TooLarge, {zuzuviz_status_text(status)});
+            return files::MakeError(files::Message::TooLarge, {zuzuviz_status_text(status)});
         default:
             break;
     }
-    return MakeError(Message::OperationFailed, {std::string(what) + " (" + zuzuviz_status_text(status) + ")"});
+    return files::MakeError(files::Message::OperationFailed,
+                            {std::string(what) + " (" + zuzuviz_status_text(status) + ")"});
 }
 
-std::optional<ToolError> CountPicture(const Picture& picture, const zuzuviz_options& options,
-                                      toolbox::Histogram& histogram) {
+std::optional<files::ToolError> CountPicture(const Picture& picture, const zuzuviz_options& options,
+                                             toolbox::Histogram& histogram) {
     zuzuviz_status status = ZUZUVIZ_OK;
     histogram.reset(zuzuviz_histogram_new(static_cast<int>(picture.BitsPerSample()), &status));
     if (!histogram) return ToolboxError(status, "the histogram");
@@ -132,7 +134,7 @@ Curves ShownCurves(const zuzuviz_curves& curves) {
     return shown;
 }
 
-std::optional<ToolError> ShownCopy(const Picture& picture, Picture& shown) {
+std::optional<files::ToolError> ShownCopy(const Picture& picture, Picture& shown) {
     Picture reduced;
     const Picture* eightBit = &picture;
     if (picture.BitsPerSample() == 16) {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "cli/sheet_data.h"
-#include "cli/tool_messages.h"
 #include "codecs/picture.h"
+#include "files/messages.h"
 
 namespace zuzuviz::cli {
 
@@ -20,7 +20,7 @@ namespace zuzuviz::cli {
 // written the same), for the page and the reports, which work on three
 // colour channels; others are left as they are.  An error when the copy
 // cannot be made.
-std::optional<ToolError> MakeToolboxReady(codecs::Picture& picture);
+std::optional<files::ToolError> MakeToolboxReady(codecs::Picture& picture);
 
 // The picture's samples where they lie: grey, grey + alpha, RGB or RGBA at
 // 8 or 16 bits.  The view is good until the picture's next Allocate.
@@ -30,19 +30,19 @@ zuzuviz_image ToolboxImage(codecs::Picture& picture);
 zuzuviz_image ToolboxImage(const codecs::Picture& picture);
 
 // A new histogram of `bits` (8 or 16), or null with the error.
-toolbox::Histogram NewHistogram(int bits, ToolError* error);
+toolbox::Histogram NewHistogram(int bits, files::ToolError* error);
 
 // "8 x 6", for messages.
 std::string PictureSize(const codecs::Picture& picture);
 
 // The tool's message for a toolbox status other than ZUZUVIZ_OK; `what`
 // names the step ("the analysis").
-ToolError ToolboxError(zuzuviz_status status, const char* what);
+files::ToolError ToolboxError(zuzuviz_status status, const char* what);
 
 // The picture counted by the toolbox with `options` (its region, mask and
 // alpha rule), at the picture's depth.
-std::optional<ToolError> CountPicture(const codecs::Picture& picture, const zuzuviz_options& options,
-                                      toolbox::Histogram& histogram);
+std::optional<files::ToolError> CountPicture(const codecs::Picture& picture, const zuzuviz_options& options,
+                                             toolbox::Histogram& histogram);
 
 // A histogram's red, green and blue counters on 256 levels (a 16-bit one
 // folded, level >> 8).
@@ -58,7 +58,7 @@ Curves ShownCurves(const zuzuviz_curves& curves);
 
 // An 8-bit RGB copy of the picture, to show: 16 bits reduced to nearest,
 // grey spread, alpha left out.
-std::optional<ToolError> ShownCopy(const codecs::Picture& picture, codecs::Picture& shown);
+std::optional<files::ToolError> ShownCopy(const codecs::Picture& picture, codecs::Picture& shown);
 
 // A view of an 8-bit RGB picture for the sheets.
 PictureView ViewOf(const codecs::Picture& shown);

@@ -1,6 +1,6 @@
-#include "cli/tool_messages.h"
+#include "files/messages.h"
 
-namespace zuzuviz::cli {
+namespace zuzuviz::files {
 namespace {
 
 const char* const kMessageTexts[] = {
@@ -10,14 +10,6 @@ const char* const kMessageTexts[] = {
 };
 
 }  // namespace
-
-const char* const kExitStatusHelp =
-    "Exit status:\n"
-    "  0    every file was processed\n"
-    "  1    at least one file failed (one line each on stderr: zuzuviz: FILE: reason)\n"
-    "  2    the command line is wrong\n"
-    "  130  interrupted by SIGINT, SIGTERM or SIGHUP: the outputs written by then are\n"
-    "       complete, and no partial or temporary file is left\n";
 
 std::string FormatMessage(Message message, std::initializer_list<std::string> details) {
     // Details are copied in, never read as a format, so a '%' or '{}' in a
@@ -40,4 +32,4 @@ std::string ErrorLine(const std::string& file, const ToolError& error) {
     return "zuzuviz: " + file + ": " + error.reason;
 }
 
-}  // namespace zuzuviz::cli
+}  // namespace zuzuviz::files

@@ -1,12 +1,13 @@
-// Every message the tool prints about a file, declared once: the enum and
-// the texts are both built from this table.  "{}" marks where a detail goes.
-#ifndef ZUZUVIZ_CLI_TOOL_MESSAGES_H
-#define ZUZUVIZ_CLI_TOOL_MESSAGES_H
+// Every message the tool and the Python package give about a file,
+// declared once: the enum and the texts are both built from this table.
+// "{}" marks where a detail goes.
+#ifndef ZUZUVIZ_FILES_MESSAGES_H
+#define ZUZUVIZ_FILES_MESSAGES_H
 
 #include <initializer_list>
 #include <string>
 
-namespace zuzuviz::cli {
+namespace zuzuviz::files {
 
 #define ZUZUVIZ_TOOL_MESSAGES(X)                                                                                 \
     X(MissingFile, "no such file")                                                                               \
@@ -70,13 +71,6 @@ inline ToolError MakeError(Message message, std::initializer_list<std::string> d
 
 std::string ErrorLine(const std::string& file, const ToolError& error);
 
-// Exit statuses, listed in every command's --help.
-constexpr int kExitSuccess = 0;
-constexpr int kExitFileFailed = 1;     // at least one file failed; each failure said on stderr
-constexpr int kExitUsage = 2;          // the command line is wrong
-constexpr int kExitInterrupted = 130;  // SIGINT, SIGTERM or SIGHUP ended the run early
-extern const char* const kExitStatusHelp;
-
-}  // namespace zuzuviz::cli
+}  // namespace zuzuviz::files
 
 #endif

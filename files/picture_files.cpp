@@ -1,4 +1,4 @@
-#include "cli/picture_files.h"
+#include "files/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "codecs/bmp_codec.h"
+#include "codecs/bmp_layouts.h"
 #include "codecs/exif_metadata.h"
 #include "codecs/exif_orientation.h"
-#include "codecs/bmp_layouts.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
 
-namespace zuzuviz::cli {
+namespace zuzuviz::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,4 +283,15 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
     return std::nullopt;
 }
 
-}  // namespace zuzuviz::cli
+std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path, bool mayReplace,
+                                            const EncoderSettings& encoder, std::vector<std::string>* notes,
+                                            codecs::ByteBuffer* encoded) {
+    const std::optional<FileFormat> format = FormatOfName(path);
+    if (!format) return MakeError(Message::UnknownFormat, {path});
+    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
+        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
+        return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);
+    });
+}
+
+}  // namespace zuzuviz::files

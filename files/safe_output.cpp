@@ -1,4 +1,4 @@
-#include "cli/safe_output.h"
+#include "files/files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <random>
 #include <system_error>
 
-#include "cli/system.h"
+#include "files/system.h"
 
-namespace zuzuviz::cli {
+namespace zuzuviz::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,4 +210,4 @@ std::optional<ToolError> WriteSafely(const std::string& targetName, bool mayRepl
     return result;
 }
 
-}  // namespace zuzuviz::cli
+}  // namespace zuzuviz::files

@@ -1,15 +1,13 @@
-// The few operating-system services the tool needs beyond standard C++,
-// one source per platform (posix/system.cpp here).
-#ifndef ZUZUVIZ_CLI_SYSTEM_H
-#define ZUZUVIZ_CLI_SYSTEM_H
+// The few operating-system services the file layer needs beyond standard
+// C++, one source per platform (posix/system.cpp here).  Its own: the
+// interrupts the tool polls are declared in files.h.
+#ifndef ZUZUVIZ_FILES_SYSTEM_H
+#define ZUZUVIZ_FILES_SYSTEM_H
 
 #include <string>
 #include <system_error>
 
-namespace zuzuviz::cli {
-
-// Whether standard error is a terminal (for the progress bar).
-bool StandardErrorIsTerminal();
+namespace zuzuviz::files {
 
 // Flushes a written file, or a folder's entries, to the disk; false when
 // the system refuses.
@@ -55,16 +53,10 @@ bool IsQuotaExceeded(const std::error_code& error);
 std::error_code LastSystemError();
 void ClearLastSystemError();
 
-// SIGINT, SIGTERM and SIGHUP (those not ignored when the tool started)
-// only set a flag from then on, which long runs poll: a batch stops taking
-// files, writers abandon their temporary files.  A second signal of the
-// same kind ends the process at once.
-void CatchInterrupts();
-bool InterruptRequested();
 // For tests: as if a signal had come, and back to none.
 void RequestInterruptForTesting();
 void ClearInterruptForTesting();
 
-}  // namespace zuzuviz::cli
+}  // namespace zuzuviz::files
 
 #endif

@@ -1,12 +1,10 @@
-#include "cli/text_output.h"
+#include "files/files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
-#include "cli/safe_output.h"
-
-namespace zuzuviz::cli {
+namespace zuzuviz::files {
 
 std::optional<ToolError> WriteTextSafely(const std::string& target, std::string_view text, bool mayReplace) {
     return WriteSafely(target, mayReplace, [&](const std::string& temporary) -> std::optional<ToolError> {
@@ -25,4 +23,4 @@ std::optional<ToolError> WriteTextSafely(const std::string& target, std::string_
     });
 }
 
-}  // namespace zuzuviz::cli
+}  // namespace zuzuviz::files

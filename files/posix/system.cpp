@@ -1,4 +1,6 @@
-#include "cli/system.h"
+#include "files/system.h"
+
+#include "files/files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +10,7 @@
 
 #include <atomic>
 
-namespace zuzuviz::cli {
+namespace zuzuviz::files {
 namespace {
 
 bool SyncPath(const std::string& path, int flags) {
@@ -45,8 +47,6 @@ void CatchSignal(int signal) {
 }
 
 }  // namespace
-
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
 
@@ -122,4 +122,4 @@ void RequestInterruptForTesting() { interruptRequested.store(true); }
 
 void ClearInterruptForTesting() { interruptRequested.store(false); }
 
-}  // namespace zuzuviz::cli
+}  // namespace zuzuviz::files

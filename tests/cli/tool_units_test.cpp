@@ -16,13 +16,13 @@
 #include "cli/batch_runner.h"
 #include "cli/contrast_triage.h"
 #include "cli/css_colours.h"
+#include "cli/exit_status.h"
 #include "cli/levels_recipe.h"
 #include "cli/operations.h"
-#include "cli/safe_output.h"
-#include "cli/system.h"
 #include "cli/tone_sheets.h"
-#include "cli/tool_messages.h"
 #include "cli/toolbox_picture.h"
+#include "files/files.h"
+#include "files/system.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/support/dib_fixtures.h"
 
@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace zuzuviz::cli;
+using namespace zuzuviz::files;
 
 fs::path FreshFolder(const std::string& name) {
     const fs::path folder = fs::path(::testing::TempDir()) / ("zuzuviz_units_" + name);
