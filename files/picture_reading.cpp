@@ -1,9 +1,10 @@
+// Reading picture files: the format found from the first bytes, the
+// decoder's result as the file layer's message, the picture stood upright.
 #include "files/files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +13,11 @@
 #include <vector>
 
 #include "codecs/bmp_codec.h"
-#include "codecs/bmp_layouts.h"
-#include "codecs/exif_metadata.h"
-#include "codecs/exif_orientation.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
+#include "files/metadata.h"
 
 namespace zuzuviz::files {
 namespace {
@@ -116,83 +115,7 @@ DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t si
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
 
-// Turns the picture upright (unless the options keep it as stored) and
-// makes its EXIF say so.  The embedded EXIF thumbnail is dropped: every
-// command changes the pixels it showed.
-std::optional<ToolError> StandUpright(const codecs::DecodeOptions& options, codecs::Picture& picture) {
-    if (picture.info.exif.empty()) return std::nullopt;
-    bool turned = false;
-    if (!options.keepOrientation && !codecs::TurnUpright(picture, &turned).ok()) {
-        return MakeError(Message::OutOfMemory);
-    }
-    codecs::ExifEdits edits;
-    edits.upright = turned;
-    edits.dropThumbnail = true;
-    codecs::EditExif(picture.info.exif, edits);
-    return std::nullopt;
-}
-
-// Every byte to a new file at `path`.
-bool WriteBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
-std::optional<ToolError> EncodeFailure(const std::string& shownName, codecs::EncodeStatus status,
-                                       const std::string& detail) {
-    if (status == codecs::EncodeStatus::OutOfMemory) return MakeError(Message::OutOfMemory);
-    std::string reason = codecs::EncodeStatusText(status);
-    if (!detail.empty()) reason += ": " + detail;
-    return MakeError(Message::EncodeFailed, {shownName, reason});
-}
-
 }  // namespace
-
-std::optional<FileFormat> FormatOfName(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".bmp" || extension == ".dib") return FileFormat::Bmp;
-    if (extension == ".png") return FileFormat::Png;
-    if (extension == ".jpg" || extension == ".jpeg" || extension == ".jpe") return FileFormat::Jpeg;
-    if (extension == ".tif" || extension == ".tiff") return FileFormat::Tiff;
-    if (extension == ".webp") return FileFormat::Webp;
-    return std::nullopt;
-}
-
-const char* FormatName(FileFormat format) {
-    switch (format) {
-        case FileFormat::Bmp:
-            return "BMP";
-        case FileFormat::Png:
-            return "PNG";
-        case FileFormat::Jpeg:
-            return "JPEG";
-        case FileFormat::Tiff:
-            return "TIFF";
-        case FileFormat::Webp:
-            return "WebP";
-    }
-    return "image";
-}
-
-const char* FormatExtension(FileFormat format) {
-    switch (format) {
-        case FileFormat::Bmp:
-            return ".bmp";
-        case FileFormat::Png:
-            return ".png";
-        case FileFormat::Jpeg:
-            return ".jpg";
-        case FileFormat::Tiff:
-            return ".tif";
-        case FileFormat::Webp:
-            return ".webp";
-    }
-    return "";
-}
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture) {
@@ -229,69 +152,6 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
         lines.push_back(ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), damage})));
     }
     return lines;
-}
-
-std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format, const std::string& path,
-                                      const std::string& shownName, const EncoderSettings& settings,
-                                      std::vector<std::string>* notes) {
-    codecs::ByteBuffer stream;
-    return WritePicture(picture, format, path, shownName, settings, stream, notes);
-}
-
-std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format, const std::string& path,
-                                      const std::string& shownName, const EncoderSettings& settings,
-                                      codecs::ByteBuffer& stream, std::vector<std::string>* notes) {
-    if (format == FileFormat::Bmp) {
-        DIBImage bmp;
-        if (!codecs::BmpFromPicture(picture, bmp)) {
-            return MakeError(Message::EncodeFailed, {shownName, "no BMP block for this picture"});
-        }
-        if (!bmp.SaveToFile(path.c_str())) {
-            return MakeError(Message::WriteFailed, {shownName, "the BMP writer failed"});
-        }
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    std::string detail;
-    codecs::EncodeStatus status;
-    if (format == FileFormat::Png) {
-        codecs::PngSettings png;
-        png.compressionLevel = settings.pngLevel;
-        status = codecs::EncodePng(picture, png, bytes, detail);
-    } else if (format == FileFormat::Tiff) {
-        codecs::TiffSettings tiff;
-        tiff.compression = settings.tiffCompression;
-        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
-    } else if (format == FileFormat::Webp) {
-        codecs::WebpSettings webp;
-        webp.quality = settings.jpegQuality;
-        webp.kind = settings.webpLossless       ? codecs::WebpKind::Lossless
-                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
-                                                : codecs::WebpKind::Default;
-        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
-    } else {
-        codecs::JpegSettings jpeg;
-        jpeg.quality = settings.jpegQuality;
-        jpeg.subsampling = settings.jpegSubsampling;
-        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
-    }
-    if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
-    const bool jpegStream = format == FileFormat::Jpeg;
-    if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
-        return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
-    }
-    return std::nullopt;
-}
-
-std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path, bool mayReplace,
-                                            const EncoderSettings& encoder, std::vector<std::string>* notes,
-                                            codecs::ByteBuffer* encoded) {
-    const std::optional<FileFormat> format = FormatOfName(path);
-    if (!format) return MakeError(Message::UnknownFormat, {path});
-    return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
-        if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
-        return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);
-    });
 }
 
 }  // namespace zuzuviz::files
