@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "cli/command_line.h"
+#include "cli/tool.h"
 #include "files/files.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // The zuzuviz command line: one executable, one subcommand per job.
-#ifndef ZUZUVIZ_CLI_COMMAND_LINE_H
-#define ZUZUVIZ_CLI_COMMAND_LINE_H
+#ifndef ZUZUVIZ_CLI_TOOL_H
+#define ZUZUVIZ_CLI_TOOL_H
 
 #include <iosfwd>
 

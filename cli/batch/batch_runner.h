@@ -3,8 +3,8 @@
 // stderr as they happen, draws a progress bar when stderr is a terminal,
 // and prints each job's report on stdout in input order.  An interrupt
 // stops it taking files; the jobs under way finish or abandon their work.
-#ifndef ZUZUVIZ_CLI_BATCH_RUNNER_H
-#define ZUZUVIZ_CLI_BATCH_RUNNER_H
+#ifndef ZUZUVIZ_CLI_BATCH_BATCH_RUNNER_H
+#define ZUZUVIZ_CLI_BATCH_BATCH_RUNNER_H
 
 #include <cstddef>
 #include <functional>

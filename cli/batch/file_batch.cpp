@@ -1,31 +1,19 @@
-#include "cli/file_commands.h"
+#include "cli/batch/file_batch.h"
 
-#include <cstring>
-#include <filesystem>
-#include <map>
 #include <ostream>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "cli/batch_runner.h"
+#include "cli/batch/batch_runner.h"
 #include "cli/exit_status.h"
-#include "cli/sample_picture.h"
 #include "cli/terminal.h"
-#include "cli/tone_report.h"
-#include "cli/tone_sheets.h"
 #include "files/files.h"
 
 namespace zuzuviz::cli {
-namespace {
 
-namespace fs = std::filesystem;
-using codecs::FileFormat;
 using codecs::Picture;
 
-constexpr int kHistogramColumns = 64;
-
-JobOutcome Failure(const std::string& file, const files::ToolError& error, JobOutcome outcome = JobOutcome()) {
+JobOutcome FailedJob(const std::string& file, const files::ToolError& error, JobOutcome outcome) {
     if (error.message == files::Message::Interrupted) {
         outcome.status = JobOutcome::Status::Interrupted;  // said once, for the whole batch
         return outcome;
@@ -35,12 +23,9 @@ JobOutcome Failure(const std::string& file, const files::ToolError& error, JobOu
     return outcome;
 }
 
-// What the decoder or the encoder noted about a file, one line each.
 void AddNoteLines(const std::string& file, const std::vector<std::string>& notes, JobOutcome& outcome) {
     for (const std::string& note : notes) outcome.noteLines.push_back("zuzuviz: " + file + ": " + note);
 }
-
-}  // namespace
 
 BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord) {
     BatchSettings batch;
@@ -80,17 +65,17 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
     const auto work = [&](std::size_t index, WorkingArea& area) {
         const std::string& input = settings.inputs[index];
         const files::OutputTarget& target = targets[index];
-        if (target.error) return Failure(input, *target.error);
+        if (target.error) return FailedJob(input, *target.error);
         Picture& picture = area.picture;
         if (auto failed = files::ReadPicture(input, settings.decode, picture, area.fileBytes)) {
-            return Failure(input, *failed);
+            return FailedJob(input, *failed);
         }
         if (settings.observer) settings.observer->Read(index, picture);
         JobOutcome outcome;
         outcome.noteLines = files::DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         const OperationResult result = operation(picture, JobContext{threads, &area});
-        if (result.error) return Failure(input, *result.error, std::move(outcome));
+        if (result.error) return FailedJob(input, *result.error, std::move(outcome));
         if (settings.observer && !result.untouched) settings.observer->Operated(index, picture);
         if (!result.note.empty()) outcome.report = input + ": " + result.note + "\n";
         if (result.untouched) {
@@ -101,7 +86,7 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         std::vector<std::string> written;
         if (auto failed = files::WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
                                                     settings.encoder, &written, &area.fileBytes)) {
-            return Failure(input, *failed, std::move(outcome));
+            return FailedJob(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
         return outcome;
@@ -116,156 +101,6 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
     summary.total += earlier.failed;
     summary.interrupted = summary.interrupted || earlier.interrupted;
     return FinishBatch(summary, doneWord, err);
-}
-
-int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostream& err) {
-    if (!settings.plot.empty() && settings.inputs.size() != 1) {
-        err << "zuzuviz: --plot draws one picture: give one input\n";
-        return kExitUsage;
-    }
-    if (!settings.plot.empty() && files::FormatOfName(settings.plot) != FileFormat::Png) {
-        err << "zuzuviz: --plot writes a PNG file: name it FILE.png\n";
-        return kExitUsage;
-    }
-    const BatchSettings batch = FileBatch(settings.jobs, settings.inputs.size(), "measured");
-    std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
-    const int threads = ThreadsPerPicture(areas.size());
-    const auto job = [&](std::size_t index, std::size_t worker) {
-        const std::string& input = settings.inputs[index];
-        WorkingArea& area = areas[worker];
-        Picture& picture = area.picture;
-        if (auto failed = files::ReadPicture(input, settings.decode, picture, area.fileBytes)) {
-            return Failure(input, *failed);
-        }
-        JobOutcome outcome;
-        outcome.noteLines = files::DamageWarnings(input, picture.info);
-        AddNoteLines(input, picture.info.notes, outcome);
-        ToneReport report;
-        if (auto failed = MeasureTones(picture, settings.tone, threads, report)) {
-            return Failure(input, *failed, std::move(outcome));
-        }
-        outcome.report = settings.json ? ReportJson(input, report) + "\n"
-                                       : ReportText(input, report) + TerminalHistogram(report, kHistogramColumns) +
-                                             (settings.inputs.size() > 1 ? "\n" : "");
-        if (!settings.plot.empty()) {
-            zuzuviz_options options;
-            if (auto refused = PictureOptions(settings.tone, picture, threads, options)) {
-                return Failure(input, *refused);
-            }
-            if (auto failed = WriteToneSheet(picture, fs::path(input).filename().string(), options, settings.plot,
-                                             settings.force)) {
-                return Failure(input, *failed);
-            }
-        }
-        return outcome;
-    };
-    const BatchSummary summary = RunBatch(settings.inputs.size(), WorkerJob(job), batch, out, err);
-    return FinishBatch(summary, "measured", err);
-}
-
-int RunDemo(const std::string& folderName, std::ostream& out, std::ostream& err) {
-    const fs::path folder(folderName);
-    if (auto failed = files::CreateFolder(folderName)) {
-        err << files::ErrorLine(folderName, *failed) << "\n";
-        return kExitFileFailed;
-    }
-    Picture sample;
-    if (!MakeSamplePicture(sample)) {
-        err << "zuzuviz: demo: " << files::FormatMessage(files::Message::OutOfMemory) << "\n";
-        return kExitFileFailed;
-    }
-
-    bool failed = false;
-    // The demo owns its folder: each run replaces what the last one wrote.
-    const auto write = [&](Picture& picture, const std::string& name, const std::string& what) {
-        const std::string path = (folder / name).string();
-        if (auto problem = files::WritePictureSafely(picture, path, true, files::EncoderSettings())) {
-            if (problem->message == files::Message::Interrupted) return;  // said once, below
-            err << files::ErrorLine("demo", *problem) << "\n";
-            failed = true;
-            return;
-        }
-        out << "wrote " << path << "  (" << what << ")\n";
-    };
-    const auto report = [&](Picture& picture, const std::string& name) {
-        ToneReport tones;
-        if (!MeasureTones(picture, ToneSettings(), 1, tones)) {
-            out << ReportText(name, tones) << TerminalHistogram(tones, kHistogramColumns);
-        }
-    };
-
-    out << "The sample: a faded, warm landscape of " << kSampleWidth << " x " << kSampleHeight << " pixels\n\n";
-    report(sample, "sample");
-    out << "\n";
-    write(sample, "sample.png", "the sample, before");
-    write(sample, "sample.bmp", "the sample as a BMP file");
-
-    struct Step {
-        const char* file;
-        const char* what;
-        PictureOperation operation;
-    };
-    EnhanceSettings combined;
-    EnhanceSettings perChannel;
-    perChannel.perChannel = true;
-    codecs::ThumbnailSettings thumbnail;
-    thumbnail.width = 160;
-    thumbnail.height = 160;
-    thumbnail.frameWidth = 3;
-    thumbnail.frameColour = codecs::Rgb8{40, 40, 40};
-    const Step steps[] = {
-        {"enhanced.png", "enhance --level 5: one curve for all channels, the bytes of ZREnhanceDIB",
-         [&](Picture& p) { return Enhance(p, combined); }},
-        {"enhanced-per-channel.png",
-         "enhance --level 5 --per-channel: points per channel, cast removed, the bytes of ZUZuvizEnhanceDIB",
-         [&](Picture& p) { return Enhance(p, perChannel); }},
-        {"midtones.png", "midtones 40 40 40: midtones brighter, the bytes of ZRAdjustMidtonesForDIB",
-         [](Picture& p) { return AdjustMidtones(p, 40, 40, 40); }},
-        {"rotated.png", "rotate 90: a quarter turn clockwise", [](Picture& p) { return RotatePicture(p, 90); }},
-        {"flipped.png", "flip: mirrored top to bottom", [](Picture& p) { return FlipPicture(p); }},
-        {"flopped.png", "flop: mirrored left to right", [](Picture& p) { return FlopPicture(p); }},
-        {"inverted.png", "invert: the negative", [](Picture& p) { return InvertPicture(p); }},
-        {"resampled.png", "resample 240x160: averaged by area",
-         [](Picture& p) { return ResamplePicture(p, 240, 160, true); }},
-        {"thumbnail.png", "thumbnail 160x160: fitted into a framed box",
-         [&](Picture& p) { return MakeThumbnail(p, thumbnail); }},
-    };
-    const auto interrupted = [&] {
-        if (!files::InterruptRequested()) return false;
-        err << files::ErrorLine("demo", files::MakeError(files::Message::Interrupted)) << "\n";
-        return true;
-    };
-    for (const Step& step : steps) {
-        if (interrupted()) return kExitInterrupted;
-        Picture work;
-        if (!codecs::CopyPicture(sample, work).ok()) {
-            err << "zuzuviz: demo: " << files::FormatMessage(files::Message::OutOfMemory) << "\n";
-            return kExitFileFailed;
-        }
-        const OperationResult result = step.operation(work);
-        if (result.error) {
-            err << files::ErrorLine(std::string("demo: ") + step.file, *result.error) << "\n";
-            failed = true;
-            continue;
-        }
-        write(work, step.file, step.what);
-        if (std::strcmp(step.file, "enhanced.png") == 0) {
-            out << "\n";
-            report(work, "enhanced");
-            out << "\n";
-        }
-    }
-
-    if (interrupted()) return kExitInterrupted;
-    const std::string sheetPath = (folder / "comparison-sheet.png").string();
-    if (auto problem = WriteToneSheet(sample, "sample.png", LevelOptions(5, false), sheetPath, true)) {
-        err << files::ErrorLine("demo: comparison-sheet.png", *problem) << "\n";
-        failed = true;
-    } else {
-        out << "wrote " << sheetPath << "  (before and after, their histograms and the curves)\n";
-    }
-    if (interrupted()) return kExitInterrupted;
-    return failed ? kExitFileFailed : kExitSuccess;
 }
 
 }  // namespace zuzuviz::cli

@@ -1,8 +1,7 @@
-// The commands that work on files: each input is read, run through one
-// operation and written safely, several at once; and the statistics, the
-// comparison plot and the demo built on the same steps.
-#ifndef ZUZUVIZ_CLI_FILE_COMMANDS_H
-#define ZUZUVIZ_CLI_FILE_COMMANDS_H
+// The batch every command that writes pictures runs: each input is read,
+// run through one operation and written safely, several at once.
+#ifndef ZUZUVIZ_CLI_BATCH_FILE_BATCH_H
+#define ZUZUVIZ_CLI_BATCH_FILE_BATCH_H
 
 #include <functional>
 #include <iosfwd>
@@ -10,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_runner.h"
-#include "cli/operations.h"
-#include "cli/working_area.h"
+#include "cli/batch/batch_runner.h"
+#include "cli/batch/operation.h"
+#include "cli/batch/working_area.h"
 #include "codecs/codec_status.h"
 #include "files/files.h"
 
@@ -40,10 +39,6 @@ struct FileSettings : files::OutputOptions {
     bool dryRun = false;
 };
 
-using PictureOperation = std::function<OperationResult(codecs::Picture&)>;
-// An operation told the threads it may use and given its worker's area.
-using ContextOperation = std::function<OperationResult(codecs::Picture&, const JobContext&)>;
-
 // Returns the exit status.
 int RunFileCommand(const FileSettings& settings, const PictureOperation& operation, std::ostream& out,
                    std::ostream& err);
@@ -52,21 +47,16 @@ int RunFileCommand(const FileSettings& settings, const PictureOperation& operati
 int RunFileCommand(const FileSettings& settings, const ContextOperation& operation, std::ostream& out,
                    std::ostream& err, const BatchSummary& earlier = BatchSummary());
 
+// The outcome of a job that failed with `error`, keeping what `outcome`
+// holds; an Interrupted one has no line of its own (the batch says it once).
+JobOutcome FailedJob(const std::string& file, const files::ToolError& error, JobOutcome outcome = JobOutcome());
+
+// Adds "zuzuviz: FILE: NOTE" to the outcome for what the decoder or the
+// encoder noted about a file.
+void AddNoteLines(const std::string& file, const std::vector<std::string>& notes, JobOutcome& outcome);
+
 // How the tool runs a batch of `inputs` files at `jobs` at once.
 BatchSettings FileBatch(unsigned jobs, std::size_t inputs, const char* doneWord);
-
-struct StatsSettings {
-    std::vector<std::string> inputs;
-    ToneSettings tone;  // its level is the statistics' level
-    bool json = false;
-    std::string plot;  // a comparison sheet of the enhancement at `level`
-    bool force = false;
-    unsigned jobs = 1;
-    codecs::DecodeOptions decode;
-};
-int RunStatsCommand(const StatsSettings& settings, std::ostream& out, std::ostream& err);
-
-int RunDemo(const std::string& folder, std::ostream& out, std::ostream& err);
 
 }  // namespace zuzuviz::cli
 

@@ -1,4 +1,4 @@
-#include "cli/working_area.h"
+#include "cli/batch/working_area.h"
 
 #include <zuzuviz/toolbox.h>
 

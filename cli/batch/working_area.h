@@ -4,8 +4,8 @@
 // a second one for the copies an operation needs, and the bytes of the
 // file read and then of the JPEG file written (one block, with room for
 // the largest stream, backed only as far as the files reach).
-#ifndef ZUZUVIZ_CLI_WORKING_AREA_H
-#define ZUZUVIZ_CLI_WORKING_AREA_H
+#ifndef ZUZUVIZ_CLI_BATCH_WORKING_AREA_H
+#define ZUZUVIZ_CLI_BATCH_WORKING_AREA_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The demo's built-in sample: a landscape the program paints itself and
 // then flattens into a narrow, slightly warm band of levels, as a faded
 // print or a poor scan would be.
-#ifndef ZUZUVIZ_CLI_SAMPLE_PICTURE_H
-#define ZUZUVIZ_CLI_SAMPLE_PICTURE_H
+#ifndef ZUZUVIZ_CLI_DEMO_SAMPLE_PICTURE_H
+#define ZUZUVIZ_CLI_DEMO_SAMPLE_PICTURE_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "cli/contrast_triage.h"
+#include "cli/enhance/contrast_triage.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // library's low-contrast test, and the black-to-white range that suits
 // photographs.  The range is read from the statistics of the histogram the
 // stretch itself counts, so that the rule and the stretch never disagree.
-#ifndef ZUZUVIZ_CLI_CONTRAST_TRIAGE_H
-#define ZUZUVIZ_CLI_CONTRAST_TRIAGE_H
+#ifndef ZUZUVIZ_CLI_ENHANCE_CONTRAST_TRIAGE_H
+#define ZUZUVIZ_CLI_ENHANCE_CONTRAST_TRIAGE_H
 
 #include <zuzuviz/toolbox.h>
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/operations.h"
+#include "cli/enhance/enhance.h"
 
 namespace zuzuviz::cli {
 

@@ -1,33 +1,44 @@
-#include "cli/tone_commands.h"
+// zuzuviz enhance: the stretch between the black and white points of each
+// picture's histogram, or of one histogram over all (--linked), or of
+// curves saved before (--curve); with a dry run, a triage and a report.
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "cli/batch/file_batch.h"
+#include "cli/command_table.h"
+#include "cli/enhance/enhance.h"
+#include "cli/enhance/linked_enhance.h"
 #include "cli/exit_status.h"
-#include "cli/linked_enhance.h"
-#include "cli/report_command.h"
-#include "cli/toolbox_picture.h"
+#include "cli/help_format.h"
+#include "cli/options/file_options.h"
+#include "cli/options/tone_options.h"
+#include "cli/report/report_command.h"
+#include "cli/tone/toolbox_picture.h"
 
 namespace zuzuviz::cli {
 namespace {
+
+struct EnhanceArguments {
+    ToneArguments tone;
+    std::string curve;   // --curve FILE
+    std::string report;  // --report FILE.html
+    bool linked = false;
+    CLI::Option* curveOption = nullptr;
+    CLI::Option* saveCurve = nullptr;
+    CLI::Option* linkedOption = nullptr;
+};
 
 std::string Extension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
-}
-
-// The words of a midtone percentage, 0 to 100.
-std::optional<std::uint8_t> ParsePercentage(const std::string& text) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    const int value = std::stoi(text);
-    if (value > 100) return std::nullopt;
-    return static_cast<std::uint8_t>(value);
 }
 
 // The tool's line for a curve file that cannot be used.
@@ -44,8 +55,8 @@ std::string CurveFileLine(const std::string& path, zuzuviz_status status, const 
     return files::ErrorLine(path, ToolboxError(status, "reading the curves"));
 }
 
-}  // namespace
-
+// --curve, --save-curve, --linked and --dry-run; call after the point,
+// shape and counting options and the triage flags, which --curve excludes.
 void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings& files, EnhanceArguments& arguments,
                      const std::vector<CLI::Option*>& triage) {
     arguments.curveOption =
@@ -75,6 +86,7 @@ void AddCurveOptions(CLI::App* command, EnhanceSettings& settings, FileSettings&
                       "print each picture's points and what would change, and write nothing");
 }
 
+// Throws CLI::ValidationError for options that do not fit together.
 void FinishEnhance(const EnhanceArguments& arguments, const FileSettings& files, EnhanceSettings& settings) {
     FinishToneSettings(arguments.tone, settings);
     settings.dryRun = files.dryRun;
@@ -97,8 +109,20 @@ void FinishEnhance(const EnhanceArguments& arguments, const FileSettings& files,
     }
 }
 
-int RunEnhanceCommand(const FileSettings& files, EnhanceSettings& settings, const EnhanceArguments& arguments,
-                      std::ostream& out, std::ostream& err) {
+// The verdicts of `enhance --report` follow enhance's own triage; without
+// one, the photographic range rule at its default sorts the page.
+ReportTriage TriageOf(const EnhanceSettings& enhance) {
+    ReportTriage triage;
+    triage.level = enhance.level;
+    triage.perChannel = ModeOf(enhance) == ZUZUVIZ_PER_CHANNEL;
+    triage.lowContrast = enhance.onlyLowContrast;
+    if (enhance.onlyRangeBelow > 0) triage.lowRange = enhance.onlyRangeBelow;
+    return triage;
+}
+
+// Loads the mask and the curve file, then runs the batch, linked or not.
+int RunEnhance(const FileSettings& files, EnhanceSettings& settings, const EnhanceArguments& arguments,
+               std::ostream& out, std::ostream& err) {
     if (!LoadMask(arguments.tone, files.decode, settings, err)) return kExitFileFailed;
     if (!arguments.curve.empty()) {
         zuzuviz_file_error error{};
@@ -121,55 +145,63 @@ int RunEnhanceCommand(const FileSettings& files, EnhanceSettings& settings, cons
     return RunFileCommand(files, enhance, out, err);
 }
 
-void FinishMidtones(MidtoneArguments& arguments, FileSettings& files) {
-    std::vector<std::string> words;
-    for (const std::string& word : arguments.words) {
-        if (!word.empty()) words.push_back(word);
-    }
-    if (arguments.automatic) {
-        // No percentages: what stood in their places are files.
-        files.inputs.insert(files.inputs.begin(), words.begin(), words.end());
-        FinishToneSettings(arguments.counting, arguments.settings);
-    } else {
-        if (words.size() < 3) {
-            throw CLI::ValidationError("midtones", "give the red, green and blue percentages, or --auto");
-        }
-        std::uint8_t* const targets[3] = {&arguments.red, &arguments.green, &arguments.blue};
-        const char* const names[3] = {"red", "green", "blue"};
-        for (int c = 0; c < 3; ++c) {
-            const std::optional<std::uint8_t> value = ParsePercentage(words[static_cast<std::size_t>(c)]);
-            if (!value) {
-                throw CLI::ValidationError(
-                    names[c], "expected a percentage from 0 to 100, got '" + words[static_cast<std::size_t>(c)] + "'");
-            }
-            *targets[c] = *value;
-        }
-    }
-    if (files.inputs.empty()) throw CLI::ValidationError("midtones", "name the files to change");
-}
+class EnhanceCommand : public Command {
+  public:
+    const char* Name() const override { return "enhance"; }
+    const char* Summary() const override { return "stretch between the black and white points of the histogram"; }
 
-int RunMidtonesCommand(const FileSettings& files, MidtoneArguments& arguments, std::ostream& out, std::ostream& err) {
-    if (!arguments.automatic) {
-        return RunFileCommand(files, ContextOperation([&](codecs::Picture& picture, const JobContext& context) {
-                                  return AdjustMidtones(picture, arguments.red, arguments.green, arguments.blue,
-                                                        context);
-                              }),
-                              out, err);
+    void Declare(CLI::App& command) override {
+        AddPointOptions(&command, enhance_, arguments_.tone);
+        AddShapeOptions(&command, enhance_, arguments_.tone);
+        AddCountingOptions(&command, enhance_, arguments_.tone);
+        CLI::Option* onlyLowContrast =
+            AddLowContrastOption(&command, enhance_.onlyLowContrast,
+                                 "enhance only pictures that the library's test calls low in contrast: "
+                                 "in red, green or blue, fewer than 10 levels each hold more than "
+                                 "1/2550 of the pixels, or the levels that cut off 0.7 % of the pixels "
+                                 "at each end lie less than 10 apart; leave the others untouched. Kept "
+                                 "for old scripts: it finds a washed-out photo fine and a clean "
+                                 "black-and-white page low in contrast, so sort photographs with "
+                                 "--only-range-below");
+        CLI::Option* onlyRangeBelow =
+            AddRangeBelowOption(&command, enhance_.onlyRangeBelow,
+                                "enhance only pictures whose black-to-white range is under N levels "
+                                "(the white point minus the black point at --level, the three "
+                                "channels counted together; with --per-channel the smallest of the "
+                                "three channels' ranges); leave the others untouched. N from 1 to 256");
+        AddCurveOptions(&command, enhance_, files_, arguments_, {onlyLowContrast, onlyRangeBelow});
+        command
+            .add_option("--report", arguments_.report,
+                        "also write an HTML page of the batch: each file before and after, its "
+                        "histogram, points, range and verdict, and any error")
+            ->type_name("FILE.html")
+            ->excludes(arguments_.linkedOption);
+        AddFileOptions(&command, files_);
+        command.footer(
+            Footer("  zuzuviz enhance photo.jpg -o photo-enhanced.jpg\n"
+                   "  zuzuviz enhance --level 10 --per-channel scan.png -o scan-fixed.png\n"
+                   "  zuzuviz enhance --clip-white 1.5 --mode luminance dull.png -o bright.png\n"
+                   "  zuzuviz enhance --roi 40,40,800,600 framed.bmp -o framed-fixed.bmp\n"
+                   "  zuzuviz enhance --linked --save-curve roll.json --out-dir fixed roll/*.png\n"
+                   "  zuzuviz enhance --curve roll.json --out-dir fixed more/*.png\n"
+                   "  zuzuviz enhance --dry-run --per-channel scans/*.png\n"
+                   "  zuzuviz enhance --only-range-below 200 --out-dir fixed photos/*.jpg"));
     }
-    if (!LoadMask(arguments.counting, files.decode, arguments.settings, err)) return kExitFileFailed;
-    return RunFileCommand(files, ContextOperation([&](codecs::Picture& picture, const JobContext& context) {
-                              return AutoMidtones(picture, arguments.settings, context);
-                          }),
-                          out, err);
-}
 
-LevelsSettings FinishLevels(const LevelsArguments& arguments) {
-    LevelsSettings settings = *ParseChannels(arguments.channels);
-    const auto input = *ParseLevelPair(arguments.input);
-    const auto output = *ParseLevelPair(arguments.output);
-    if (!(input.first < input.second)) throw CLI::ValidationError("--input", "LO must be below HI");
-    settings.levels = zuzuviz_levels{input.first, input.second, arguments.gamma, output.first, output.second};
-    return settings;
-}
+    void Finish() override { FinishEnhance(arguments_, files_, enhance_); }
+
+    int Run(std::ostream& out, std::ostream& err) override {
+        return RunEnhance(files_, enhance_, arguments_, out, err);
+    }
+
+  private:
+    FileSettings files_;
+    EnhanceSettings enhance_;
+    EnhanceArguments arguments_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeEnhanceCommand() { return std::make_unique<EnhanceCommand>(); }
 
 }  // namespace zuzuviz::cli

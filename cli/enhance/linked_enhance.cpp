@@ -1,11 +1,11 @@
-#include "cli/linked_enhance.h"
+#include "cli/enhance/linked_enhance.h"
 
 #include <array>
 #include <ostream>
 
-#include "cli/curve_report.h"
 #include "cli/exit_status.h"
-#include "cli/picture_curves.h"
+#include "cli/tone/curve_report.h"
+#include "cli/tone/picture_curves.h"
 
 namespace zuzuviz::cli {
 namespace {

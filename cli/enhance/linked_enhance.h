@@ -6,13 +6,13 @@
 // again and applies the curves.  An input that fails in the first pass is
 // reported there and left out of both.  All inputs must have one depth:
 // 8- and 16-bit pictures together are refused before anything is written.
-#ifndef ZUZUVIZ_CLI_LINKED_ENHANCE_H
-#define ZUZUVIZ_CLI_LINKED_ENHANCE_H
+#ifndef ZUZUVIZ_CLI_ENHANCE_LINKED_ENHANCE_H
+#define ZUZUVIZ_CLI_ENHANCE_LINKED_ENHANCE_H
 
 #include <iosfwd>
 
-#include "cli/file_commands.h"
-#include "cli/operations.h"
+#include "cli/batch/file_batch.h"
+#include "cli/enhance/enhance.h"
 
 namespace zuzuviz::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/operations.h"
+#include "cli/geometry/geometry.h"
 
 #include "codecs/picture_geometry.h"
 #include "codecs/picture_resample.h"
@@ -9,12 +9,6 @@ namespace {
 using codecs::DecodeResult;
 using codecs::DecodeStatus;
 using codecs::Picture;
-
-OperationResult Failed(files::ToolError error) {
-    OperationResult result;
-    result.error = std::move(error);
-    return result;
-}
 
 // The tool's message for a picture operation that could not be done.
 OperationResult FromPictureResult(const DecodeResult& result, const char* operation) {

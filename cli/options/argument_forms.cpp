@@ -1,10 +1,12 @@
-#include "cli/arguments.h"
+#include "cli/options/argument_forms.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
-#include "cli/css_colours.h"
+#include "cli/options/css_colours.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -41,6 +43,15 @@ std::string Lowered(const std::string& text) {
     return lowered;
 }
 
+// A number of decimal digits and points, no sign, no exponent.
+std::optional<double> ParseNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -75,23 +86,23 @@ std::optional<Region> ParseRegion(const std::string& text) {
                   static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])};
 }
 
-std::optional<COLORREF> ParseColour(const std::string& text) {
+std::optional<std::uint32_t> ParseColour(const std::string& text) {
     if (!text.empty() && text[0] == '#') {
         // #rgb stands for #rrggbb, each digit doubled.
         const std::size_t digitsPerChannel = text.size() == 4 ? 1 : text.size() == 7 ? 2 : 0;
         if (digitsPerChannel == 0) return std::nullopt;
-        int channels[3];
+        std::uint32_t colour = 0;
         for (std::size_t i = 0; i < 3; ++i) {
             const int high = HexDigit(text[1 + digitsPerChannel * i]);
             const int low = HexDigit(text[digitsPerChannel * (i + 1)]);
             if (high < 0 || low < 0) return std::nullopt;
-            channels[i] = high * 16 + low;
+            colour = colour << 8 | static_cast<std::uint32_t>(high * 16 + low);
         }
-        return RGB(channels[0], channels[1], channels[2]);
+        return colour;
     }
     const NamedColour* named = FindCssNamedColour(Lowered(text));
     if (named == nullptr) return std::nullopt;
-    return RGB(named->rgb >> 16 & 0xFF, named->rgb >> 8 & 0xFF, named->rgb & 0xFF);
+    return named->rgb;
 }
 
 std::optional<Frame> ParseFrame(const std::string& text) {
@@ -106,6 +117,15 @@ std::optional<Frame> ParseFrame(const std::string& text) {
         frame.colour = *colour;
     }
     return frame;
+}
+
+std::optional<std::pair<double, double>> ParseLevelPair(const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    const std::optional<double> low = ParseNumber(text.substr(0, comma));
+    const std::optional<double> high = ParseNumber(text.substr(comma + 1));
+    if (!low || !high || *low > 255.0 || *high > 255.0) return std::nullopt;
+    return std::make_pair(*low, *high);
 }
 
 }  // namespace zuzuviz::cli

@@ -1,7 +1,8 @@
-// The options every command that reads pictures has for damaged files,
-// EXIF orientation and the pixel limit.
-#ifndef ZUZUVIZ_CLI_DECODE_OPTIONS_H
-#define ZUZUVIZ_CLI_DECODE_OPTIONS_H
+// The batch group of options, declared once for every command that reads
+// pictures: -j/--jobs, and how files are decoded (16-bit samples, damaged
+// files, EXIF orientation, the pixel limit, TIFF pages).
+#ifndef ZUZUVIZ_CLI_OPTIONS_BATCH_OPTIONS_H
+#define ZUZUVIZ_CLI_OPTIONS_BATCH_OPTIONS_H
 
 #include "codecs/codec_status.h"
 
@@ -11,8 +12,10 @@ class App;
 
 namespace zuzuviz::cli {
 
-// --accept-damaged, --keep-orientation and --max-pixels N.
-void AddDamageAndSizeOptions(CLI::App* command, codecs::DecodeOptions& decode);
+// -j/--jobs N (its default, the number of cores, set here), then
+// --reduce-16-bit, --accept-damaged, --keep-orientation, --max-pixels N
+// and --page N.
+void AddBatchOptions(CLI::App* command, unsigned& jobs, codecs::DecodeOptions& decode);
 
 }  // namespace zuzuviz::cli
 

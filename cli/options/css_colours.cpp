@@ -1,4 +1,4 @@
-#include "cli/css_colours.h"
+#include "cli/options/css_colours.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The named colours of CSS (Color Module Level 4: 148 names, both
 // spellings of grey among them), as web pages and most image tools know
 // them.
-#ifndef ZUZUVIZ_CLI_CSS_COLOURS_H
-#define ZUZUVIZ_CLI_CSS_COLOURS_H
+#ifndef ZUZUVIZ_CLI_OPTIONS_CSS_COLOURS_H
+#define ZUZUVIZ_CLI_OPTIONS_CSS_COLOURS_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,30 +1,11 @@
-#include "cli/tone_arguments.h"
+#include "cli/options/tone_options.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <ostream>
 
-#include "cli/arguments.h"
+#include "cli/options/argument_forms.h"
 
 namespace zuzuviz::cli {
 namespace {
-
-std::optional<double> ParseNumber(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-template <typename Parse>
-CLI::Validator FormCheck(Parse parse, const std::string& form) {
-    return CLI::Validator(
-        [parse, form](std::string& text) {
-            return parse(text) ? std::string() : "expected " + form + ", got '" + text + "'";
-        },
-        form);
-}
 
 // What a refused set of options means on the command line.
 std::string OptionsProblem(zuzuviz_status status) {
@@ -44,35 +25,26 @@ std::string OptionsProblem(zuzuviz_status status) {
 
 }  // namespace
 
-std::optional<std::pair<double, double>> ParseLevelPair(const std::string& text) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string::npos) return std::nullopt;
-    const std::optional<double> low = ParseNumber(text.substr(0, comma));
-    const std::optional<double> high = ParseNumber(text.substr(comma + 1));
-    if (!low || !high || *low > 255.0 || *high > 255.0) return std::nullopt;
-    return std::make_pair(*low, *high);
+CLI::Option* AddLevelOption(CLI::App* command, std::uint16_t& level, const std::string& help) {
+    return command->add_option("--level", level, help)->type_name("N")->check(CLI::Range(1, 20))->capture_default_str();
 }
 
-std::optional<LevelsSettings> ParseChannels(const std::string& text) {
-    LevelsSettings settings;
-    for (bool& chosen : settings.channels) chosen = false;
-    if (text.empty()) return std::nullopt;
-    for (const char c : text) {
-        const int channel = c == 'r' ? 0 : c == 'g' ? 1 : c == 'b' ? 2 : -1;
-        if (channel < 0 || settings.channels[channel]) return std::nullopt;
-        settings.channels[channel] = true;
-    }
-    return settings;
+CLI::Option* AddPerChannelOption(CLI::App* command, bool& perChannel, const std::string& help) {
+    return command->add_flag("--per-channel", perChannel, help);
+}
+
+CLI::Option* AddLowContrastOption(CLI::App* command, bool& lowContrast, const std::string& help) {
+    return command->add_flag("--only-low-contrast", lowContrast, help);
+}
+
+CLI::Option* AddRangeBelowOption(CLI::App* command, std::uint16_t& range, const std::string& help) {
+    return command->add_option("--only-range-below", range, help)->type_name("N")->check(CLI::Range(1, 256));
 }
 
 void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments) {
-    arguments.level = command
-                          ->add_option("--level", settings.level,
-                                       "clip N x 0.1 % of the pixels at each end before the "
-                                       "points are found, N from 1 to 20")
-                          ->type_name("N")
-                          ->check(CLI::Range(1, 20))
-                          ->capture_default_str();
+    arguments.level = AddLevelOption(command, settings.level,
+                                     "clip N x 0.1 % of the pixels at each end before the "
+                                     "points are found, N from 1 to 20");
     arguments.clipBlack = command
                               ->add_option("--clip-black", arguments.clipBlackValue,
                                            "clip P % of the pixels at the dark end instead (0 to 50, "
@@ -93,7 +65,7 @@ void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& a
                                ->type_name("MODE")
                                ->check(CLI::IsMember({"combined", "per-channel", "luminance"}))
                                ->default_str("combined");
-    arguments.perChannel = command->add_flag("--per-channel", settings.perChannel, "the same as --mode per-channel")
+    arguments.perChannel = AddPerChannelOption(command, settings.perChannel, "the same as --mode per-channel")
                                ->excludes(arguments.modeOption);
 }
 

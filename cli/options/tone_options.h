@@ -1,27 +1,30 @@
-// The tone commands' options on the command line: the point, shape and
-// counting options enhance and stats share (midtones --auto takes the
-// counting ones), the forms they are written in, and the checks that need
-// all of them at once.
-#ifndef ZUZUVIZ_CLI_TONE_ARGUMENTS_H
-#define ZUZUVIZ_CLI_TONE_ARGUMENTS_H
+// The tone commands' groups of options, declared once: the points, shape
+// and counting groups enhance and stats share (midtones --auto takes the
+// counting one), the options of the points and of the triage that report
+// words its own way, and the checks that need all of them at once.
+#ifndef ZUZUVIZ_CLI_OPTIONS_TONE_OPTIONS_H
+#define ZUZUVIZ_CLI_OPTIONS_TONE_OPTIONS_H
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
-#include <utility>
+#include <vector>
 
-#include "cli/operations.h"
-#include "cli/tone_settings.h"
+#include "cli/tone/tone_settings.h"
 #include "codecs/codec_status.h"
 
 namespace zuzuviz::cli {
 
-// "LO,HI": two numbers from 0 to 255.
-std::optional<std::pair<double, double>> ParseLevelPair(const std::string& text);
-// "r", "gb", "rgb"...: each of r, g and b at most once, in any order.
-std::optional<LevelsSettings> ParseChannels(const std::string& text);
+// --level N, 1 to 20, its default shown: the clips of N x 0.1 %.
+CLI::Option* AddLevelOption(CLI::App* command, std::uint16_t& level, const std::string& help);
+// --per-channel: points for red, green and blue apart.
+CLI::Option* AddPerChannelOption(CLI::App* command, bool& perChannel, const std::string& help);
+// --only-low-contrast: the library's low-contrast test sorts the pictures.
+CLI::Option* AddLowContrastOption(CLI::App* command, bool& lowContrast, const std::string& help);
+// --only-range-below N, 1 to 256: the black-to-white range sorts them.
+CLI::Option* AddRangeBelowOption(CLI::App* command, std::uint16_t& range, const std::string& help);
 
 // What the options' texts hold until the command line is read whole.
 struct ToneArguments {
@@ -44,11 +47,12 @@ struct ToneArguments {
     CLI::Option* ignoreAlpha = nullptr;
 };
 
-// --level, --clip-black, --clip-white, --mode, --per-channel.
+// The points group: --level, --clip-black, --clip-white, --mode,
+// --per-channel.
 void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments);
-// --output-levels, --gamma, --strength.
+// The shape group: --output-levels, --gamma, --strength.
 void AddShapeOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments);
-// --roi, --mask, --ignore-alpha.
+// The counting group: --roi, --mask, --ignore-alpha.
 void AddCountingOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments);
 
 // Every option the arguments hold, for excludes() and needs().

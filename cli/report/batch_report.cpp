@@ -1,4 +1,4 @@
-#include "cli/batch_report.h"
+#include "cli/report/batch_report.h"
 
 #include <glib.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "cli/batch_report_assets.h"
-#include "cli/histogram_sparkline.h"
-#include "cli/html_text.h"
+#include "cli/report/batch_report_assets.h"
+#include "cli/report/histogram_sparkline.h"
+#include "cli/report/html_text.h"
 
 namespace zuzuviz::cli {
 namespace {

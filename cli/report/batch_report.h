@@ -2,15 +2,15 @@
 // each with its thumbnails before and after, a histogram sparkline, its
 // black and white points and range, the triage verdict and any error,
 // sortable and filterable by range and verdict in the page itself.
-#ifndef ZUZUVIZ_CLI_BATCH_REPORT_H
-#define ZUZUVIZ_CLI_BATCH_REPORT_H
+#ifndef ZUZUVIZ_CLI_REPORT_BATCH_REPORT_H
+#define ZUZUVIZ_CLI_REPORT_BATCH_REPORT_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/sheet_data.h"
+#include "cli/sheets/sheet_data.h"
 
 namespace zuzuviz::cli {
 

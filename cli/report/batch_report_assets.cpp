@@ -1,4 +1,4 @@
-#include "cli/batch_report_assets.h"
+#include "cli/report/batch_report_assets.h"
 
 namespace zuzuviz::cli {
 

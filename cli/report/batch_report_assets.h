@@ -1,6 +1,6 @@
 // The batch report page's style sheet and script, inlined into every page.
-#ifndef ZUZUVIZ_CLI_BATCH_REPORT_ASSETS_H
-#define ZUZUVIZ_CLI_BATCH_REPORT_ASSETS_H
+#ifndef ZUZUVIZ_CLI_REPORT_BATCH_REPORT_ASSETS_H
+#define ZUZUVIZ_CLI_REPORT_BATCH_REPORT_ASSETS_H
 
 namespace zuzuviz::cli {
 

@@ -1,10 +1,10 @@
-#include "cli/histogram_sparkline.h"
+#include "cli/report/histogram_sparkline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "cli/sheet_palette.h"
-#include "cli/sheet_plots.h"
+#include "cli/sheets/sheet_palette.h"
+#include "cli/sheets/sheet_plots.h"
 
 namespace zuzuviz::cli {
 namespace {

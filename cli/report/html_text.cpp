@@ -1,6 +1,6 @@
-#include "cli/html_text.h"
+#include "cli/report/html_text.h"
 
-#include "cli/display_text.h"
+#include "cli/sheets/display_text.h"
 
 namespace zuzuviz::cli {
 

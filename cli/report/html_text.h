@@ -1,7 +1,7 @@
 // Text from outside put into an HTML page: it can become neither markup
 // nor the end of an attribute.
-#ifndef ZUZUVIZ_CLI_HTML_TEXT_H
-#define ZUZUVIZ_CLI_HTML_TEXT_H
+#ifndef ZUZUVIZ_CLI_REPORT_HTML_TEXT_H
+#define ZUZUVIZ_CLI_REPORT_HTML_TEXT_H
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "cli/report_builder.h"
+#include "cli/report/report_builder.h"
 
-#include "cli/tone_sheets.h"
-#include "cli/toolbox_picture.h"
+#include "cli/tone/tone_sheets.h"
+#include "cli/tone/toolbox_picture.h"
 #include "codecs/picture_resample.h"
 #include "codecs/png_codec.h"
 #include "files/files.h"

@@ -2,8 +2,8 @@
 // thumbnails before and after, histogram, points, range and verdict, and
 // any error; and the page written at the end.  Shared by `report`, which
 // only looks, and `enhance --report`, which shows what it did.
-#ifndef ZUZUVIZ_CLI_REPORT_BUILDER_H
-#define ZUZUVIZ_CLI_REPORT_BUILDER_H
+#ifndef ZUZUVIZ_CLI_REPORT_REPORT_BUILDER_H
+#define ZUZUVIZ_CLI_REPORT_REPORT_BUILDER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_report.h"
-#include "cli/batch_runner.h"
+#include "cli/batch/batch_runner.h"
+#include "cli/report/batch_report.h"
 #include "codecs/picture.h"
 #include "files/messages.h"
 
@@ -52,7 +52,7 @@ class ReportBuilder {
     // untouched...").
     void Finished(std::size_t index, const JobOutcome& outcome, const std::string& done);
 
-    // Writes the page to `path` through the tool's safe output.
+    // Writes the page to `path` through the file layer's safe output.
     std::optional<files::ToolError> Write(const std::string& title, const std::string& path, bool mayReplace) const;
 
   private:

@@ -1,14 +1,26 @@
-#include "cli/report_command.h"
+// zuzuviz report: a batch contact sheet, one HTML page of what the stretch
+// finds and would do in each file; and the same page of what a file
+// command did, for enhance --report.
+#include "cli/report/report_command.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
-#include "cli/batch_runner.h"
+#include "cli/batch/batch_runner.h"
+#include "cli/batch/file_batch.h"
+#include "cli/command_table.h"
 #include "cli/exit_status.h"
-#include "cli/file_commands.h"
+#include "cli/help_format.h"
+#include "cli/options/batch_options.h"
+#include "cli/options/file_options.h"
+#include "cli/options/tone_options.h"
 #include "files/files.h"
 
 namespace zuzuviz::cli {
@@ -17,6 +29,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kReportTitle[] = "zuzuviz report";
+
+struct ReportSettings {
+    std::vector<std::string> inputs;
+    std::string outDir;  // the page is DIR/report.html
+    std::string output;  // or this file
+    bool force = false;
+    unsigned jobs = 1;
+    codecs::DecodeOptions decode;
+    ReportTriage triage;
+};
+
+constexpr char kReportPageName[] = "report.html";
 
 bool IsHtmlName(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
@@ -32,14 +56,6 @@ std::optional<files::ToolError> CheckPageTarget(const std::string& path, bool fo
     if (!force && fs::exists(fs::symlink_status(path, error)))
         return files::MakeError(files::Message::OutputExists, {path});
     return std::nullopt;
-}
-
-JobOutcome Failed(const std::string& input, const files::ToolError& error) {
-    JobOutcome outcome;
-    outcome.status =
-        error.message == files::Message::Interrupted ? JobOutcome::Status::Interrupted : JobOutcome::Status::Failed;
-    if (outcome.status == JobOutcome::Status::Failed) outcome.errorLine = files::ErrorLine(input, error);
-    return outcome;
 }
 
 int WritePage(const ReportBuilder& builder, const std::string& path, bool force, std::size_t files, std::ostream& out,
@@ -70,9 +86,7 @@ class ReportObserver : public FileObserver {
     ReportBuilder& builder_;
 };
 
-}  // namespace
-
-int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ostream& err) {
+int RunReport(const ReportSettings& settings, std::ostream& out, std::ostream& err) {
     if (settings.outDir.empty() == settings.output.empty()) {
         err << "zuzuviz: name the page: --out-dir DIR (for DIR/" << kReportPageName << ") or -o FILE.html\n";
         return kExitUsage;
@@ -100,9 +114,9 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
         JobOutcome outcome;
         codecs::Picture picture;
         if (auto failed = files::ReadPicture(input, settings.decode, picture)) {
-            outcome = Failed(input, *failed);
+            outcome = FailedJob(input, *failed);
         } else if (auto unmeasured = builder.Read(index, picture, true)) {
-            outcome = Failed(input, *unmeasured);
+            outcome = FailedJob(input, *unmeasured);
         }
         // A damaged file read with --accept-damaged is said so.
         const std::vector<std::string> damage = files::DamageWarnings(input, picture.info);
@@ -118,14 +132,51 @@ int RunReportCommand(const ReportSettings& settings, std::ostream& out, std::ost
     return written != kExitSuccess ? written : status;
 }
 
-ReportTriage TriageOf(const EnhanceSettings& enhance) {
-    ReportTriage triage;
-    triage.level = enhance.level;
-    triage.perChannel = ModeOf(enhance) == ZUZUVIZ_PER_CHANNEL;
-    triage.lowContrast = enhance.onlyLowContrast;
-    if (enhance.onlyRangeBelow > 0) triage.lowRange = enhance.onlyRangeBelow;
-    return triage;
-}
+class ReportCommand : public Command {
+  public:
+    const char* Name() const override { return "report"; }
+    const char* Summary() const override {
+        return "write one HTML page of a batch: each picture before and after the stretch, its "
+               "histogram, black and white points, range and verdict";
+    }
+
+    void Declare(CLI::App& command) override {
+        AddInputs(&command, report_.inputs);
+        command.add_option("--out-dir", report_.outDir, "write the page as DIR/report.html (made if missing)")
+            ->type_name("DIR");
+        command.add_option("-o,--output", report_.output, "write the page to this file instead")
+            ->type_name("FILE.html");
+        AddLevelOption(&command, report_.triage.level,
+                       "find the points clipping N x 0.1 % of the pixels at each end, N from 1 to 20");
+        AddPerChannelOption(&command, report_.triage.perChannel, "find the points for red, green and blue separately");
+        AddRangeBelowOption(&command, rangeBelow_,
+                            "call a picture \"low range\" when its black-to-white range is under N "
+                            "levels, as enhance --only-range-below N sorts it; N from 1 to 256")
+            ->default_str(std::to_string(kDefaultLowRange));
+        AddLowContrastOption(&command, report_.triage.lowContrast,
+                             "call a picture \"low contrast\" by the library's test instead, as enhance "
+                             "--only-low-contrast sorts it");
+        command.add_flag("-f,--force", report_.force, "replace the page if it exists");
+        AddBatchOptions(&command, report_.jobs, report_.decode);
+        command.footer(
+            Footer("  zuzuviz report --out-dir scans-report scans/*.png\n"
+                   "  zuzuviz report --only-range-below 160 -o roll.html roll/*.jpg"));
+    }
+
+    void Finish() override {
+        if (rangeBelow_ > 0) report_.triage.lowRange = rangeBelow_;
+    }
+
+    int Run(std::ostream& out, std::ostream& err) override { return RunReport(report_, out, err); }
+
+  private:
+    ReportSettings report_;
+    std::uint16_t rangeBelow_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeReportCommand() { return std::make_unique<ReportCommand>(); }
 
 int RunFileCommandWithReport(FileSettings files, const ContextOperation& operation, const ReportTriage& triage,
                              const std::string& reportPath, bool force, std::ostream& out, std::ostream& err) {

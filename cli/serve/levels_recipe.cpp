@@ -1,4 +1,4 @@
-#include "cli/levels_recipe.h"
+#include "cli/serve/levels_recipe.h"
 
 #include <nlohmann/json.hpp>
 

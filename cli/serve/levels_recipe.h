@@ -1,8 +1,8 @@
 // What the levels page asks the server to do to a picture, read strictly
 // from its JSON: explicit levels per channel, or the toolbox's automatic
 // points at a mode and clips.  Nothing in it is a path or a file name.
-#ifndef ZUZUVIZ_CLI_LEVELS_RECIPE_H
-#define ZUZUVIZ_CLI_LEVELS_RECIPE_H
+#ifndef ZUZUVIZ_CLI_SERVE_LEVELS_RECIPE_H
+#define ZUZUVIZ_CLI_SERVE_LEVELS_RECIPE_H
 
 #include <zuzuviz/toolbox.h>
 #include <zuzuviz/toolbox.hpp>

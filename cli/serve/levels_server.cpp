@@ -1,4 +1,4 @@
-#include "cli/levels_server.h"
+#include "cli/serve/levels_server.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -11,11 +11,11 @@
 #include <ostream>
 #include <thread>
 
-#include "cli/display_text.h"
 #include "cli/exit_status.h"
-#include "cli/levels_session.h"
-#include "cli/secure_random.h"
-#include "cli/web_assets.h"
+#include "cli/serve/levels_session.h"
+#include "cli/serve/secure_random.h"
+#include "cli/serve/web_assets.h"
+#include "cli/sheets/display_text.h"
 #include "files/files.h"
 #include "files/messages.h"
 

@@ -9,8 +9,8 @@
 // or a JSON field the page does not send is refused; pictures are named
 // by their place on the command line, never by a path, and are written
 // only beside their originals, under fresh names.
-#ifndef ZUZUVIZ_CLI_LEVELS_SERVER_H
-#define ZUZUVIZ_CLI_LEVELS_SERVER_H
+#ifndef ZUZUVIZ_CLI_SERVE_LEVELS_SERVER_H
+#define ZUZUVIZ_CLI_SERVE_LEVELS_SERVER_H
 
 #include <iosfwd>
 #include <string>

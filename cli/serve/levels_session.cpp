@@ -1,4 +1,4 @@
-#include "cli/levels_session.h"
+#include "cli/serve/levels_session.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,10 +7,10 @@
 #include <ostream>
 #include <system_error>
 
-#include "cli/batch_runner.h"
-#include "cli/display_text.h"
-#include "cli/report_builder.h"
-#include "cli/toolbox_picture.h"
+#include "cli/batch/batch_runner.h"
+#include "cli/report/report_builder.h"
+#include "cli/sheets/display_text.h"
+#include "cli/tone/toolbox_picture.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture_channels.h"
 #include "codecs/picture_resample.h"

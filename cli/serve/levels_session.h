@@ -3,8 +3,8 @@
 // for the previews, and the histogram of the whole picture for the
 // automatic points), previewed on the proxy, and saved full size beside
 // the original under a fresh name.  No path ever comes from a request.
-#ifndef ZUZUVIZ_CLI_LEVELS_SESSION_H
-#define ZUZUVIZ_CLI_LEVELS_SESSION_H
+#ifndef ZUZUVIZ_CLI_SERVE_LEVELS_SESSION_H
+#define ZUZUVIZ_CLI_SERVE_LEVELS_SESSION_H
 
 #include <cstdint>
 #include <iosfwd>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/levels_recipe.h"
-#include "cli/sheet_data.h"
+#include "cli/serve/levels_recipe.h"
+#include "cli/sheets/sheet_data.h"
 #include "codecs/codec_status.h"
 #include "codecs/picture.h"
 #include "files/messages.h"

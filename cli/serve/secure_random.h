@@ -1,7 +1,7 @@
 // Random bytes from the system's cryptographic source, for secrets such
 // as the levels page's access token (posix/secure_random.cpp here).
-#ifndef ZUZUVIZ_CLI_SECURE_RANDOM_H
-#define ZUZUVIZ_CLI_SECURE_RANDOM_H
+#ifndef ZUZUVIZ_CLI_SERVE_SECURE_RANDOM_H
+#define ZUZUVIZ_CLI_SERVE_SECURE_RANDOM_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The levels page's files (web/), compiled into the tool so that `serve`
 // needs nothing beside it at run time.
-#ifndef ZUZUVIZ_CLI_WEB_ASSETS_H
-#define ZUZUVIZ_CLI_WEB_ASSETS_H
+#ifndef ZUZUVIZ_CLI_SERVE_WEB_ASSETS_H
+#define ZUZUVIZ_CLI_SERVE_WEB_ASSETS_H
 
 #include <cstddef>
 #include <string>

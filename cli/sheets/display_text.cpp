@@ -1,4 +1,4 @@
-#include "cli/display_text.h"
+#include "cli/sheets/display_text.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Text from outside (file names, error texts) made safe to show: file
 // names are bytes, not always UTF-8, and may hold control characters.
-#ifndef ZUZUVIZ_CLI_DISPLAY_TEXT_H
-#define ZUZUVIZ_CLI_DISPLAY_TEXT_H
+#ifndef ZUZUVIZ_CLI_SHEETS_DISPLAY_TEXT_H
+#define ZUZUVIZ_CLI_SHEETS_DISPLAY_TEXT_H
 
 #include <string>
 #include <string_view>

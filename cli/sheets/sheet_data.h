@@ -1,8 +1,8 @@
 // What a sheet shows, as plain data: views of the caller's pixels, the
 // histograms and curves as numbers, and the sheet's own pixels as it hands
 // them back.  Nothing here knows the tool's picture classes.
-#ifndef ZUZUVIZ_CLI_SHEET_DATA_H
-#define ZUZUVIZ_CLI_SHEET_DATA_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_DATA_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_DATA_H
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/sheet_drawing.h"
+#include "cli/sheets/sheet_drawing.h"
 
 #include <cairo.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/sheet_picture.h"
-#include "cli/sheet_plots.h"
-#include "cli/sheet_text.h"
+#include "cli/sheets/sheet_picture.h"
+#include "cli/sheets/sheet_plots.h"
+#include "cli/sheets/sheet_text.h"
 
 namespace zuzuviz::cli {
 namespace {

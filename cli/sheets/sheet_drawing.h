@@ -2,14 +2,14 @@
 // after, side by side over their histograms, and the curves between them,
 // under a title in plain words; or, without an after picture, one picture
 // with its histogram, the points a stretch would clip at and its curves.
-#ifndef ZUZUVIZ_CLI_SHEET_DRAWING_H
-#define ZUZUVIZ_CLI_SHEET_DRAWING_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_DRAWING_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_DRAWING_H
 
 #include <optional>
 #include <string>
 
-#include "cli/sheet_data.h"
-#include "cli/sheet_problem.h"
+#include "cli/sheets/sheet_data.h"
+#include "cli/sheets/sheet_problem.h"
 
 namespace zuzuviz::cli {
 

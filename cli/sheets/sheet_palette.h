@@ -1,8 +1,8 @@
 // The sheet's colours: dark ink on near-white paper, and channel hues that
 // stay apart on screen and in print, drawn semi-transparent where they
 // overlap.
-#ifndef ZUZUVIZ_CLI_SHEET_PALETTE_H
-#define ZUZUVIZ_CLI_SHEET_PALETTE_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_PALETTE_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_PALETTE_H
 
 namespace zuzuviz::cli {
 

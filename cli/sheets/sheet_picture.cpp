@@ -1,4 +1,4 @@
-#include "cli/sheet_picture.h"
+#include "cli/sheets/sheet_picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
 // The pictures of a sheet: checking the caller's view of them, and
 // scaling them into their cells.
-#ifndef ZUZUVIZ_CLI_SHEET_PICTURE_H
-#define ZUZUVIZ_CLI_SHEET_PICTURE_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_PICTURE_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_PICTURE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cli/sheet_data.h"
-#include "cli/sheet_problem.h"
+#include "cli/sheets/sheet_data.h"
+#include "cli/sheets/sheet_problem.h"
 
 namespace zuzuviz::cli {
 

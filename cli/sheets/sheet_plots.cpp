@@ -1,4 +1,4 @@
-#include "cli/sheet_plots.h"
+#include "cli/sheets/sheet_plots.h"
 
 #include <algorithm>
 #include <cmath>

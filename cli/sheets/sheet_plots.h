@@ -1,12 +1,12 @@
 // The sheet's two kinds of plot: a histogram as filled areas over a
 // baseline with its value axis, and the curves on a grid.
-#ifndef ZUZUVIZ_CLI_SHEET_PLOTS_H
-#define ZUZUVIZ_CLI_SHEET_PLOTS_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_PLOTS_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_PLOTS_H
 
 #include <cairo.h>
 
-#include "cli/sheet_data.h"
-#include "cli/sheet_text.h"
+#include "cli/sheets/sheet_data.h"
+#include "cli/sheets/sheet_text.h"
 
 namespace zuzuviz::cli {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/sheet_drawing.h"
+#include "cli/sheets/sheet_drawing.h"
 
 namespace zuzuviz::cli {
 

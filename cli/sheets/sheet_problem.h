@@ -1,6 +1,6 @@
 // Why a sheet could not be drawn or written, with the words to say so.
-#ifndef ZUZUVIZ_CLI_SHEET_PROBLEM_H
-#define ZUZUVIZ_CLI_SHEET_PROBLEM_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_PROBLEM_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_PROBLEM_H
 
 #include <string>
 

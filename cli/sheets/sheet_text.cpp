@@ -1,9 +1,9 @@
-#include "cli/sheet_text.h"
+#include "cli/sheets/sheet_text.h"
 
 #include <cmath>
 #include <string>
 
-#include "cli/display_text.h"
+#include "cli/sheets/display_text.h"
 
 namespace zuzuviz::cli {
 namespace {

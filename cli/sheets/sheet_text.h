@@ -1,7 +1,7 @@
 // The sheet's text: the font found through fontconfig, and lines of text
 // laid out with Pango and drawn with Cairo, antialiased.
-#ifndef ZUZUVIZ_CLI_SHEET_TEXT_H
-#define ZUZUVIZ_CLI_SHEET_TEXT_H
+#ifndef ZUZUVIZ_CLI_SHEETS_SHEET_TEXT_H
+#define ZUZUVIZ_CLI_SHEETS_SHEET_TEXT_H
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/sheet_palette.h"
-#include "cli/sheet_problem.h"
+#include "cli/sheets/sheet_palette.h"
+#include "cli/sheets/sheet_problem.h"
 
 namespace zuzuviz::cli {
 

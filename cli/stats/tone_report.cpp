@@ -1,12 +1,12 @@
-#include "cli/tone_report.h"
+#include "cli/stats/tone_report.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
-#include "cli/curve_report.h"
-#include "cli/picture_curves.h"
+#include "cli/tone/curve_report.h"
+#include "cli/tone/picture_curves.h"
 
 namespace zuzuviz::cli {
 namespace {

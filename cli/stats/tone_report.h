@@ -1,8 +1,8 @@
 // What the toolbox's statistics know of a picture, and the curves enhance
 // would use on it, gathered once and shown as text, as a terminal
 // histogram, or as JSON for scripts.
-#ifndef ZUZUVIZ_CLI_TONE_REPORT_H
-#define ZUZUVIZ_CLI_TONE_REPORT_H
+#ifndef ZUZUVIZ_CLI_STATS_TONE_REPORT_H
+#define ZUZUVIZ_CLI_STATS_TONE_REPORT_H
 
 #include <array>
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 #include <optional>
 
-#include "cli/tone_settings.h"
-#include "cli/toolbox_picture.h"
+#include "cli/tone/tone_settings.h"
+#include "cli/tone/toolbox_picture.h"
 #include "codecs/picture.h"
 #include "files/messages.h"
 
@@ -53,6 +53,9 @@ std::optional<files::ToolError> MeasureTones(const codecs::Picture& picture, con
                                              ToneReport& report);
 
 std::string ReportText(const std::string& file, const ToneReport& report);
+// The width of the histogram stats and the demo print.
+constexpr int kHistogramColumns = 64;
+
 // Three lines of bars, one per channel, `columns` wide.
 std::string TerminalHistogram(const ToneReport& report, int columns);
 // One JSON object on one line.

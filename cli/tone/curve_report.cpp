@@ -1,4 +1,4 @@
-#include "cli/curve_report.h"
+#include "cli/tone/curve_report.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,15 +1,15 @@
 // Curves told to people and to scripts: the black and white points of
 // each channel as a small table (the dry run), and points, options and
 // tables as JSON (stats --json).
-#ifndef ZUZUVIZ_CLI_CURVE_REPORT_H
-#define ZUZUVIZ_CLI_CURVE_REPORT_H
+#ifndef ZUZUVIZ_CLI_TONE_CURVE_REPORT_H
+#define ZUZUVIZ_CLI_TONE_CURVE_REPORT_H
 
 #include <zuzuviz/toolbox.h>
 
 #include <string>
 
-#include "cli/picture_curves.h"
-#include "cli/tone_settings.h"
+#include "cli/tone/picture_curves.h"
+#include "cli/tone/tone_settings.h"
 
 namespace zuzuviz::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/picture_curves.h"
+#include "cli/tone/picture_curves.h"
 
 #include <filesystem>
 #include <system_error>
@@ -150,6 +150,12 @@ std::optional<files::ToolError> ApplyCurves(codecs::Picture& picture, const zuzu
     const zuzuviz_status status = zuzuviz_apply(&image, &curves, context.threads);
     if (status != ZUZUVIZ_OK) return ToolboxError(status, "the curves");
     return std::nullopt;
+}
+
+OperationResult CurvesApplied(codecs::Picture& picture, const zuzuviz_curves& curves, const JobContext& context,
+                              const std::string& curvesName) {
+    if (auto failed = ApplyCurves(picture, curves, context, curvesName)) return Failed(*failed);
+    return OperationResult();
 }
 
 std::optional<files::ToolError> SaveCurveFile(const zuzuviz_curves& curves, const std::string& path, bool mayReplace) {

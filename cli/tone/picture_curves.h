@@ -2,15 +2,16 @@
 // building its curves, telling when there is nothing to stretch, applying
 // curves (a grey picture given unequal curves becomes a colour one), and
 // counting the samples curves would change.
-#ifndef ZUZUVIZ_CLI_PICTURE_CURVES_H
-#define ZUZUVIZ_CLI_PICTURE_CURVES_H
+#ifndef ZUZUVIZ_CLI_TONE_PICTURE_CURVES_H
+#define ZUZUVIZ_CLI_TONE_PICTURE_CURVES_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cli/toolbox_picture.h"
-#include "cli/working_area.h"
+#include "cli/batch/operation.h"
+#include "cli/batch/working_area.h"
+#include "cli/tone/toolbox_picture.h"
 #include "codecs/picture.h"
 #include "files/messages.h"
 
@@ -46,6 +47,10 @@ std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogra
 // refused, naming them `curvesName`.
 std::optional<files::ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves,
                                             const JobContext& context, const std::string& curvesName = "");
+
+// ApplyCurves as an operation's result.
+OperationResult CurvesApplied(codecs::Picture& picture, const zuzuviz_curves& curves, const JobContext& context,
+                              const std::string& curvesName = "");
 
 // Saves the curves as JSON or .cube by the name's ending, whole or not at
 // all; an existing file is replaced only when `mayReplace`.

@@ -1,6 +1,6 @@
-#include "cli/tone_settings.h"
+#include "cli/tone/tone_settings.h"
 
-#include "cli/toolbox_picture.h"
+#include "cli/tone/toolbox_picture.h"
 #include "codecs/picture_samples.h"
 #include "files/files.h"
 

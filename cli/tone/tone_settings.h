@@ -1,8 +1,8 @@
 // What the tone commands take from the command line about finding black
 // and white points and shaping curves, and how it becomes the toolbox's
 // options for one picture.
-#ifndef ZUZUVIZ_CLI_TONE_SETTINGS_H
-#define ZUZUVIZ_CLI_TONE_SETTINGS_H
+#ifndef ZUZUVIZ_CLI_TONE_TONE_SETTINGS_H
+#define ZUZUVIZ_CLI_TONE_TONE_SETTINGS_H
 
 #include <zuzuviz/toolbox.h>
 

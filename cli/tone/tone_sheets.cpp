@@ -1,11 +1,11 @@
-#include "cli/tone_sheets.h"
+#include "cli/tone/tone_sheets.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "cli/sheet_drawing.h"
-#include "cli/toolbox_picture.h"
+#include "cli/sheets/sheet_drawing.h"
+#include "cli/tone/toolbox_picture.h"
 #include "codecs/picture_channels.h"
 #include "files/files.h"
 

@@ -2,8 +2,8 @@
 // picture before and after the curves the toolbox builds at the given
 // options, their histograms with the points marked, and the curves, under
 // the file's name and the settings in plain words.
-#ifndef ZUZUVIZ_CLI_TONE_SHEETS_H
-#define ZUZUVIZ_CLI_TONE_SHEETS_H
+#ifndef ZUZUVIZ_CLI_TONE_TONE_SHEETS_H
+#define ZUZUVIZ_CLI_TONE_TONE_SHEETS_H
 
 #include <zuzuviz/toolbox.h>
 
@@ -26,7 +26,7 @@ zuzuviz_options LevelOptions(std::uint16_t level, bool perChannel);
 std::string DescribeToneOptions(const zuzuviz_options& options);
 
 // Draws the sheet of `picture` (any depth and layout) at `options` and
-// writes it as a PNG file to `path` through the tool's safe output.  The
+// writes it as a PNG file to `path` through the file layer's safe output.  The
 // title is `fileName`.  The picture is left as it was.
 std::optional<files::ToolError> WriteToneSheet(const codecs::Picture& picture, const std::string& fileName,
                                                const zuzuviz_options& options, const std::string& path,

@@ -1,4 +1,4 @@
-#include "cli/toolbox_picture.h"
+#include "cli/tone/toolbox_picture.h"
 
 #include "codecs/picture_channels.h"
 #include "codecs/picture_depth.h"

@@ -1,8 +1,8 @@
 // The tool's pictures as the toolbox and the sheets take them: a view
 // without a copy for the toolbox, an 8-bit RGB copy to show, histograms
 // folded to 256 levels, and the toolbox's statuses as the tool's messages.
-#ifndef ZUZUVIZ_CLI_TOOLBOX_PICTURE_H
-#define ZUZUVIZ_CLI_TOOLBOX_PICTURE_H
+#ifndef ZUZUVIZ_CLI_TONE_TOOLBOX_PICTURE_H
+#define ZUZUVIZ_CLI_TONE_TOOLBOX_PICTURE_H
 
 #include <zuzuviz/toolbox.h>
 #include <zuzuviz/toolbox.hpp>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/sheet_data.h"
+#include "cli/sheets/sheet_data.h"
 #include "codecs/picture.h"
 #include "files/messages.h"
 

@@ -8,15 +8,17 @@
 #include <cstdio>
 #include <sstream>
 
-#include "cli/arguments.h"
-#include "cli/batch_runner.h"
-#include "cli/contrast_triage.h"
-#include "cli/css_colours.h"
+#include "cli/batch/batch_runner.h"
+#include "cli/enhance/contrast_triage.h"
+#include "cli/enhance/enhance.h"
 #include "cli/exit_status.h"
-#include "cli/levels_recipe.h"
-#include "cli/operations.h"
-#include "cli/tone_sheets.h"
-#include "cli/toolbox_picture.h"
+#include "cli/levels/levels.h"
+#include "cli/midtones/midtones.h"
+#include "cli/options/argument_forms.h"
+#include "cli/options/css_colours.h"
+#include "cli/serve/levels_recipe.h"
+#include "cli/tone/tone_sheets.h"
+#include "cli/tone/toolbox_picture.h"
 #include "files/system.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/support/dib_fixtures.h"
@@ -193,7 +195,7 @@ TEST(Arguments, SizesRegionsAndFrames) {
         EXPECT_FALSE(ParseRegion(bad)) << bad;
     }
     EXPECT_EQ(ParseFrame("3")->width, 3);
-    EXPECT_EQ(ParseFrame("3:red")->colour, RGB(255, 0, 0));
+    EXPECT_EQ(ParseFrame("3:red")->colour, 0xFF0000u);
     EXPECT_FALSE(ParseFrame("0"));
     EXPECT_FALSE(ParseFrame("3:"));
     EXPECT_FALSE(ParseFrame("1001"));
@@ -203,20 +205,11 @@ TEST(Arguments, SizesRegionsAndFrames) {
 TEST(Arguments, ColoursAreTheCssOnes) {
     const struct {
         const char* text;
-        COLORREF colour;
+        std::uint32_t colour;  // 0xRRGGBB
     } good[] = {
-        {"#FF8000", RGB(255, 128, 0)},
-        {"#ff8000", RGB(255, 128, 0)},
-        {"#f80", RGB(255, 136, 0)},
-        {"#ABC", RGB(0xAA, 0xBB, 0xCC)},
-        {"white", RGB(255, 255, 255)},
-        {"Green", RGB(0, 128, 0)},
-        {"LIME", RGB(0, 255, 0)},
-        {"grey", RGB(128, 128, 128)},
-        {"gray", RGB(128, 128, 128)},
-        {"RebeccaPurple", RGB(0x66, 0x33, 0x99)},
-        {"aliceblue", RGB(0xF0, 0xF8, 0xFF)},
-        {"yellowgreen", RGB(0x9A, 0xCD, 0x32)},
+        {"#FF8000", 0xFF8000}, {"#ff8000", 0xFF8000},       {"#f80", 0xFF8800},      {"#ABC", 0xAABBCC},
+        {"white", 0xFFFFFF},   {"Green", 0x008000},         {"LIME", 0x00FF00},      {"grey", 0x808080},
+        {"gray", 0x808080},    {"RebeccaPurple", 0x663399}, {"aliceblue", 0xF0F8FF}, {"yellowgreen", 0x9ACD32},
     };
     for (const auto& c : good) EXPECT_EQ(ParseColour(c.text), c.colour) << c.text;
     for (const char* bad : {"", "#", "#FF80", "#FF800", "#FF80000", "#GG0000", "#ggg", "FF8000", "nocolour",
@@ -252,7 +245,7 @@ TEST(Arguments, CssColoursAgreeWithPillow) {
     std::size_t names = 0;
     while (lines >> name >> red >> green >> blue) {
         ++names;
-        EXPECT_EQ(ParseColour(name), RGB(red, green, blue)) << name;
+        EXPECT_EQ(ParseColour(name), static_cast<std::uint32_t>(red << 16 | green << 8 | blue)) << name;
     }
     EXPECT_EQ(names, kCssNamedColourCount);
 }

@@ -1,4 +1,4 @@
-#include "cli/secure_random.h"
+#include "cli/serve/secure_random.h"
 
 #include <sys/random.h>
 
