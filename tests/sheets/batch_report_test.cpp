@@ -43,8 +43,8 @@ ReportPage SamplePage() {
     page.entries.push_back(Entry("a.png", StretchPoints::PerChannel({10, 250}, {90, 120}, {0, 255}), "low range"));
     page.entries.push_back(Entry("e.txt", std::nullopt, "skipped"));
     page.entries.push_back(Entry("c.png", StretchPoints::ForAll({5, 250}), "ok"));
-    page.entries[0].beforePng = ThumbnailPng(picture, 40);
-    page.entries[0].afterPng = page.entries[0].beforePng;
+    page.entries[0].beforeImage = ThumbnailPng(picture, 40);
+    page.entries[0].afterImage = page.entries[0].beforeImage;
     page.entries[0].histogram = CountHistogram(picture);
     page.entries[3].error = kHostileError;
     return page;
@@ -159,7 +159,7 @@ TEST(BatchReport, NothingFromAFileBecomesMarkup) {
     page.entries[1].reason = "<b>bold</b>";
     // Bytes that claim to be a picture but are markup are not embedded.
     const std::string svg = "<svg onload=alert(4)>";
-    page.entries[2].beforePng.assign(svg.begin(), svg.end());
+    page.entries[2].beforeImage.assign(svg.begin(), svg.end());
     const std::string html = BatchReportHtml(page);
 
     EXPECT_EQ(UnbalancedTags(html), "");
