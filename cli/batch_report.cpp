@@ -60,7 +60,7 @@ const char* VerdictClass(const std::string& verdict) {
 // Beside the range, when the channels' points lie far apart.
 std::string CastMark(const std::optional<int>& spread) {
     if (!spread || *spread < kCastSpread) return std::string();
-    return "<span class=\"cast\" title=\"the channels' points lie up to " + std::to_string(*spread) +
+    return "<span class=\"cast-mark\" title=\"the channels' points lie up to " + std::to_string(*spread) +
            " levels apart\">cast " + std::to_string(*spread) + "</span>";
 }
 

@@ -27,8 +27,8 @@ svg.spark { display: block; width: 160px; height: 40px; background: #fff; border
 .badge.low { background: #fbe7c0; color: #7a4b00; }
 .badge.skipped { background: #e4e4e0; color: #505058; }
 .badge.failed { background: #f6d2d0; color: #8a1714; }
-.badge.cast, .cast { background: #e8dcf4; color: #55307a; }
-.cast { display: inline-block; margin-left: 6px; padding: 0 6px; border-radius: 9px; font-size: 12px; font-weight: bold; }
+.badge.cast, .cast-mark { background: #e8dcf4; color: #55307a; }
+.cast-mark { display: inline-block; margin-left: 6px; padding: 0 6px; border-radius: 9px; font-size: 12px; font-weight: bold; }
 .output { display: block; font-weight: normal; color: var(--quiet); font-size: 12px; }
 .reason { display: block; color: var(--quiet); font-size: 12px; margin-top: 2px; }
 .error { display: block; color: #8a1714; font-size: 12px; margin-top: 2px; overflow-wrap: anywhere; }
