@@ -187,6 +187,28 @@ TEST(BatchReport, NothingFromAFileBecomesMarkup) {
     EXPECT_NE(html.find("<span class=\"badge other\">"), std::string::npos);
 }
 
+// A cast from kCastSpread levels apart, where each output went (in the
+// page's own words, escaped), and JPEG thumbnails shown as JPEG.
+TEST(BatchReport, CastsOutputsAndJpegThumbnailsAreShown) {
+    ReportPage page = SamplePage();
+    page.entries[0].castSpread = kCastSpread;
+    page.entries[4].castSpread = kCastSpread - 1;
+    page.entries[0].output = "out/<b>.png";
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'};
+    page.entries[4].beforeImage = jpeg;
+    const std::string html = BatchReportHtml(page);
+    EXPECT_EQ(UnbalancedTags(html), "");
+    const auto row = [&](const char* name) {
+        const std::size_t start = html.find(std::string("<tr data-order=\"") + name);
+        return html.substr(start, html.find("</tr>", start) - start);
+    };
+    EXPECT_NE(row("0").find("class=\"cast-mark\""), std::string::npos);
+    EXPECT_NE(row("0").find(">cast 40</span>"), std::string::npos);
+    EXPECT_EQ(row("4").find("cast-mark"), std::string::npos);
+    EXPECT_NE(row("0").find("<span class=\"output\">written to out/&lt;b&gt;.png</span>"), std::string::npos);
+    EXPECT_NE(row("4").find("src=\"data:image/jpeg;base64,/9j/4AAQSkZJRg==\""), std::string::npos);
+}
+
 TEST(BatchReport, RangeIsWhiteMinusBlackOrTheNarrowestChannel) {
     EXPECT_EQ(ReportRange(StretchPoints::ForAll({60, 180})), 120);
     EXPECT_EQ(ReportRange(StretchPoints::ForAll({200, 200})), 0);
