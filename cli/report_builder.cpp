@@ -40,19 +40,26 @@ std::optional<ToolError> EncodeShown(const Picture& thumbnail, std::vector<std::
 }
 
 // The largest gap between the channels' black points, or their white
-// points, found each on its own channel.
+// points, found each on its own channel; channels of one value (no range)
+// have no point to compare, and a cast needs two that do.
 std::optional<int> CastSpread(const zuzuviz_histogram& histogram, std::uint16_t level) {
     const zuzuviz_options options = LevelOptions(level, true);
     zuzuviz_status status = ZUZUVIZ_OK;
     const toolbox::Curves curves(zuzuviz_curves_from_histogram(&histogram, &options, &status));
     if (!curves) return std::nullopt;
     const StretchPoints points = ShownPoints(*curves);
-    const auto gap = [&](auto point) {
-        const int values[3] = {point(points.channels[kRed]), point(points.channels[kGreen]),
-                               point(points.channels[kBlue])};
-        return *std::max_element(values, values + 3) - *std::min_element(values, values + 3);
-    };
-    return std::max(gap([](PointPair p) { return int{p.black}; }), gap([](PointPair p) { return int{p.white}; }));
+    int lowBlack = 255, highBlack = 0, lowWhite = 255, highWhite = 0, ranged = 0;
+    for (int channel = kRed; channel <= kBlue; ++channel) {
+        const PointPair pair = points.channels[static_cast<std::size_t>(channel)];
+        if (pair.black >= pair.white) continue;
+        ++ranged;
+        lowBlack = std::min<int>(lowBlack, pair.black);
+        highBlack = std::max<int>(highBlack, pair.black);
+        lowWhite = std::min<int>(lowWhite, pair.white);
+        highWhite = std::max<int>(highWhite, pair.white);
+    }
+    if (ranged < 2) return std::nullopt;
+    return std::max(highBlack - lowBlack, highWhite - lowWhite);
 }
 
 std::string RangeWords(int range, std::uint16_t level) {
