@@ -422,8 +422,9 @@
     LEVEL_FIELDS.forEach(function (id) {
       var field = $(id);
       field.disabled = !editable();
-      // What the user is typing stays until it is taken or refused.
-      if (field.getAttribute('aria-invalid') === 'true' && document.activeElement === field) return;
+      // What the user is typing stays until it is taken or refused: a
+      // preview coming in meanwhile does not write over it.
+      if (field.dataset.typing === 'true' && document.activeElement === field) return;
       field.value = String(round2(values[id]));
       field.setAttribute('aria-invalid', 'false');
     });
@@ -473,10 +474,16 @@
 
   LEVEL_FIELDS.forEach(function (id) {
     var field = $(id);
-    field.addEventListener('input', function () { markField(id); });
+    field.addEventListener('input', function () {
+      field.dataset.typing = 'true';
+      markField(id);
+    });
+    field.addEventListener('blur', function () { field.dataset.typing = 'false'; });
     field.addEventListener('change', function () {
       var problem = markField(id);
+      // A refused value stays in the field, marked, to be put right.
       if (problem) { say(problem, 'bad'); return; }
+      field.dataset.typing = 'false';
       var value = Number(field.value.trim());
       var name = field.dataset.name;
       if (name !== 'gamma') value = round2(value);

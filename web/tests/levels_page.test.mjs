@@ -6,7 +6,7 @@
 //
 //   ZUZUVIZ_TOOL=build/cli/zuzuviz ZUZUVIZ_WORK=/tmp/levels-page node web/tests/levels_page.test.mjs
 import { after } from 'node:test';
-import { launchBrowser } from './support.mjs';
+import { launchBrowser, stopServers } from './support.mjs';
 import { editingTests } from './levels_editing.mjs';
 import { toolTests } from './levels_tools.mjs';
 import { viewerTests } from './levels_viewer.mjs';
@@ -14,7 +14,10 @@ import { stateTests } from './levels_state.mjs';
 import { reportTests } from './report_page.mjs';
 
 const browser = await launchBrowser();
-after(() => browser.close());
+after(async () => {
+  stopServers();
+  await browser.close();
+});
 
 editingTests(browser);
 toolTests(browser);

@@ -126,9 +126,18 @@ export function copies(into, ...names) {
   });
 }
 
+// Every server started, so that a test that fails half-way leaves none
+// running when the run ends.
+const servers = new Set();
+export function stopServers() {
+  for (const child of servers) child.kill('SIGKILL');
+}
+
 // Starts the server and resolves once it printed its address.
 export function serve(files) {
   const child = spawn(tool, ['serve', ...files, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  servers.add(child);
+  child.once('exit', () => servers.delete(child));
   let printed = '';
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
