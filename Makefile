@@ -126,3 +126,13 @@ BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || ech
 bench-batch: build
 	$(BENCH_PYTHON) bench/batch_bench.py --tool $(BUILD)/cli/zuzuviz \
 	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-batch
+
+# The levels page on a 24 MPix JPEG in headless Chromium: a handle's step
+# to the picture on screen, a 1:1 crop and Save, beside `zuzuviz levels` and
+# ImageMagick in the same run (the JPEG kept in $(BUILD)/bench-page).
+.PHONY: bench-page
+bench-page: build
+	@scripts/install-deps browser
+	cd web/tests && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+	node bench/levels_page_bench.mjs --tool $(BUILD)/cli/zuzuviz \
+	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-page

@@ -47,6 +47,10 @@ struct zuzuviz_curves {
     std::array<double, 3> midtones{};                // Midtones and AutoMidtones origins
     double target = 50.0;                            // AutoMidtones origin
     std::uint64_t pixels = 0;
+    // Levels the tables were passed through after the channels' own
+    // curves (zuzuviz_curves_with_master), kept for the curve files.
+    bool hasMaster = false;
+    zuzuviz_levels master{};
 };
 
 namespace zuzuviz::toolbox_impl {

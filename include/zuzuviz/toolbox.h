@@ -245,6 +245,17 @@ typedef struct {
  * then output levels, rounded half up once. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
                                                           zuzuviz_status* status);
+/* The curves followed by one more levels step on all three channels, a
+ * master curve over the channels' own (as an editor's "All" levels over its
+ * per-channel ones): each table entry passed through the master's table of
+ * the same depth.  The copy keeps the origin, points and options, and
+ * carries the master, which the JSON form keeps.  Luminance curves, which
+ * are no per-channel lookup, give ZUZUVIZ_ERR_MODE. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_with_master(const zuzuviz_curves* curves,
+                                                               const zuzuviz_levels* master, zuzuviz_status* status);
+/* 1 and the master levels in `master` (may be null) when the curves carry
+ * one; 0 otherwise. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_master(const zuzuviz_curves* curves, zuzuviz_levels* master);
 /* The curves ZRAdjustMidtonesForDIB builds: black point 0, white point the
  * top, each channel's two-ramp curve meeting its middle value at the given
  * percentage (0..100) of the range. */

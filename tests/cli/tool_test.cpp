@@ -967,6 +967,7 @@ TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
     const std::string batch = Slurp(Path("batch.html"));
     EXPECT_EQ(ReportRows(batch), (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}}));
     EXPECT_NE(batch.find("written; range "), std::string::npos);
+    EXPECT_NE(batch.find("<span class=\"output\">written to out/faded.png</span>"), std::string::npos);
     EXPECT_NE(batch.find("left untouched"), std::string::npos);
 }
 
