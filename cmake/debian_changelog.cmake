@@ -1,19 +1,12 @@
-# Writes the Debian changelog of this release, gzipped as Debian keeps it,
-# from the release's entry in CHANGELOG.md ("## X.Y.Z (YYYY-MM-DD)"), which
-# must exist: a release is not packaged without its entry.
-#   cmake -DCHANGELOG=CHANGELOG.md -DVERSION=1.0.0 -DMAINTAINER="..." -DOUTPUT=changelog.gz
+# Writes the Debian changelog of this release, gzipped as Debian keeps it;
+# the release's own notes are CHANGELOG.md beside it.
+#   cmake -DVERSION=1.0.0 -DDATE=2027-01-02 -DMAINTAINER="..." -DOUTPUT=changelog.gz
 #         -P debian_changelog.cmake
 cmake_minimum_required(VERSION 3.16)
-file(READ "${CHANGELOG}" text)
-string(REPLACE "." "\\." version_pattern "${VERSION}")
-if(NOT text MATCHES "\n## ${version_pattern} \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)\n")
-  message(FATAL_ERROR "${CHANGELOG} has no entry '## ${VERSION} (YYYY-MM-DD)' for this release")
-endif()
-set(day ${CMAKE_MATCH_1})
-execute_process(COMMAND date -u -R -d "${day} 12:00" OUTPUT_VARIABLE date RESULT_VARIABLE status
+execute_process(COMMAND date -u -R -d "${DATE} 12:00" OUTPUT_VARIABLE date RESULT_VARIABLE status
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cannot read the release date ${day}")
+  message(FATAL_ERROR "cannot read the release date ${DATE}")
 endif()
 get_filename_component(folder "${OUTPUT}" DIRECTORY)
 set(plain "${folder}/changelog")

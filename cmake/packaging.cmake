@@ -4,9 +4,19 @@
 set(ZUZUVIZ_PACKAGE_MAINTAINER "zuzuviz developers <maintainers@zuzuviz.org>" CACHE STRING
     "Maintainer of the Debian package, as 'Name <address>'")
 
+# The release's date, from its entry in CHANGELOG.md ("## X.Y.Z (YYYY-MM-DD)"),
+# which must exist: the manual pages and the Debian changelog carry it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md zuzuviz_changes)
+string(REPLACE "." "\\." zuzuviz_version_pattern "${PROJECT_VERSION}")
+if(NOT zuzuviz_changes MATCHES "\n## ${zuzuviz_version_pattern} \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)\n")
+  message(FATAL_ERROR "CHANGELOG.md has no entry '## ${PROJECT_VERSION} (YYYY-MM-DD)' for this version")
+endif()
+set(ZUZUVIZ_RELEASE_DATE ${CMAKE_MATCH_1})
+
 set(ZUZUVIZ_DEBIAN_CHANGELOG ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 add_custom_command(OUTPUT ${ZUZUVIZ_DEBIAN_CHANGELOG}
-    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DVERSION=${PROJECT_VERSION}
+    COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DDATE=${ZUZUVIZ_RELEASE_DATE}
             "-DMAINTAINER=${ZUZUVIZ_PACKAGE_MAINTAINER}" -DOUTPUT=${ZUZUVIZ_DEBIAN_CHANGELOG}
             -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake

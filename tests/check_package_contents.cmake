@@ -16,7 +16,8 @@ function(check_package_contents deb root)
   endforeach()
   foreach(file usr/bin/zuzuviz usr/share/doc/zuzuviz/copyright usr/share/doc/zuzuviz/changelog.gz
                usr/share/doc/zuzuviz/README.md usr/share/doc/zuzuviz/CHANGELOG.md
-               usr/include/zuzuviz/version.h)
+               usr/include/zuzuviz/version.h usr/share/man/man1/zuzuviz.1.gz
+               usr/share/man/man1/zuzuviz-enhance.1.gz usr/share/bash-completion/completions/zuzuviz)
     if(NOT EXISTS ${root}/${file})
       message(FATAL_ERROR "the package lacks /${file}")
     endif()

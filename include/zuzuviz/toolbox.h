@@ -25,6 +25,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <zuzuviz/version.h>
+
 #if defined(__GNUC__)
 #define ZUZUVIZ_TOOLBOX_API __attribute__((visibility("default")))
 #else
