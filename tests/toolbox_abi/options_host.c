@@ -5,6 +5,8 @@
    Prints one line per call, "name status checksum", for the check script to
    compare between libraries.  Built against today's header, or with
    ADDED_OPTION against one with an option more (argument "set" sets it). */
+/* mmap's MAP_ANONYMOUS, whatever the C dialect. */
+#define _DEFAULT_SOURCE
 #include <zuzuviz/toolbox.h>
 
 #include <stdint.h>
