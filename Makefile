@@ -17,7 +17,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test sanitize reference-test fuzz windows-test bench clean
-.PHONY: fuzz-build fuzz-long tsan valgrind
+.PHONY: fuzz-build fuzz-long tsan valgrind install uninstall package
 
 all: build
 
@@ -113,6 +113,23 @@ bench-python: build
 	ctest --test-dir $(BUILD) -R python_package_installs --output-on-failure
 	PYTHONPATH=$(abspath $(BUILD))/python/site /usr/bin/python3 python/bench/bench_python.py \
 	    --tool $(BUILD)/cli/zuzuviz --folder $(BUILD)/bench-python
+
+# The tool, the libraries, their headers and package files under PREFIX
+# (DESTDIR=... stages them elsewhere); uninstall removes every file the last
+# install of $(BUILD) wrote.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
+# The Debian package, $(BUILD)/zuzuviz_X.Y.Z_amd64.deb, its dependencies
+# computed by dpkg-shlibdeps; lintian checks it when installed.
+package: build
+	@scripts/install-deps package
+	cd $(BUILD) && cpack -G DEB
+	@if command -v lintian >/dev/null; then lintian $(BUILD)/zuzuviz_*.deb; fi
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)

@@ -9,6 +9,7 @@
 #include <zuzuviz/toolbox.hpp>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -122,6 +123,13 @@ TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) 
          ZUZUVIZ_ERR_MASK},
         {"threads -1", [](zuzuviz_image&, zuzuviz_options& o) { o.threads = -1; }, ZUZUVIZ_ERR_THREADS},
         {"threads 257", [](zuzuviz_image&, zuzuviz_options& o) { o.threads = 257; }, ZUZUVIZ_ERR_THREADS},
+        {"struct_size unset", [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = 0; }, ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"struct_size short of the first release's",
+         [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = offsetof(zuzuviz_options, threads) + 3; },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"struct_size past the limit",
+         [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = ZUZUVIZ_OPTIONS_MAX_SIZE + 1; },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +225,28 @@ TEST(ToolboxArguments, NullsDepthsAndIndicesAreRefused) {
         {"write in format 9",
          [&] { return zuzuviz_curves_write(curves.get(), static_cast<zuzuviz_curve_format>(9), nullptr, 0, &length); },
          ZUZUVIZ_ERR_FORMAT},
+        {"init null options", [&] { return zuzuviz_init_options(nullptr, sizeof(zuzuviz_options)); },
+         ZUZUVIZ_ERR_NULL_ARGUMENT},
+        {"init 8 bytes",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             return zuzuviz_init_options(&o, 8);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"check options of no size",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             o.struct_size = 0;
+             return zuzuviz_check_options(&o);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"recorded options into no size",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             o.struct_size = 0;
+             return zuzuviz_curves_options(curves.get(), &o);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
         {"write into too little",
          [&] {
              char small[8];

@@ -100,7 +100,7 @@ TEST(ToolboxFiles, JsonAndCubeRoundTripAtBothDepths) {
                 EXPECT_EQ(b2, b1) << "channel " << c;
                 EXPECT_EQ(w2, w1) << "channel " << c;
             }
-            zuzuviz_options before, after;
+            zuzuviz_options before = zuzuviz_default_options(), after = before;
             zuzuviz_curves_options(curves.get(), &before);
             zuzuviz_curves_options(back.get(), &after);
             EXPECT_EQ(after.clip_black, before.clip_black);

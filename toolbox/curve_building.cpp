@@ -209,7 +209,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_
                                                                   zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
         if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         zuzuviz_status result = ZUZUVIZ_OK;
         *made = CurvesFromHistogram(*histogram, chosen, &result);
         return result;
