@@ -98,12 +98,15 @@ windows-test: build
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
 
-# OpenCV is a peer in the benchmark only: installed before the build
-# configures, so that the benchmark finds it.
+# OpenCV and libvips are peers in the benchmark only: installed before the
+# build configures, so that the benchmark finds them.  Then a 3 MPix photo
+# written as PNG beside OpenCV.
 bench:
 	@scripts/install-deps bench
 	$(MAKE) build
 	$(BUILD)/bench/enhance_bench
+	$(BUILD)/bench/batch_pictures $(BUILD)/bench-png 1 2000 1500 90
+	$(BUILD)/bench/png_write_bench $(BUILD)/bench-png/batch-00.jpg
 
 # The Python package against numpy and OpenCV on one array, and its Dask
 # batch against the tool on 64 JPEGs of 12 MPix (kept in $(BUILD)/bench-python).

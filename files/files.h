@@ -52,7 +52,7 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
 struct EncoderSettings {
     int jpegQuality = 0;  // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
-    int pngLevel = -1;  // -1: libspng's default
+    int pngLevel = -1;  // zlib level 0..9; -1: the PNG writer's default
     // jpegQuality is WebP's quality too.
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
     bool webpLossless = false;
