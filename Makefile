@@ -88,15 +88,16 @@ fuzz-long: fuzz-build
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_CORPUS) $(FUZZ_SECONDS) $(FUZZ_WORKERS) $(FUZZ_TARGETS)
 
 # The library as the 32-bit Windows DLL, cross-built with mingw-w64 in a tree
-# of its own, and the whole suite run under Wine; the golden test compares
-# the DLL's output with that of the Linux build in $(BUILD).
+# of its own, and the whole suite run under Wine (each test given 300 s
+# rather than 60: Wine starts every process slowly); the golden test
+# compares the DLL's output with that of the Linux build in $(BUILD).
 windows-test: build
 	@scripts/install-deps windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DZUZUVIZ_BUILD_BENCH=OFF \
+	    -DCMAKE_BUILD_TYPE=Release -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_TEST_TIMEOUT=300 \
 	    -DZUZUVIZ_NATIVE_GOLDEN_PROGRAM=$(abspath $(BUILD))/tests/golden_pictures
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 # OpenCV is a peer in the benchmark only: installed before the build
 # configures, so that the benchmark finds it.
