@@ -17,7 +17,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test sanitize reference-test fuzz windows-test bench clean
-.PHONY: fuzz-build fuzz-long tsan valgrind
+.PHONY: fuzz-build fuzz-long tsan valgrind tidy format-check
 
 all: build
 
@@ -38,6 +38,20 @@ demo: build
 test: build
 	mkdir -p $(BUILD)/test-tmp
 	TEST_TMPDIR=$(abspath $(BUILD))/test-tmp/ ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# clang-tidy's checks of .clang-tidy over every file the build compiles and
+# the project's headers they include; any finding fails.
+PROJECT_FOLDERS = platform|dib|image|tone|toolbox|exports|codecs|files|cli|python|include|tests|bench|examples|fuzz
+tidy: build
+	@scripts/install-deps lint
+	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD) -header-filter='^$(CURDIR)/($(PROJECT_FOLDERS))/' \
+	    '^$(CURDIR)/($(PROJECT_FOLDERS))/'
+
+# Every C and C++ file git tracks is as clang-format (with .clang-format)
+# writes it; `clang-format -i FILE` mends one that is not.
+format-check:
+	@scripts/install-deps lint
+	git ls-files '*.c' '*.cpp' '*.h' '*.hpp' | xargs clang-format --dry-run -Werror
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
