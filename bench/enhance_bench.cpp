@@ -824,6 +824,12 @@ void BM_FastRoad16(benchmark::State& state) {
     ReportPixels(state);
 }
 
+// Every thread count, the best of five runs each (see RatioReporter).
+void EachThreadCount(benchmark::internal::Benchmark* b) {
+    for (int threads : ThreadCounts()) b->Arg(threads);
+    b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->MinTime(0.2);
+}
+
 #ifdef ZUZUVIZ_BENCH_TOOLBOX
 void BM_Toolbox(benchmark::State& state) {
     const bool perChannel = state.range(0) != 0;
@@ -848,13 +854,10 @@ BENCHMARK(BM_Toolbox)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({"perChannel", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->MinTime(0.2);
 BENCHMARK(BM_Toolbox16)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void EachThreadCount(benchmark::internal::Benchmark* b) {
-    for (int threads : ThreadCounts()) b->Arg(threads);
-    b->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
-}
 
 // zuzuviz_enhance per channel at each thread count, and its two passes
 // alone: zuzuviz_histogram_count, and zuzuviz_apply of curves made once.
@@ -979,7 +982,14 @@ BENCHMARK(BM_ReferenceLoops)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchm
 BENCHMARK(BM_SampleCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleMap)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastRoad)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FastRoadAllCores)->Arg(0)->Arg(1)->ArgName("perChannel")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastRoadAllCores)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("perChannel")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->MinTime(0.2);
 BENCHMARK(BM_FastRoad16)->Unit(benchmark::kMillisecond);
 
 #ifdef ZUZUVIZ_BENCH_OPENCV
@@ -1004,7 +1014,13 @@ void BM_OpenCvSmall(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenCvConvertTo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvLut)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvLut)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3);
 BENCHMARK(BM_OpenCvSmall)
     ->Args({64, 64})
     ->Args({320, 240})
@@ -1032,7 +1048,7 @@ void BM_VipsSmall(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Vips)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vips)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 BENCHMARK(BM_VipsSmall)
     ->Args({64, 64})
     ->Args({320, 240})
@@ -1052,9 +1068,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
             auto found = run.counters.find("MPix/s");
-            if (found != run.counters.end()) rates_[run.benchmark_name()] = found->second.value;
-            micros_[run.benchmark_name()] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            // Of repeated runs, the best: on a shared machine the others'
+            // load only ever slows a run down.
+            const std::string name = run.benchmark_name();
+            if (found != run.counters.end()) rates_[name] = std::max(rates_[name], double(found->second.value));
+            const double micros = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            micros_[name] = micros_.count(name) ? std::min(micros_[name], micros) : micros;
         }
         ConsoleReporter::ReportRuns(runs);
     }
