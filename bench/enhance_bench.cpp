@@ -1070,7 +1070,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto found = run.counters.find("MPix/s");
             // Of repeated runs, the best: on a shared machine the others'
             // load only ever slows a run down.
-            const std::string name = run.benchmark_name();
+            const std::string name = PlainName(run.benchmark_name());
             if (found != run.counters.end()) rates_[name] = std::max(rates_[name], double(found->second.value));
             const double micros = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
             micros_[name] = micros_.count(name) ? std::min(micros_[name], micros) : micros;
@@ -1126,6 +1126,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    // The name without how it was run: "/min_time:0.200" and "/repeats:5".
+    static std::string PlainName(std::string name) {
+        for (const char* part : {"/min_time:", "/repeats:"}) {
+            const std::size_t at = name.find(part);
+            if (at == std::string::npos) continue;
+            const std::size_t end = name.find('/', at + 1);
+            name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        }
+        return name;
+    }
     double Rate(const std::string& name) const {
         auto found = rates_.find(name);
         return found == rates_.end() ? 0.0 : found->second;
