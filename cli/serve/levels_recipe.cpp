@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "cli/serve/page_words.h"
+
 namespace zuzuviz::cli {
 namespace {
 
@@ -97,7 +99,7 @@ std::optional<std::string> ParseLevelsRecipe(const std::string& text, LevelsReci
         }
         if (wrong) return wrong;
     }
-    return std::nullopt;
+    return RecipeFaultInPageWords(recipe);
 }
 
 toolbox::Curves RecipeCurves(const LevelsRecipe& recipe, const zuzuviz_histogram& histogram, int bits,

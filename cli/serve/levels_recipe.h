@@ -35,8 +35,8 @@ struct LevelsRecipe {
 //    "levels": {"red": {"black", "white", "gamma", "outputBlack", "outputWhite"}, "green": ..., "blue": ...},
 //    "auto": {"mode": "combined" | "per-channel" | "luminance", "clipBlack", "clipWhite"}}
 // Every part may be left out (its default stays); a field of another name
-// or type is refused, with the words to say why.  Clips are taken to the
-// toolbox's 0.001 % steps.
+// or type is refused, with the words to say why, and a value out of range
+// in the page's words.  Clips are taken to the toolbox's 0.001 % steps.
 std::optional<std::string> ParseLevelsRecipe(const std::string& json, LevelsRecipe& recipe);
 
 // The curves of a recipe at `bits` 8 or 16.  Auto curves come from

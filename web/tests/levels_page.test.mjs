@@ -79,6 +79,8 @@ function serve(files) {
 
 function raw(port, requestPath, { method = 'GET', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
+    // With its length, as a browser sends a body: the server refuses chunked bodies.
+    if (body) headers = { 'Content-Length': Buffer.byteLength(body), ...headers };
     const request = http.request({ host: '127.0.0.1', port, path: requestPath, method, headers }, (response) => {
       let text = '';
       response.on('data', (chunk) => { text += chunk; });
