@@ -27,17 +27,19 @@ const char* ChannelFault(const ChannelLevels& levels) {
 }  // namespace
 
 std::optional<std::string> RecipeFaultInPageWords(const LevelsRecipe& recipe) {
+    // Each fault is named by the tab its control is on: All for the master.
+    if (recipe.master) {
+        if (const char* fault = ChannelFault(*recipe.master)) return std::string("All: ") + fault;
+    }
     if (recipe.source == LevelsRecipe::Source::Auto) {
         if (!Within(recipe.clipBlack, 0, 50) || !Within(recipe.clipWhite, 0, 50)) return std::string(kClipRange);
         return std::nullopt;
     }
     static const char* const kChannels[3] = {"Red", "Green", "Blue"};
-    const char* faults[3];
-    for (std::size_t channel = 0; channel < 3; ++channel) faults[channel] = ChannelFault(recipe.levels[channel]);
-    // The page's All tab sets every channel alike: then no channel is named.
-    if (faults[0] != nullptr && faults[0] == faults[1] && faults[1] == faults[2]) return std::string(faults[0]);
     for (std::size_t channel = 0; channel < 3; ++channel) {
-        if (faults[channel] != nullptr) return std::string(kChannels[channel]) + ": " + faults[channel];
+        if (const char* fault = ChannelFault(recipe.levels[channel])) {
+            return std::string(kChannels[channel]) + ": " + fault;
+        }
     }
     return std::nullopt;
 }

@@ -14,8 +14,9 @@
 
 namespace zuzuviz::cli {
 
-// The first value of `recipe` out of range (of the levels for a recipe of
-// levels, of the clips for an automatic one), or none.
+// The first value of `recipe` out of range (of the master, then of the
+// channels' levels for a recipe of levels or of the clips for an automatic
+// one), or none.
 std::optional<std::string> RecipeFaultInPageWords(const LevelsRecipe& recipe);
 
 // A toolbox status as the page says it.
