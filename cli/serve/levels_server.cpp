@@ -40,7 +40,7 @@ constexpr int kIdleSeconds = 5;
 // How often the signal flag is looked at, and how long requests in hand
 // then have to finish: the process ends within half a second of the signal.
 constexpr std::chrono::milliseconds kSignalPoll{25};
-constexpr std::chrono::milliseconds kStopGrace{400};
+constexpr std::chrono::milliseconds kStopGrace{350};
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     static const char kDigits[] = "0123456789abcdef";
