@@ -124,7 +124,7 @@ std::optional<std::string> ParseLevelsRecipe(const std::string& text, LevelsReci
         if (wrong) return wrong;
     }
     if (recipe.master && recipe.source == LevelsRecipe::Source::Auto && recipe.mode == ZUZUVIZ_LUMINANCE) {
-        return std::string("master levels cannot go over luminance Auto: set the channels' levels first");
+        return std::string("All cannot be edited over luminance Auto: set the Red, Green and Blue levels first");
     }
     return RecipeFaultInPageWords(recipe);
 }
