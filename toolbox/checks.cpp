@@ -106,7 +106,18 @@ zuzuviz_status CheckOptions(const zuzuviz_options& options) {
     if (!Within(options.strength, 0.0, 100.0)) return ZUZUVIZ_ERR_STRENGTH;
     const zuzuviz_rect& r = options.region;
     if (r.x < 0 || r.y < 0 || r.width < 0 || r.height < 0) return ZUZUVIZ_ERR_REGION;
-    return CheckThreads(options.threads);
+    const zuzuviz_status threads = CheckThreads(options.threads);
+    if (threads != ZUZUVIZ_OK) return threads;
+    if (options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE &&
+        options.white_balance != ZUZUVIZ_WHITE_BALANCE_GREY_WORLD &&
+        options.white_balance != ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH &&
+        options.white_balance != ZUZUVIZ_WHITE_BALANCE_AUTO) {
+        return ZUZUVIZ_ERR_WHITE_BALANCE;
+    }
+    if (options.auto_gamma != 0 && (options.gamma != 0.0 || options.midtone != 50.0)) {
+        return ZUZUVIZ_ERR_SHAPE_CONFLICT;
+    }
+    return ZUZUVIZ_OK;
 }
 
 zuzuviz_status CheckCountingWindow(const zuzuviz_options& options, const zuzuviz_image& image, zuzuviz_rect* window) {
@@ -202,6 +213,20 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void) {
     options.mask_stride = 0;
     options.count_transparent = 0;
     options.threads = 1;
+    options.detect_borders = 0;
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_NONE;
+    options.auto_gamma = 0;
+    return options;
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_mode_default_options(zuzuviz_mode mode) {
+    zuzuviz_options options = zuzuviz_default_options();
+    if (mode == ZUZUVIZ_PER_CHANNEL) {
+        options.mode = mode;
+        options.clip_black = options.clip_white = 0.1;
+    } else if (mode == ZUZUVIZ_LUMINANCE) {
+        options.mode = mode;
+    }
     return options;
 }
 

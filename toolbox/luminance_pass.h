@@ -1,6 +1,6 @@
 // The luminance mode's own per-pixel loop: the colour curves, then each
-// pixel scaled so that its luminance follows the combined curve (see
-// ZUZUVIZ_LUMINANCE in toolbox.h for the arithmetic).
+// pixel scaled so that its luminance follows the combined curve, with the
+// gain bounded (see ZUZUVIZ_LUMINANCE in toolbox.h for the arithmetic).
 #ifndef ZUZUVIZ_TOOLBOX_LUMINANCE_PASS_H
 #define ZUZUVIZ_TOOLBOX_LUMINANCE_PASS_H
 
@@ -18,10 +18,21 @@ struct LuminanceCurves {
     double strength;  // per cent
 };
 
+// The largest gain, in steps of 1/65536: colour grows at most this much.
+constexpr std::uint64_t kLuminanceGainSteps = 65536;
+constexpr std::uint64_t kLuminanceMaxGain = 2 * kLuminanceGainSteps;
+
 void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves);
 void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves);
+
+// The plain loop of the documented arithmetic, one pixel at a time, which
+// the fast forms above match sample for sample.
+void MapLuminanceReference(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
+                           const LuminanceCurves& curves);
+void MapLuminanceReference(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
+                           const LuminanceCurves& curves);
 
 }  // namespace zuzuviz::toolbox_impl
 

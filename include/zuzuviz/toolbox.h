@@ -60,16 +60,27 @@ typedef enum {
  *   PER_CHANNEL  points and a curve per channel; removes a colour cast.
  *   LUMINANCE    the cast removed but the brightness kept: the per-channel
  *                curves are applied, then each pixel is scaled so that its
- *                luminance follows the combined curve.  Exactly, per pixel,
- *                with Y(r, g, b) = 299 r + 587 g + 114 b (weights of 1000):
+ *                luminance follows the combined curve, with the scaling
+ *                bounded so that a dark, nearly neutral pixel cannot turn
+ *                into a saturated one.  Exactly, per pixel, with
+ *                Y(r, g, b) = 299 r + 587 g + 114 b (weights of 1000):
  *                  r', g', b' = per-channel curves of r, g, b
  *                  level      = (Y(r, g, b) + 500) / 1000 (integer division)
  *                  target     = combined curve at level
- *                  c''        = (2 c' target 1000 + Y') / (2 Y'), Y' = Y(r', g', b'),
- *                               each channel, clamped to the top value
- *                               (so a saturated channel stops where it is
- *                               and that pixel falls short of the target);
- *                               Y' = 0 gives grey at the target
+ *                  Y'         = Y(r', g', b')
+ *                  gain       = min(2 x 65536, floor(65536 x 1000 x target / Y' + 0.5)),
+ *                               in double precision: the scaling in steps
+ *                               of 1/65536, at most 2; 0 when Y' = 0
+ *                  grey       = max(0, target x 65536000 - gain x Y'),
+ *                               the luminance the capped gain leaves out
+ *                               (weights of 1000, steps of 1/65536)
+ *                  c''        = (c' x gain x 1000 + grey + 32768000) / 65536000
+ *                               (integer division), each channel, clamped
+ *                               to the top value: what the gain cannot
+ *                               reach is added as grey, so the pixel still
+ *                               meets its target but its colour grows at
+ *                               most twice (a saturated channel stops where
+ *                               it is and that pixel falls short)
  *                  out        = c + (c'' - c) x strength / 100, rounded half up
  *                The combined curve carries the shape, output levels and
  *                gamma; the per-channel curves only stretch.  A grey
@@ -112,7 +123,10 @@ typedef enum {
     ZUZUVIZ_ERR_IO = 24,               /* a curve file could not be opened, read or written */
     ZUZUVIZ_ERR_CURVE_FILE = 25,       /* a damaged curve file; zuzuviz_file_error says where */
     ZUZUVIZ_ERR_OUT_OF_MEMORY = 26,
-    ZUZUVIZ_ERR_INTERNAL = 27, /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_INTERNAL = 27,           /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_NOTHING_TO_STRETCH = 28, /* every pixel counted has one value (or none counts) */
+    ZUZUVIZ_ERR_WHITE_BALANCE = 29,      /* not one of zuzuviz_white_balance */
+    ZUZUVIZ_ERR_EQUALIZE = 30,           /* tiles outside 1..64 or a clip limit outside 0..1000 */
     ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
 } zuzuviz_status;
 
@@ -153,6 +167,48 @@ typedef struct {
  *      v + (curve - v) x strength / 100;
  * each step rounded half up to a sample.  Defaults change nothing in their
  * step, so the defaults give the exports' curves bit for bit. */
+/* Automatic white balance: a cast estimated on the pixels that matter
+ * (neither clipped nor near black) and removed with one gain per channel
+ * before the points are searched.  The gains are folded into the curves
+ * (a sample v of channel c is looked up at gain_c x v), the largest gain
+ * is 1, so no sample is pushed past the top, and no gain is below half the
+ * largest.
+ *   GREY_WORLD   the three channels' means made equal;
+ *   WHITE_PATCH  the mean of the brightest 2 % of those pixels made neutral;
+ *   AUTO         grey world on the pixels near neutral once balanced
+ *                (each weighted by how near, refined four times), blended
+ *                with white patch; leaves a neutral picture neutral. */
+typedef enum {
+    ZUZUVIZ_WHITE_BALANCE_NONE = 0,
+    ZUZUVIZ_WHITE_BALANCE_GREY_WORLD = 1,
+    ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH = 2,
+    ZUZUVIZ_WHITE_BALANCE_AUTO = 3,
+    ZUZUVIZ_WHITE_BALANCE_MAX_ENUM = 0x7FFFFFFF
+} zuzuviz_white_balance;
+
+/* Every value in the order it is applied.  Levels (output levels, explicit
+ * levels) are on a 0..255 scale at every depth: at 16 bits a level v
+ * stands for v x 257.
+ *
+ * The curve of a channel is built as:
+ *   0. with white balance, the channel's gain (see zuzuviz_white_balance);
+ *   1. its shape between the black and white points: with gamma 0 (unset)
+ *      and auto_gamma 0 the exports' two-ramp curve, 0 at and below the
+ *      black point, the middle value at `midtone` per cent of the way, the
+ *      top value at and above the white point; with gamma > 0 a power curve
+ *      top x ((v - black) / (white - black)) ^ (1 / gamma); with
+ *      auto_gamma the same power curve with the gamma that brings the mean
+ *      of the stretched samples (all three channels counted) to half the
+ *      top, kept within 0.5..2.5;
+ *   2. output levels: the shape's 0..top mapped linearly onto
+ *      output_black..output_white (output_black may exceed output_white,
+ *      which inverts);
+ *   3. strength: the curve blended toward identity,
+ *      v + (curve - v) x strength / 100;
+ * each step rounded half up to a sample.  Defaults change nothing in their
+ * step, so the defaults give the exports' curves bit for bit.
+ *
+ * Fields are only ever added at the end. */
 typedef struct {
     zuzuviz_mode mode;
     double clip_black, clip_white;     /* per cent of the pixels counted, 0..50 in steps of 0.001 */
@@ -166,16 +222,51 @@ typedef struct {
     ptrdiff_t mask_stride; /* bytes from one mask row to the next; 0: the width */
     int count_transparent; /* 0: pixels of alpha 0 are not counted (alpha layouts) */
     int threads;           /* 0: every core; else 1..ZUZUVIZ_MAX_THREADS */
+    /* Automatic corrections beyond the exports', each off by default. */
+    int detect_borders; /* 1: uniform frame bars at the edges of the counting area are not
+                           counted (zuzuviz_find_borders says which) */
+    zuzuviz_white_balance white_balance;
+    int auto_gamma; /* 1: the power curve of step 1 with a gamma found on the picture;
+                       gamma must be 0 and midtone 50 */
 } zuzuviz_options;
 
-/* Combined, 0.5 % / 0.5 %, identity elsewhere, 1 thread. */
+/* Combined, 0.5 % / 0.5 %, identity elsewhere, 1 thread, no automatic
+ * correction. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void);
+/* The defaults with `mode` and that mode's own default clip: 0.5 % for
+ * combined and luminance, 0.1 % per channel (at 0.5 % the channels' own
+ * points cut into their colours, and casts stay).  An unknown mode gets
+ * zuzuviz_default_options(). */
+ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_mode_default_options(zuzuviz_mode mode);
 /* Checks every field; ZUZUVIZ_OK when `options` would be accepted. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_options(const zuzuviz_options* options);
 /* Checks a picture's fields (and nothing of its memory beyond them). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* image);
 /* 8 or 16 for a known layout, 0 otherwise. */
 ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout);
+
+/* ---- frames -------------------------------------------------------------
+ * A frame bar is a band of rows at the top or bottom, or of columns at the
+ * left or right, of the counting area (the options' region, or the whole
+ * picture) whose samples all lie within 3 levels (3 x 257 at 16 bits) of
+ * one colour, black, white or any other, and which ends in a step: within
+ * 8 lines past the band, a line where at least an eighth of the pixels
+ * differ from that colour by more than 12 levels.  So a smooth sky or a
+ * gradient is never taken for a frame, and JPEG ringing at the edge of a
+ * bar only ends the bar early.  Rows are found first, then columns within
+ * the rows left; bars that would leave less than a tenth of the area (or
+ * fewer than 8 lines) are not taken.  Alpha plays no part. */
+typedef struct {
+    int32_t top, bottom, left, right; /* rows or columns of each bar; 0: none */
+    /* Each bar's colour, red, green, blue as samples of the picture's depth,
+     * in the order top, bottom, left, right; 0 where there is no bar. */
+    uint16_t colour[4][3];
+} zuzuviz_borders;
+
+/* The frame bars of the picture's counting area under `options` (may be
+ * null: the whole picture); detect_borders need not be set. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_find_borders(const zuzuviz_image* image, const zuzuviz_options* options,
+                                                        zuzuviz_borders* borders);
 
 /* ---- histograms ---------------------------------------------------------
  * 256 (8-bit) or 65,536 (16-bit) counters for each of red, green and blue,
@@ -204,6 +295,10 @@ ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* h
 /* The counters of channel 0 red, 1 green, 2 blue, or 3 the three summed;
  * `levels` entries, owned by the histogram, valid until it changes. */
 ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram, int channel);
+/* The share (0..1) of the samples counted in channel 0..2 (or 3, the three
+ * together) that hold exactly `level`, at the histogram's depth. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_share(const zuzuviz_histogram* histogram, int channel,
+                                                           int32_t level, double* share);
 
 /* ---- curves -------------------------------------------------------------
  * One table per channel (256 entries at 8 bits, 65,536 at 16), the black
@@ -227,8 +322,12 @@ ZUZUVIZ_TOOLBOX_API void zuzuviz_curves_free(zuzuviz_curves* curves);
  * counts (pixels x thousandths / 100000, truncated; a clip of exactly a
  * level's, level x 0.1 %, uses the exports' arithmetic instead), then the
  * curve steps above.  A channel without range (black point not below the
- * white point, as on a flat channel or an empty histogram) gets the
- * identity curve. */
+ * white point) gets the identity curve; when no channel the mode stretches
+ * has two values, or nothing was counted, the answer is
+ * ZUZUVIZ_ERR_NOTHING_TO_STRETCH (as the exports answer ZR_CurveFailed).
+ * White balance uses the colours counted with it (zuzuviz_histogram_count
+ * with white_balance set); a histogram counted without it, or made from
+ * arrays, gives grey world on its channel means. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_histogram* histogram,
                                                                   const zuzuviz_options* options,
                                                                   zuzuviz_status* status);
@@ -250,10 +349,15 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuvi
  * percentage (0..100) of the range. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
                                                            zuzuviz_status* status);
-/* Each channel's median (the level the low point search finds with half
- * the pixels) placed at `target` per cent of the output range by the same
- * two-ramp midtone curve; with target 50 the median goes to the exports'
- * middle value (128, or 128 x 257). */
+/* One smooth curve for the whole picture, the same for red, green and
+ * blue: the power curve top x (v / top) ^ (1 / gamma) whose gamma takes
+ * the median of the three channels counted together to `target` per cent
+ * of the range, kept within 0.5..2, and eased toward 1 for a low-key
+ * picture (most pixels dark on purpose: night, space, a dark room), told
+ * by a median below 30 % of the level that holds the brightest 0.5 %:
+ * the full gamma at 30 % and above, none at 10 % and below, a smooth step
+ * between.  Refused with ZUZUVIZ_ERR_NOTHING_TO_STRETCH when nothing was
+ * counted. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram, double target,
                                                                 zuzuviz_status* status);
 
@@ -278,6 +382,14 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* 
 ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves);
 /* 1 when every sample would keep its value. */
 ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves);
+/* The share (0..1) of the samples counted in channel 0..2 (or 3, the three
+ * together) that sit exactly on the black point, and on the white point:
+ * a large share (a frame, a clipped area) means the point sits on a spike.
+ * 0 for curves not made from a histogram. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_point_shares(const zuzuviz_curves* curves, int channel,
+                                                               double* black_share, double* white_share);
+/* The gains white balance chose (red, green, blue); 1, 1, 1 without it. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_gains(const zuzuviz_curves* curves, double gains[3]);
 
 /* ---- curve files --------------------------------------------------------
  * JSON (points, tables, options) and 1D .cube LUTs of 256 or 65,536 rows,
@@ -330,6 +442,26 @@ typedef struct {
 /* The figures at a level 1..20 (ZUZUVIZ_ERR_LEVELS otherwise). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram, int level,
                                                            zuzuviz_tone_stats* stats);
+
+/* ---- adaptive equalisation ---------------------------------------------
+ * Contrast-limited adaptive histogram equalisation of the picture's
+ * lightness (CIE L*, from the samples taken as sRGB), with the colours
+ * kept: each pixel's linear red, green and blue are scaled by the ratio of
+ * its new luminance to its old, and a channel that would pass the top is
+ * kept at it by mixing in white of the same luminance, so hue stays.
+ *
+ * The picture is cut into tiles_x x tiles_y tiles (at most its width and
+ * height; an uneven edge is filled by reflection for counting).  Each
+ * tile's lightness is counted on 256 bins (4,096 at 16 bits); no bin keeps
+ * more than max(1, clip_limit x the tile's pixels / bins) (clip_limit 0:
+ * no limit), the excess spread evenly over all bins, the remainder one
+ * count a bin at even steps; the tile's curve is the running sum scaled to
+ * the top bin.  A pixel's new lightness is the bilinear blend of the
+ * curves of the four tiles whose centres surround it.  Alpha is kept.
+ * Runs on `threads` threads (0 every core); the result does not depend on
+ * their number. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_equalize(zuzuviz_image* image, int32_t tiles_x, int32_t tiles_y,
+                                                    double clip_limit, int threads);
 
 #ifdef __cplusplus
 }
