@@ -289,13 +289,18 @@ def main():
     parser.add_argument("--sheets", help="folder for contact sheets")
     parser.add_argument("--only", help="methods whose name holds this text (and the default)")
     parser.add_argument("--photos", default=os.path.join(HERE, "photos"))
+    parser.add_argument("--worst", help="print every photograph's figures for methods holding this text")
     args = parser.parse_args()
     toolbox = Toolbox(args.library)
     every = methods(toolbox)
     if args.only:
         every = {k: v for k, v in every.items() if args.only in k or k.startswith("ours default")}
-    photos = {os.path.basename(p)[:-4]: np.asarray(Image.open(p).convert("RGB"))
-              for p in sorted(glob.glob(os.path.join(args.photos, "*.jpg")))}
+    raw = {os.path.basename(p)[:-4]: np.asarray(Image.open(p).convert("RGB"))
+           for p in sorted(glob.glob(os.path.join(args.photos, "*.jpg")))}
+    # The known originals are full range (0.5 % of the samples at each end
+    # clipped, one curve for the three channels), so that a correction that
+    # finds them gives them back; night scenes are measured as they are.
+    photos = {name: skimage_stretch(a) for name, a in raw.items()}
     if args.sheets:
         os.makedirs(args.sheets, exist_ok=True)
     started = time.time()
@@ -314,9 +319,17 @@ def main():
                 results.append(result)
                 shown = result[region] if region else result
                 shown_given = given[region] if region else given
-                table.setdefault((group, method), []).append(metrics(original, shown_given, shown))
-                if group == "photo as is" and name in LOW_KEY:
-                    table.setdefault(("night scenes", method), []).append(metrics(original, given, result))
+                measured = metrics(original, shown_given, shown)
+                table.setdefault((group, method), []).append(measured)
+                if args.worst and args.worst in method:
+                    print(f"{method} {group} {name}: " + " ".join(f"{v:.2f}" for v in measured), file=sys.stderr)
+            if group == "photo as is" and name in LOW_KEY:
+                for method, run in every.items():
+                    try:
+                        result = run(raw[name])
+                    except (RuntimeError, subprocess.CalledProcessError, cv2.error):
+                        result = raw[name]
+                    table.setdefault(("night scenes", method), []).append(metrics(raw[name], raw[name], result))
             sheet_rows.append((name, [given, *results]))
         if args.sheets:
             contact_sheet(os.path.join(args.sheets, group.replace(" ", "-") + ".png"), sheet_rows, list(every))

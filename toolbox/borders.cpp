@@ -56,7 +56,7 @@ class Side {
         const std::int32_t end = std::min(lines_, depth + kStepLookahead);
         for (std::int32_t k = depth; k < end; ++k) {
             const Line<Sample> line = LineAt(k);
-            if (Strays(line, reference, step_) * kStepShareDivisor >= line.length) {
+            if (Strays(line, reference, step_) * kStepShareDivisor >= line.length && !Uniform(line)) {
                 for (int c = 0; c < 3; ++c) colour[c] = static_cast<std::uint16_t>(reference[c]);
                 return depth;
             }
@@ -74,6 +74,22 @@ class Side {
         const int offsets[3] = {layout_.red, layout_.green, layout_.blue};
         return line.Pixel(i)[offsets[c]];
     }
+    // A line whose samples of each channel lie within twice the tolerance:
+    // a gradient's or a smooth sky's, never a picture's content.
+    bool Uniform(const Line<Sample>& line) const {
+        const int offsets[3] = {layout_.red, layout_.green, layout_.blue};
+        for (const int offset : offsets) {
+            int low = line.Pixel(0)[offset], high = low;
+            for (std::int32_t i = 1; i < line.length; ++i) {
+                const int v = line.Pixel(i)[offset];
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            if (high - low > 2 * tolerance_) return false;
+        }
+        return true;
+    }
+
     // The pixels of the line with a sample more than `limit` from the reference.
     std::int32_t Strays(const Line<Sample>& line, const int reference[3], int limit) const {
         std::int32_t strays = 0;

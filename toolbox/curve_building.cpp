@@ -140,7 +140,7 @@ double ShareAt(const zuzuviz_histogram& histogram, int channel, std::int32_t lev
 }
 
 constexpr double kAutoGammaLow = 0.5;
-constexpr double kAutoGammaHigh = 2.5;
+constexpr double kAutoGammaHigh = 1.1;
 constexpr int kGammaBins = 1024;  // the stretched samples, folded for the search
 
 // The gamma, within kAutoGammaLow..kAutoGammaHigh, whose power curve brings
@@ -320,10 +320,10 @@ void WriteMidtone(zuzuviz_curves& curves, int channel, double percentage, const 
     curves.midtones[static_cast<std::size_t>(channel)] = percentage;
 }
 
-constexpr double kMidtoneGammaLow = 0.5;
-constexpr double kMidtoneGammaHigh = 2.0;
-constexpr double kLowKeyNone = 0.10;  // median / bright level at or below which nothing changes
-constexpr double kLowKeyFull = 0.30;  // and at or above which the full gamma applies
+constexpr double kMidtoneGammaLow = 0.67;
+constexpr double kMidtoneGammaHigh = 1.5;
+constexpr double kLowKeyNone = 0.20;  // median / bright level at or below which nothing changes
+constexpr double kLowKeyFull = 0.45;  // and at or above which the full gamma applies
 
 // The gamma that takes the median to `target` per cent, bounded, and eased
 // toward 1 as the picture is low-key (its median far below its bright end).

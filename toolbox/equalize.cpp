@@ -17,6 +17,7 @@ constexpr std::int32_t kMaxTiles = 64;
 constexpr double kMaxClipLimit = 1000.0;
 constexpr std::int32_t kLinearSteps = 65536;  // linear light, quantised for the tables
 constexpr int kFineSteps = 16;                // steps of a lightness bin in the inverse table
+constexpr std::size_t kCoarseBins = 256;      // lightness bins at 8 bits
 
 double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 double LinearToSrgb(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
@@ -113,15 +114,26 @@ class Equalizer {
         }
         const std::uint64_t tilePixels =
             static_cast<std::uint64_t>(g_.tileWidth) * static_cast<std::uint64_t>(g_.tileHeight);
+        std::vector<double> fine(bins);
         for (std::int32_t tx = 0; tx < g_.tilesX; ++tx) {
             std::uint32_t* h = counts.data() + static_cast<std::size_t>(tx) * bins;
-            if (clipLimit > 0.0) Clip(h, bins, clipLimit, tilePixels);
             const double scale = double(bins - 1) / double(tilePixels);
-            std::uint64_t sum = 0;
             float* curve = curves + static_cast<std::size_t>(tx) * bins;
-            for (std::size_t i = 0; i < bins; ++i) {
-                sum += h[i];
-                curve[i] = float(std::min(double(bins - 1), double(sum) * scale));
+            if (bins == kCoarseBins) {
+                if (clipLimit > 0.0) Clip(h, bins, clipLimit, tilePixels);
+                std::uint64_t sum = 0;
+                for (std::size_t i = 0; i < bins; ++i) {
+                    sum += h[i];
+                    curve[i] = float(std::min(double(bins - 1), double(sum) * scale));
+                }
+            } else {
+                for (std::size_t i = 0; i < bins; ++i) fine[i] = h[i];
+                if (clipLimit > 0.0) ClipFine(fine, clipLimit, tilePixels);
+                double sum = 0;
+                for (std::size_t i = 0; i < bins; ++i) {
+                    sum += fine[i];
+                    curve[i] = float(std::min(double(bins - 1), sum * scale));
+                }
             }
         }
     }
@@ -165,8 +177,8 @@ class Equalizer {
     }
 
   private:
-    // OpenCV's rule: no bin above the limit, the excess spread evenly, the
-    // remainder one count a bin at even steps from the first.
+    // OpenCV's rule on 256 bins: no bin above the limit, the excess spread
+    // evenly, the remainder one count a bin at even steps from the first.
     static void Clip(std::uint32_t* h, std::size_t bins, double clipLimit, std::uint64_t tilePixels) {
         const std::uint64_t limit =
             std::max<std::uint64_t>(1, static_cast<std::uint64_t>(clipLimit * double(tilePixels) / double(bins)));
@@ -184,6 +196,25 @@ class Equalizer {
             const std::size_t stride = std::max<std::size_t>(bins / residual, 1);
             for (std::size_t i = 0; i < bins && residual > 0; i += stride, --residual) ++h[i];
         }
+    }
+
+    // The same limit on the finer bins of 16-bit pictures: each run of
+    // finer bins that makes up one of the 256 is held to the 256-bin limit
+    // (its bins scaled down alike), and the excess spread evenly, so that
+    // the limit means what it means at 8 bits.
+    static void ClipFine(std::vector<double>& h, double clipLimit, std::uint64_t tilePixels) {
+        const std::size_t run = h.size() / kCoarseBins;
+        const double limit = std::max(1.0, std::floor(clipLimit * double(tilePixels) / double(kCoarseBins)));
+        double clipped = 0;
+        for (std::size_t first = 0; first < h.size(); first += run) {
+            double sum = 0;
+            for (std::size_t i = first; i < first + run; ++i) sum += h[i];
+            if (sum <= limit) continue;
+            clipped += sum - limit;
+            for (std::size_t i = first; i < first + run; ++i) h[i] *= limit / sum;
+        }
+        const double batch = clipped / double(h.size());
+        for (double& count : h) count += batch;
     }
 
     // The pixel at its new luminance: linear light scaled, and where a

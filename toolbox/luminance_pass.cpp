@@ -1,5 +1,6 @@
 #include "toolbox/luminance_pass.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zuzuviz::toolbox_impl {
@@ -10,30 +11,35 @@ constexpr std::uint64_t kGreenWeight = 587;
 constexpr std::uint64_t kBlueWeight = 114;
 constexpr std::uint64_t kWeightSum = 1000;
 constexpr std::uint64_t kTop = 65535;
-// One output unit in the scaled sums: weights of 1000, gain steps of 1/4096.
-constexpr std::uint64_t kUnit = kWeightSum * kLuminanceGainSteps;
-constexpr double kUnitDouble = static_cast<double>(kUnit);
 
 std::uint64_t Weighted(std::uint64_t r, std::uint64_t g, std::uint64_t b) {
     return kRedWeight * r + kGreenWeight * g + kBlueWeight * b;
 }
 
-// The bounded scaling of one pixel: `balanced` the colour curves' values,
-// `weighted` their luminance (weights of 1000), `target` the combined
-// curve's value; the three results, clamped to the top.
-inline void Scale(const std::uint64_t balanced[3], std::uint64_t weighted, std::uint64_t target, std::uint64_t out[3]) {
-    std::uint64_t gain = 0;
-    if (weighted != 0) {
-        const double exact =
-            std::floor(kUnitDouble * static_cast<double>(target) / static_cast<double>(weighted) + 0.5);
-        gain = exact >= static_cast<double>(kLuminanceMaxGain) ? kLuminanceMaxGain : static_cast<std::uint64_t>(exact);
-    }
-    const std::uint64_t wanted = target * kUnit;
-    const std::uint64_t reached = gain * weighted;
-    const std::uint64_t grey = wanted > reached ? wanted - reached : 0;
+std::uint64_t Spread(const std::uint64_t c[3]) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+
+// One pixel: `balanced` the colour curves' values, `weighted` their
+// luminance (weights of 1000), `target` the combined curve at the pixel's
+// level, `plain` the combined curve at each of its samples.
+inline void Scale(const std::uint64_t balanced[3], std::uint64_t weighted, std::uint64_t target,
+                  const std::uint64_t plain[3], std::uint64_t out[3]) {
     for (int c = 0; c < 3; ++c) {
-        const std::uint64_t value = (balanced[c] * gain * kWeightSum + grey + kUnit / 2) / kUnit;
-        out[c] = value > kTop ? kTop : value;
+        if (weighted == 0) {
+            out[c] = target;
+        } else {
+            const std::uint64_t scaled = (2 * balanced[c] * target * kWeightSum + weighted) / (2 * weighted);
+            out[c] = scaled > kTop ? kTop : scaled;
+        }
+    }
+    const std::uint64_t plainSpread = Spread(plain);
+    const std::uint64_t spread = Spread(out);
+    const std::uint64_t allowed = plainSpread + kLuminanceSpreadAllowance;
+    if (spread <= allowed) return;
+    const double share = static_cast<double>(allowed - plainSpread) / static_cast<double>(spread - plainSpread);
+    for (int c = 0; c < 3; ++c) {
+        const double moved =
+            static_cast<double>(plain[c]) + (static_cast<double>(out[c]) - static_cast<double>(plain[c])) * share;
+        out[c] = static_cast<std::uint64_t>(std::floor(moved + 0.5));
     }
 }
 
@@ -62,8 +68,9 @@ void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& la
             const std::uint64_t target = curves.combined[level];
             const std::uint64_t balanced[3] = {curves.colour[0][in[0]], curves.colour[1][in[1]],
                                                curves.colour[2][in[2]]};
+            const std::uint64_t plain[3] = {curves.combined[in[0]], curves.combined[in[1]], curves.combined[in[2]]};
             std::uint64_t out[3];
-            Scale(balanced, Weighted(balanced[0], balanced[1], balanced[2]), target, out);
+            Scale(balanced, Weighted(balanced[0], balanced[1], balanced[2]), target, plain, out);
             if (blend) {
                 for (int c = 0; c < 3; ++c) out[c] = Blend(in[c], out[c], share);
             }
@@ -74,14 +81,14 @@ void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& la
     }
 }
 
-// 8-bit samples: everything that depends on one sample read from tables of
-// 256 (the widened value's luminance part, its colour curve), so that a
-// pixel costs five lookups, one division and the scaling.  Grey layouts and
-// strength blends take the plain loop.
+// 8-bit samples: everything that depends on one sample is read from tables
+// of 256 (its part of the luminance, its colour curve, its combined curve).
+// Grey layouts and strength blends take the plain loop.
 void MapEightBit(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
                  const LuminanceCurves& curves) {
     std::uint32_t inLuma[3][256];
     std::uint16_t balanced[3][256];
+    std::uint16_t plainOf[256];
     const std::uint64_t weights[3] = {kRedWeight, kGreenWeight, kBlueWeight};
     for (int c = 0; c < 3; ++c) {
         for (std::uint32_t v = 0; v < 256; ++v) {
@@ -89,6 +96,7 @@ void MapEightBit(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleL
             balanced[c][v] = curves.colour[c][v * 257];
         }
     }
+    for (std::uint32_t v = 0; v < 256; ++v) plainOf[v] = curves.combined[v * 257];
     const std::ptrdiff_t step = layout.samplesPerPixel;
     for (std::int32_t y = 0; y < rows.height; ++y) {
         std::uint8_t* p = RowOf(rows, y);
@@ -97,8 +105,9 @@ void MapEightBit(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleL
             const std::uint32_t level = (inLuma[0][r] + inLuma[1][g] + inLuma[2][b] + 500u) / 1000u;
             const std::uint64_t target = curves.combined[level];
             const std::uint64_t colour[3] = {balanced[0][r], balanced[1][g], balanced[2][b]};
+            const std::uint64_t plain[3] = {plainOf[r], plainOf[g], plainOf[b]};
             std::uint64_t out[3];
-            Scale(colour, Weighted(colour[0], colour[1], colour[2]), target, out);
+            Scale(colour, Weighted(colour[0], colour[1], colour[2]), target, plain, out);
             p[layout.red] = static_cast<std::uint8_t>((out[0] + 128) / 257);
             p[layout.green] = static_cast<std::uint8_t>((out[1] + 128) / 257);
             p[layout.blue] = static_cast<std::uint8_t>((out[2] + 128) / 257);

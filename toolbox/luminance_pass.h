@@ -18,9 +18,9 @@ struct LuminanceCurves {
     double strength;  // per cent
 };
 
-// The largest gain, in steps of 1/65536: colour grows at most this much.
-constexpr std::uint64_t kLuminanceGainSteps = 65536;
-constexpr std::uint64_t kLuminanceMaxGain = 2 * kLuminanceGainSteps;
+// How much wider (largest channel less smallest, 16-bit units) a pixel's
+// colours may spread than the combined curve alone spreads them: 25 levels.
+constexpr std::uint64_t kLuminanceSpreadAllowance = 25 * 257;
 
 void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves);

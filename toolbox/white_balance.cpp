@@ -10,10 +10,14 @@ namespace {
 
 constexpr int kClippedStep = kCubeSteps - 1;  // 248 and above at 8 bits
 constexpr int kNearBlackSteps = 2;            // below 16 at 8 bits
-constexpr double kMinGain = 0.5;
+constexpr double kMinGain = 0.6;
 constexpr double kBrightestShare = 0.02;  // white patch: the brightest 2 %
 constexpr double kNeutralWidth = 0.15;    // auto: how far from neutral still weighs
 constexpr int kRefinements = 4;
+// Auto corrects in full only when enough of the picture is near neutral
+// (its weight against its pixels): none below 5 %, all from 30 %.
+constexpr double kTrustNone = 0.05;
+constexpr double kTrustFull = 0.30;
 
 struct Cell {
     double value[3];  // 0..1, the cell's centre
@@ -75,11 +79,13 @@ std::array<double, 3> WhitePatch(std::vector<Cell> cells) {
 }
 
 // Grey world weighted toward the pixels that are near neutral once the
-// gains found so far are applied, refined a few times from no gains.
-std::array<double, 3> GreyPixels(const std::vector<Cell>& cells) {
+// gains found so far are applied, refined a few times from no gains; also
+// the share of the pixels' weight that the last round found near neutral.
+std::array<double, 3> GreyPixels(const std::vector<Cell>& cells, double* neutralShare) {
     std::array<double, 3> gains{1.0, 1.0, 1.0};
     for (int round = 0; round < kRefinements; ++round) {
         double sums[3] = {0, 0, 0};
+        double weights = 0, counts = 0;
         for (const Cell& cell : cells) {
             double balanced[3];
             for (int c = 0; c < 3; ++c) balanced[c] = cell.value[c] * gains[static_cast<std::size_t>(c)];
@@ -88,16 +94,26 @@ std::array<double, 3> GreyPixels(const std::vector<Cell>& cells) {
             const double distance = (high - low) / high / kNeutralWidth;
             const double weight = cell.count * std::exp(-distance * distance);
             for (int c = 0; c < 3; ++c) sums[c] += weight * cell.value[c];
+            weights += weight;
+            counts += cell.count;
         }
         gains = GainsOfSums(sums);
+        *neutralShare = counts > 0 ? weights / counts : 0.0;
     }
     return gains;
 }
 
-std::array<double, 3> Blended(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+// The geometric mean of two sets of gains, taken `trust` of the way from
+// no gains (0..1, in the exponent).
+std::array<double, 3> Blended(const std::array<double, 3>& a, const std::array<double, 3>& b, double trust) {
     double sums[3];
-    for (std::size_t c = 0; c < 3; ++c) sums[c] = 1.0 / std::sqrt(a[c] * b[c]);
+    for (std::size_t c = 0; c < 3; ++c) sums[c] = 1.0 / std::pow(a[c] * b[c], trust / 2);
     return GainsOfSums(sums);
+}
+
+double SmoothStep(double x) {
+    x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+    return x * x * (3.0 - 2.0 * x);
 }
 
 // Grey world on the channel histograms, without near-black and clipped levels.
@@ -131,8 +147,12 @@ std::array<double, 3> WhiteBalanceGains(const zuzuviz_histogram& histogram, zuzu
             return GreyWorld(cells);
         case ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH:
             return WhitePatch(cells);
-        default:
-            return Blended(GreyPixels(cells), WhitePatch(cells));
+        default: {
+            double neutralShare = 0;
+            const std::array<double, 3> grey = GreyPixels(cells, &neutralShare);
+            const double trust = SmoothStep((neutralShare - kTrustNone) / (kTrustFull - kTrustNone));
+            return Blended(grey, WhitePatch(cells), trust);
+        }
     }
 }
 

@@ -60,27 +60,29 @@ typedef enum {
  *   PER_CHANNEL  points and a curve per channel; removes a colour cast.
  *   LUMINANCE    the cast removed but the brightness kept: the per-channel
  *                curves are applied, then each pixel is scaled so that its
- *                luminance follows the combined curve, with the scaling
- *                bounded so that a dark, nearly neutral pixel cannot turn
- *                into a saturated one.  Exactly, per pixel, with
- *                Y(r, g, b) = 299 r + 587 g + 114 b (weights of 1000):
+ *                luminance follows the combined curve, with its colours
+ *                kept from spreading much wider than the combined curve
+ *                alone would spread them, so that a dark, nearly neutral
+ *                pixel cannot turn into a saturated one.  Exactly, per
+ *                pixel, with Y(r, g, b) = 299 r + 587 g + 114 b (weights
+ *                of 1000) and spread(c) = the largest channel less the
+ *                smallest:
  *                  r', g', b' = per-channel curves of r, g, b
  *                  level      = (Y(r, g, b) + 500) / 1000 (integer division)
  *                  target     = combined curve at level
- *                  Y'         = Y(r', g', b')
- *                  gain       = min(2 x 65536, floor(65536 x 1000 x target / Y' + 0.5)),
- *                               in double precision: the scaling in steps
- *                               of 1/65536, at most 2; 0 when Y' = 0
- *                  grey       = max(0, target x 65536000 - gain x Y'),
- *                               the luminance the capped gain leaves out
- *                               (weights of 1000, steps of 1/65536)
- *                  c''        = (c' x gain x 1000 + grey + 32768000) / 65536000
- *                               (integer division), each channel, clamped
- *                               to the top value: what the gain cannot
- *                               reach is added as grey, so the pixel still
- *                               meets its target but its colour grows at
- *                               most twice (a saturated channel stops where
- *                               it is and that pixel falls short)
+ *                  s          = (2 c' target 1000 + Y') / (2 Y'), Y' = Y(r', g', b'),
+ *                               each channel, clamped to the top value
+ *                               (so a saturated channel stops where it is
+ *                               and that pixel falls short of the target);
+ *                               Y' = 0 gives grey at the target
+ *                  p          = combined curve at c, each channel
+ *                  c''        = s where spread(s) <= spread(p) + 25 x 257;
+ *                               else p + (s - p) x a, a = 25 x 257 /
+ *                               (spread(s) - spread(p)), in double
+ *                               precision, rounded half up: the pixel
+ *                               moved toward its combined-curve colour
+ *                               until its spread is 25 levels (a tenth of
+ *                               the range) wider than that colour's
  *                  out        = c + (c'' - c) x strength / 100, rounded half up
  *                The combined curve carries the shape, output levels and
  *                gamma; the per-channel curves only stretch.  A grey
@@ -251,9 +253,10 @@ ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout);
  * picture) whose samples all lie within 3 levels (3 x 257 at 16 bits) of
  * one colour, black, white or any other, and which ends in a step: within
  * 8 lines past the band, a line where at least an eighth of the pixels
- * differ from that colour by more than 12 levels.  So a smooth sky or a
- * gradient is never taken for a frame, and JPEG ringing at the edge of a
- * bar only ends the bar early.  Rows are found first, then columns within
+ * differ from that colour by more than 12 levels and which is not itself
+ * of one colour (within 6 levels).  So a smooth sky or a gradient is never
+ * taken for a frame, and JPEG ringing at the edge of a bar only ends the
+ * bar early.  Rows are found first, then columns within
  * the rows left; bars that would leave less than a tenth of the area (or
  * fewer than 8 lines) are not taken.  Alpha plays no part. */
 typedef struct {
@@ -452,11 +455,13 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogr
  *
  * The picture is cut into tiles_x x tiles_y tiles (at most its width and
  * height; an uneven edge is filled by reflection for counting).  Each
- * tile's lightness is counted on 256 bins (4,096 at 16 bits); no bin keeps
- * more than max(1, clip_limit x the tile's pixels / bins) (clip_limit 0:
- * no limit), the excess spread evenly over all bins, the remainder one
- * count a bin at even steps; the tile's curve is the running sum scaled to
- * the top bin.  A pixel's new lightness is the bilinear blend of the
+ * tile's lightness is counted on 256 bins; no bin keeps more than
+ * max(1, clip_limit x the tile's pixels / 256), truncated (clip_limit 0: no
+ * limit), the excess spread evenly over all bins, the remainder one count
+ * a bin at even steps, as OpenCV does; the tile's curve is the running sum
+ * scaled to the top bin.  16-bit pictures are counted on 4,096 bins; each
+ * run of 16 of them is held to that limit together (scaled down alike) and
+ * the excess spread evenly.  A pixel's new lightness is the bilinear blend of the
  * curves of the four tiles whose centres surround it.  Alpha is kept.
  * Runs on `threads` threads (0 every core); the result does not depend on
  * their number. */
