@@ -612,10 +612,10 @@ TEST(ToolboxCurves, AutoMidtonesAreOneSmoothCurveThatSparesLowKeyPictures) {
         double gamma;  // expected; 0: check the median lands on the target instead
     };
     const Case cases[] = {
-        {"median 90 to 50 %", {{20, 10}, {90, 10}, {250, 10}}, 50, 0},
+        {"median 120 to 50 %", {{20, 10}, {120, 10}, {250, 10}}, 50, 0},
         {"median 100 to 25 %", {{60, 10}, {100, 10}, {210, 10}}, 25, 0},
-        {"a very dark median stops at gamma 2", {{2, 10}, {6, 10}, {12, 10}}, 50, 2.0},
-        {"a very bright median stops at gamma 0.5", {{250, 10}, {253, 10}, {254, 10}}, 50, 0.5},
+        {"a very dark median stops at gamma 1.5", {{2, 10}, {6, 10}, {12, 10}}, 50, 1.5},
+        {"a very bright median stops at gamma 0.67", {{250, 10}, {253, 10}, {254, 10}}, 50, 0.67},
         // A night sky: nine tenths near black, a few bright stars.
         {"night sky", {{8, 900}, {230, 100}}, 50, 1.0},
     };

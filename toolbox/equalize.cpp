@@ -138,7 +138,9 @@ class Equalizer {
         }
     }
 
-    // Rows [first, end): each pixel's lightness from the four curves around it.
+    // Rows [first, end): each pixel's lightness from the four curves around
+    // it.  Tables, offsets and curves are held in locals: the sample stores
+    // may alias anything the compiler cannot see is not the picture.
     void MapRows(std::int32_t first, std::int32_t end, const std::vector<float>& curves) const {
         const auto bins = static_cast<std::size_t>(tables_.bins);
         std::vector<std::int32_t> left(static_cast<std::size_t>(g_.width)), right(left.size());
@@ -150,9 +152,21 @@ class Equalizer {
             left[static_cast<std::size_t>(x)] = std::max(t1, 0) * static_cast<std::int32_t>(bins);
             right[static_cast<std::size_t>(x)] = std::min(t1 + 1, g_.tilesX - 1) * static_cast<std::int32_t>(bins);
         }
-        const std::int32_t step = layout_.samplesPerPixel;
-        const float fine = float(kFineSteps);
+        const float* const linear = tables_.linear.data();
+        const std::uint16_t* const binOf = tables_.binOf.data();
+        const float* const luminanceOfFine = tables_.luminanceOfFine.data();
+        const std::uint16_t* const encoded = tables_.encoded.data();
         const float top = float(tables_.encoded.size() - 1);
+        const float steps = float(kLinearSteps - 1);
+        const float fine = float(kFineSteps);
+        const std::int32_t step = layout_.samplesPerPixel;
+        const int red = layout_.red, green = layout_.green, blue = layout_.blue;
+        const bool grey = layout_.IsGrey();
+        const std::int32_t width = g_.width;
+        const auto encode = [&](float v) {
+            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+            return static_cast<Sample>(encoded[static_cast<std::size_t>(v * top + 0.5f)]);
+        };
         for (std::int32_t y = first; y < end; ++y) {
             const double t = (y + 0.5) / g_.tileHeight - 0.5;
             const std::int32_t t1 = static_cast<std::int32_t>(std::floor(t));
@@ -161,17 +175,41 @@ class Equalizer {
             const float* lower =
                 curves.data() + static_cast<std::size_t>(std::min(t1 + 1, g_.tilesY - 1)) * g_.tilesX * bins;
             Sample* p = WritableRow(y);
-            for (std::int32_t x = 0; x < g_.width; ++x, p += step) {
-                const float luminance = Luminance(p);
-                const std::size_t bin = BinOf(luminance);
+            for (std::int32_t x = 0; x < width; ++x, p += step) {
+                const float r = linear[p[red]], g = linear[p[green]], b = linear[p[blue]];
+                const float luminance = grey ? r : 0.2126f * r + 0.7152f * g + 0.0722f * b;
+                const std::size_t bin = binOf[static_cast<std::size_t>(std::min(luminance, 1.0f) * steps + 0.5f)];
                 const std::size_t l = static_cast<std::size_t>(left[static_cast<std::size_t>(x)]) + bin;
-                const std::size_t r = static_cast<std::size_t>(right[static_cast<std::size_t>(x)]) + bin;
+                const std::size_t rr = static_cast<std::size_t>(right[static_cast<std::size_t>(x)]) + bin;
                 const float a = across[static_cast<std::size_t>(x)];
-                const float above = upper[l] + (upper[r] - upper[l]) * a;
-                const float below = lower[l] + (lower[r] - lower[l]) * a;
+                const float above = upper[l] + (upper[rr] - upper[l]) * a;
+                const float below = lower[l] + (lower[rr] - lower[l]) * a;
                 const float lightness = above + (below - above) * down;
-                const float wanted = tables_.luminanceOfFine[static_cast<std::size_t>(lightness * fine + 0.5f)];
-                Write(p, luminance, wanted, top);
+                const float wanted = luminanceOfFine[static_cast<std::size_t>(lightness * fine + 0.5f)];
+                if (grey) {
+                    p[red] = encode(wanted);
+                    continue;
+                }
+                if (luminance <= 0.0f) {
+                    const Sample value = encode(wanted);
+                    p[red] = value;
+                    p[green] = value;
+                    p[blue] = value;
+                    continue;
+                }
+                // Linear light scaled; where a channel would pass the top,
+                // mixed with grey of the same luminance.
+                const float ratio = wanted / luminance;
+                float c[3] = {r * ratio, g * ratio, b * ratio};
+                const float high = std::max({c[0], c[1], c[2]});
+                if (high > 1.0f) {
+                    const float mix = (high - 1.0f) / (high - wanted);
+                    for (float& v : c) v += (wanted - v) * mix;
+                }
+                const Sample outRed = encode(c[0]), outGreen = encode(c[1]), outBlue = encode(c[2]);
+                p[red] = outRed;
+                p[green] = outGreen;
+                p[blue] = outBlue;
             }
         }
     }
@@ -215,35 +253,6 @@ class Equalizer {
         }
         const double batch = clipped / double(h.size());
         for (double& count : h) count += batch;
-    }
-
-    // The pixel at its new luminance: linear light scaled, and where a
-    // channel would pass the top, mixed with grey of that luminance.
-    void Write(Sample* p, float luminance, float wanted, float top) const {
-        const auto encode = [&](float v) {
-            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-            return static_cast<Sample>(tables_.encoded[static_cast<std::size_t>(v * top + 0.5f)]);
-        };
-        if (layout_.IsGrey()) {
-            p[layout_.red] = encode(wanted);
-            return;
-        }
-        if (luminance <= 0.0f) {
-            const Sample grey = encode(wanted);
-            p[layout_.red] = p[layout_.green] = p[layout_.blue] = grey;
-            return;
-        }
-        const float ratio = wanted / luminance;
-        float c[3] = {tables_.linear[p[layout_.red]] * ratio, tables_.linear[p[layout_.green]] * ratio,
-                      tables_.linear[p[layout_.blue]] * ratio};
-        const float high = std::max({c[0], c[1], c[2]});
-        if (high > 1.0f) {
-            const float mix = (high - 1.0f) / (high - wanted);
-            for (float& v : c) v += (wanted - v) * mix;
-        }
-        p[layout_.red] = encode(c[0]);
-        p[layout_.green] = encode(c[1]);
-        p[layout_.blue] = encode(c[2]);
     }
 
     const zuzuviz_image& image_;

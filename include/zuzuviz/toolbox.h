@@ -70,19 +70,22 @@ typedef enum {
  *                  r', g', b' = per-channel curves of r, g, b
  *                  level      = (Y(r, g, b) + 500) / 1000 (integer division)
  *                  target     = combined curve at level
- *                  s          = (2 c' target 1000 + Y') / (2 Y'), Y' = Y(r', g', b'),
- *                               each channel, clamped to the top value
- *                               (so a saturated channel stops where it is
- *                               and that pixel falls short of the target);
- *                               Y' = 0 gives grey at the target
+ *                  g          = 1000 target / Y', Y' = Y(r', g', b')
+ *                  s          = c' x g, each channel (Y' = 0: grey at the
+ *                               target)
  *                  p          = combined curve at c, each channel
- *                  c''        = s where spread(s) <= spread(p) + 25 x 257;
- *                               else p + (s - p) x a, a = 25 x 257 /
- *                               (spread(s) - spread(p)), in double
- *                               precision, rounded half up: the pixel
- *                               moved toward its combined-curve colour
- *                               until its spread is 25 levels (a tenth of
- *                               the range) wider than that colour's
+ *                  c''        = s rounded half up where spread(s) <=
+ *                               spread(p) + 25 x 257; else
+ *                               p + (s - p) x 25 x 257 / (spread(s) - spread(p)),
+ *                               rounded half up: the pixel moved toward its
+ *                               combined-curve colour until its spread is
+ *                               25 levels (a tenth of the range) wider than
+ *                               that colour's; either way clamped to
+ *                               0..top (so a saturated channel stops where
+ *                               it is and that pixel falls short of the
+ *                               target).  In double precision, the ratios
+ *                               multiplied out so that each pixel needs one
+ *                               division.
  *                  out        = c + (c'' - c) x strength / 100, rounded half up
  *                The combined curve carries the shape, output levels and
  *                gamma; the per-channel curves only stretch.  A grey
@@ -201,7 +204,8 @@ typedef enum {
  *      top x ((v - black) / (white - black)) ^ (1 / gamma); with
  *      auto_gamma the same power curve with the gamma that brings the mean
  *      of the stretched samples (all three channels counted) to half the
- *      top, kept within 0.5..2.5;
+ *      top, kept within 0.5..1.1 (a stretched photo darker than mid-grey
+ *      is mostly dark on purpose, one brighter is mostly overexposed);
  *   2. output levels: the shape's 0..top mapped linearly onto
  *      output_black..output_white (output_black may exceed output_white,
  *      which inverts);
@@ -355,11 +359,11 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8
 /* One smooth curve for the whole picture, the same for red, green and
  * blue: the power curve top x (v / top) ^ (1 / gamma) whose gamma takes
  * the median of the three channels counted together to `target` per cent
- * of the range, kept within 0.5..2, and eased toward 1 for a low-key
+ * of the range, kept within 0.67..1.5, and eased toward 1 for a low-key
  * picture (most pixels dark on purpose: night, space, a dark room), told
- * by a median below 30 % of the level that holds the brightest 0.5 %:
- * the full gamma at 30 % and above, none at 10 % and below, a smooth step
- * between.  Refused with ZUZUVIZ_ERR_NOTHING_TO_STRETCH when nothing was
+ * by a median far below the level that holds the brightest 0.5 %: the
+ * full gamma where the median is 45 % of that level or more, none at 20 %
+ * or less, a smooth step between (in the exponent).  Refused with ZUZUVIZ_ERR_NOTHING_TO_STRETCH when nothing was
  * counted. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram, double target,
                                                                 zuzuviz_status* status);
