@@ -204,7 +204,8 @@ CASES = [
     ("warm cast", lambda a, s: (to_srgb(to_linear(a) * [1.0, 0.75, 0.45]), None)),
     ("cool cast", lambda a, s: (to_srgb(to_linear(a) * [0.5, 0.78, 1.0]), None)),
     ("green cast", lambda a, s: (to_srgb(to_linear(a) * [0.75, 1.0, 0.7]), None)),
-    ("letterbox", lambda a, s: letterbox(a)),
+    # Bars of black around a faded photo: counted, they hold the black point at 0.
+    ("letterbox", lambda a, s: letterbox((a * 0.5 + 64).astype(np.uint8))),
     ("hot pixels", lambda a, s: (hot_pixels(a, s), None)),
 ]
 
@@ -234,6 +235,27 @@ def metrics(original, given, result):
     saturated = 100.0 * ((cg < 8) & (cr > 35)).mean()
     lift = lr[..., 0].mean() - lo[..., 0].mean()
     return de, shift, clip, saturated, lift
+
+
+def hue_shift(a, b):
+    la, lb = lab_of(a), lab_of(b)
+    chromatic = (np.hypot(la[..., 1], la[..., 2]) > 10) & (np.hypot(lb[..., 1], lb[..., 2]) > 10)
+    ha = np.degrees(np.arctan2(la[..., 2], la[..., 1]))
+    hb = np.degrees(np.arctan2(lb[..., 2], lb[..., 1]))
+    return np.abs((hb - ha + 180) % 360 - 180)[chromatic].mean() if chromatic.any() else 0.0
+
+
+def equalize_against_opencv(toolbox, photos):
+    """Our equalize against OpenCV's CLAHE on Lab L, on the photographs as they are."""
+    dl, ours_hue, theirs_hue = [], [], []
+    for a in photos.values():
+        ours, theirs = toolbox.equalize(a), opencv_clahe_lab(a)
+        dl.append(np.abs(lab_of(ours)[..., 0] - lab_of(theirs)[..., 0]).mean())
+        ours_hue.append(hue_shift(a, ours))
+        theirs_hue.append(hue_shift(a, theirs))
+    return (f"equalize 8x8, clip 2 against OpenCV createCLAHE on Lab L: mean |dL*| {np.mean(dl):.2f} "
+            f"(worst photograph {np.max(dl):.2f}); hue shift from the input: ours {np.mean(ours_hue):.2f} deg, "
+            f"OpenCV's {np.mean(theirs_hue):.2f} deg\n")
 
 
 def methods(toolbox):
@@ -333,6 +355,7 @@ def main():
             sheet_rows.append((name, [given, *results]))
         if args.sheets:
             contact_sheet(os.path.join(args.sheets, group.replace(" ", "-") + ".png"), sheet_rows, list(every))
+    print(equalize_against_opencv(toolbox, photos))
     groups = [g for g, _ in CASES] + ["night scenes"]
     print(f"{len(photos)} photographs, {len(CASES)} cases each, {time.time() - started:.0f} s\n")
     for group in groups:

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -741,6 +742,17 @@ TEST(ToolboxCppFace, OptionsCurvesAndErrorsThroughTheHeader) {
     } catch (const toolbox::Error& error) {
         EXPECT_EQ(error.status(), ZUZUVIZ_ERR_STRENGTH);
     }
+    options.strength = std::nullopt;
+    options.whiteBalance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    options.detectBorders = true;
+    options.autoGamma = true;
+    const zuzuviz_options c = options.ToC();
+    EXPECT_EQ(c.white_balance, ZUZUVIZ_WHITE_BALANCE_AUTO);
+    EXPECT_EQ(c.detect_borders, 1);
+    EXPECT_EQ(c.auto_gamma, 1);
+    EXPECT_EQ(toolbox::FindBorders(image, options).top, 0);
+    toolbox::Equalize(image, 2, 2);
+    EXPECT_THROW(toolbox::Equalize(image, 0, 2), toolbox::Error);
 }
 
 }  // namespace
