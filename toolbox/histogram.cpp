@@ -223,6 +223,25 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(const uint6
     });
 }
 
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_fold(const zuzuviz_histogram* histogram,
+                                                              zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
+        if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        std::unique_ptr<zuzuviz_histogram> folded(NewHistogram(8));
+        const unsigned shift = histogram->bits == 16 ? 8u : 0u;
+        for (std::size_t c = 0; c < folded->counts.size(); ++c) {
+            for (std::size_t level = 0; level < histogram->counts[c].size(); ++level) {
+                folded->counts[c][level >> shift] += histogram->counts[c][level];
+            }
+        }
+        folded->pixels = histogram->pixels;
+        // The cube's cells are the same at both depths.
+        folded->cube = histogram->cube;
+        *made = folded.release();
+        return ZUZUVIZ_OK;
+    });
+}
+
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_share(const zuzuviz_histogram* histogram, int channel,
                                                            int32_t level, double* share) {
     if (histogram == nullptr || share == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;

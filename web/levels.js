@@ -251,6 +251,8 @@
       $('after').src = answer.image;
       if (shown.indexOf('blob:') === 0) URL.revokeObjectURL(shown);
       $('timing').textContent = 'preview in ' + elapsed + ' ms (the server ' + Math.round(answer.milliseconds) + ' ms)';
+      // Automatic points: the frame left out of the count, a point on a spike.
+      if (answer.warnings && answer.warnings.length) say(answer.warnings.join(' '));
       draw();
       showFields();
     }).catch(function (error) {

@@ -190,6 +190,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
                 entry["bits"] = file.bits;
                 entry["channels"] = file.channels;
                 entry["proxy"] = json{{"width", file.proxy.Width()}, {"height", file.proxy.Height()}};
+                if (!file.frame.empty()) entry["frame"] = file.frame;
             }
             files.push_back(entry);
         }
@@ -227,6 +228,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
             response.set_header(kPreviewHeader, json{{"histogram", HistogramJson(preview.histogram)},
                                                      {"points", PointsJson(preview.points)},
                                                      {"curves", CurvesJson(preview.curves)},
+                                                     {"warnings", preview.warnings},
                                                      {"milliseconds", preview.milliseconds}}
                                                     .dump());
             response.set_content(reinterpret_cast<const char*>(preview.jpeg.data()), preview.jpeg.size(), "image/jpeg");

@@ -35,6 +35,7 @@ struct LevelsFile {
     toolbox::Histogram histogram;   // of the whole picture, at its depth
     toolbox::Histogram histogram8;  // the same on 256 levels, for the proxy's curves
     Histogram shown;                // and as the page draws it
+    std::string frame;              // the frame the automatic points leave out, in words
 };
 
 struct LevelsPreview {
@@ -43,6 +44,8 @@ struct LevelsPreview {
     StretchPoints points;
     Curves curves{};
     double milliseconds = 0;  // to build, apply, count and encode
+    // Automatic points: the frame left out, and points that sit on a spike.
+    std::vector<std::string> warnings;
 };
 
 // A failure to answer: `recipeFault` when the request was wrong.

@@ -302,6 +302,11 @@ ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* h
 /* The counters of channel 0 red, 1 green, 2 blue, or 3 the three summed;
  * `levels` entries, owned by the histogram, valid until it changes. */
 ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram, int channel);
+/* An 8-bit histogram of a 16-bit one, each level folded to level >> 8 as
+ * the statistics fold it, with the colours white balance counted; of an
+ * 8-bit one, a copy.  Null with a status on failure. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_fold(const zuzuviz_histogram* histogram,
+                                                              zuzuviz_status* status);
 /* The share (0..1) of the samples counted in channel 0..2 (or 3, the three
  * together) that hold exactly `level`, at the histogram's depth. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_share(const zuzuviz_histogram* histogram, int channel,
