@@ -264,6 +264,19 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
     zuzuviz_curves_gains(fallback.get(), gains);
     EXPECT_NEAR(gains[0], 0.65, 0.06);
 
+    // Folded from 16 bits, the colours come along: the same gains as at 8.
+    Picture16 deep = Widened(cast, ZUZUVIZ_RGB16);
+    zuzuviz_image deepImage = deep.View();
+    HistogramPtr wide(zuzuviz_histogram_new(16, nullptr));
+    ASSERT_EQ(zuzuviz_histogram_count(wide.get(), &deepImage, &options), ZUZUVIZ_OK);
+    HistogramPtr folded(zuzuviz_histogram_fold(wide.get(), &status));
+    ASSERT_EQ(status, ZUZUVIZ_OK);
+    EXPECT_EQ(zuzuviz_histogram_bits(folded.get()), 8);
+    double foldedGains[3], narrowGains[3];
+    zuzuviz_curves_gains(CurvesPtr(zuzuviz_curves_from_histogram(folded.get(), &options, &status)).get(), foldedGains);
+    zuzuviz_curves_gains(Analysed(image, options).get(), narrowGains);
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(foldedGains[c], narrowGains[c]);
+
     options.white_balance = static_cast<zuzuviz_white_balance>(4);
     EXPECT_EQ(zuzuviz_check_options(&options), ZUZUVIZ_ERR_WHITE_BALANCE);
 }

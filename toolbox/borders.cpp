@@ -58,7 +58,8 @@ class Side {
             const Line<Sample> line = LineAt(k);
             if (Strays(line, reference, step_) * kStepShareDivisor >= line.length && !Uniform(line)) {
                 for (int c = 0; c < 3; ++c) colour[c] = static_cast<std::uint16_t>(reference[c]);
-                return depth;
+                // The lines up to the step (JPEG ringing at the bar's edge) are the bar's too.
+                return k;
             }
         }
         return 0;

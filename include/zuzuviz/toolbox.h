@@ -259,8 +259,8 @@ ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout);
  * 8 lines past the band, a line where at least an eighth of the pixels
  * differ from that colour by more than 12 levels and which is not itself
  * of one colour (within 6 levels).  So a smooth sky or a gradient is never
- * taken for a frame, and JPEG ringing at the edge of a bar only ends the
- * bar early.  Rows are found first, then columns within
+ * taken for a frame; the lines before the step (JPEG ringing at the edge
+ * of a bar) belong to the bar.  Rows are found first, then columns within
  * the rows left; bars that would leave less than a tenth of the area (or
  * fewer than 8 lines) are not taken.  Alpha plays no part. */
 typedef struct {
