@@ -133,14 +133,15 @@ void MapEightBit(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleL
 void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves) {
 #ifdef ZUZUVIZ_REFERENCE_PIXEL_PASSES
-    MapPlain(rows, layout, curves);
+    constexpr bool kFastForms = false;
 #else
-    if (curves.strength != 100.0 || layout.IsGrey()) {
+    constexpr bool kFastForms = true;
+#endif
+    if (!kFastForms || curves.strength != 100.0 || layout.IsGrey()) {
         MapPlain(rows, layout, curves);
     } else {
         MapEightBit(rows, layout, curves);
     }
-#endif
 }
 
 void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
