@@ -49,7 +49,7 @@ class Rect(ctypes.Structure):
 
 
 class Options(ctypes.Structure):
-    _fields_ = [("mode", ctypes.c_int), ("clip_black", ctypes.c_double), ("clip_white", ctypes.c_double),
+    _fields_ = [("struct_size", ctypes.c_uint32), ("mode", ctypes.c_int), ("clip_black", ctypes.c_double), ("clip_white", ctypes.c_double),
                 ("output_black", ctypes.c_double), ("output_white", ctypes.c_double), ("gamma", ctypes.c_double),
                 ("midtone", ctypes.c_double), ("strength", ctypes.c_double), ("region", Rect),
                 ("mask", ctypes.c_void_p), ("mask_stride", ctypes.c_ssize_t), ("count_transparent", ctypes.c_int),
@@ -70,7 +70,6 @@ WB = {"grey-world": 1, "white-patch": 2, "auto": 3}
 class Toolbox:
     def __init__(self, path):
         self.lib = ctypes.CDLL(path)
-        self.lib.zuzuviz_default_options.restype = Options
         self.lib.zuzuviz_status_text.restype = ctypes.c_char_p
         self.lib.zuzuviz_histogram_new.restype = ctypes.c_void_p
         self.lib.zuzuviz_auto_midtone_curves.restype = ctypes.c_void_p
@@ -92,7 +91,8 @@ class Toolbox:
 
     def enhance(self, a, level=5, clip=None, mode=COMBINED, **extra):
         out = np.ascontiguousarray(a).copy()
-        o = self.lib.zuzuviz_default_options()
+        o = Options()
+        self.check(self.lib.zuzuviz_init_options(ctypes.byref(o), ctypes.sizeof(o)))
         o.mode = mode
         o.clip_black = o.clip_white = clip if clip is not None else level * 0.1
         for key, value in extra.items():

@@ -169,9 +169,11 @@ extern "C" ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_find_borders(const zuzuviz
                                                                    zuzuviz_borders* borders) {
     if (image == nullptr || borders == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        zuzuviz_status status = ReadOptions(options, &chosen);
+        if (status != ZUZUVIZ_OK) return status;
         ImageFacts facts;
-        zuzuviz_status status = CheckImage(image, &facts);
+        status = CheckImage(image, &facts);
         if (status != ZUZUVIZ_OK) return status;
         status = CheckOptions(chosen);
         if (status != ZUZUVIZ_OK) return status;

@@ -35,6 +35,9 @@ struct LevelsRecipe {
     std::int32_t tilesX = 8;
     std::int32_t tilesY = 8;
     double clipLimit = 2.0;
+    // Levels over the three channels' own (the page's All); none leaves
+    // the channels' curves as they are.
+    std::optional<ChannelLevels> master;
 };
 
 // Reads a recipe:
@@ -42,15 +45,18 @@ struct LevelsRecipe {
 //    "levels": {"red": {"black", "white", "gamma", "outputBlack", "outputWhite"}, "green": ..., "blue": ...},
 //    "auto": {"mode": "combined" | "per-channel" | "luminance", "clipBlack", "clipWhite",
 //             "whiteBalance": "none" | "auto" | "grey-world" | "white-patch", "gamma": "auto" | "two-ramp"},
+//    "master": {"black", "white", "gamma", "outputBlack", "outputWhite"},
 //    "equalize": {"tiles": [across, down], "clipLimit"} or null}
 // Every part may be left out (its default stays); a field of another name
 // or type is refused, with the words to say why.  Clips are taken to the
-// toolbox's 0.001 % steps.
+// toolbox's 0.001 % steps.  A master cannot go over luminance Auto, whose
+// curves are no per-channel lookup.
 std::optional<std::string> ParseLevelsRecipe(const std::string& json, LevelsRecipe& recipe);
 
-// The curves of a recipe at `bits` 8 or 16.  Auto curves come from
-// `histogram` (of the same depth), counted with the frame left out and the
-// colours white balance reads.  Null with a status on failure.
+// The curves of a recipe at `bits` 8 or 16, the master over them.  Auto
+// curves come from `histogram` (of the same depth), counted with the frame
+// left out and the colours white balance reads.  Null with a status on
+// failure.
 toolbox::Curves RecipeCurves(const LevelsRecipe& recipe, const zuzuviz_histogram& histogram, int bits,
                              zuzuviz_status& status);
 
