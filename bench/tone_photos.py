@@ -54,7 +54,7 @@ class Options(ctypes.Structure):
                 ("midtone", ctypes.c_double), ("strength", ctypes.c_double), ("region", Rect),
                 ("mask", ctypes.c_void_p), ("mask_stride", ctypes.c_ssize_t), ("count_transparent", ctypes.c_int),
                 ("threads", ctypes.c_int), ("detect_borders", ctypes.c_int), ("white_balance", ctypes.c_int),
-                ("auto_gamma", ctypes.c_int)]
+                ("auto_gamma", ctypes.c_int), ("reserved", ctypes.c_int32)]
 
 
 class Image_(ctypes.Structure):

@@ -609,235 +609,237 @@ TEST(ToolboxCurves, LuminanceModeKeepsANearlyNeutralPixelNearlyNeutral) {
         EXPECT_LE(std::max({r, g, b}) - std::min({r, g, b}), 25 + 3 * 2) << r << ", " << g << ", " << b;
         EXPECT_LT(b, 80);
     }
-    // A master over the channels' curves is the two tables one after the
-    // other; it keeps the points it goes over, and refuses what it cannot.
-    TEST(ToolboxCurves, MasterLevelsGoOverEachChannelsCurve) {
-        const zuzuviz_levels channels[3] = {{45, 248, 1, 0, 255}, {30, 212, 1.2, 0, 255}, {12, 151, 1, 10, 255}};
-        const zuzuviz_levels master{0, 246, 0.9, 0, 255};
-        const zuzuviz_levels same{0, 255, 1, 0, 255};
-        for (const int bits : {8, 16}) {
-            SCOPED_TRACE(bits);
-            zuzuviz_status status;
-            CurvesPtr own(zuzuviz_levels_curves(bits, channels, &status));
-            const zuzuviz_levels masters[3] = {master, master, master};
-            CurvesPtr masterAlone(zuzuviz_levels_curves(bits, masters, &status));
-            CurvesPtr layered(zuzuviz_curves_with_master(own.get(), &master, &status));
-            ASSERT_EQ(status, ZUZUVIZ_OK);
-            const std::vector<std::uint16_t> top = CurveTable(masterAlone.get(), 0);
-            for (int c = 0; c < 3; ++c) {
-                const std::vector<std::uint16_t> base = CurveTable(own.get(), c);
-                const std::vector<std::uint16_t> both = CurveTable(layered.get(), c);
-                for (std::size_t v = 0; v < base.size(); ++v) ASSERT_EQ(both[v], top[base[v]]) << c << ", " << v;
-                std::int32_t b1, w1, b2, w2;
-                zuzuviz_curves_points(own.get(), c, &b1, &w1);
-                zuzuviz_curves_points(layered.get(), c, &b2, &w2);
-                EXPECT_EQ(b2, b1);
-                EXPECT_EQ(w2, w1);
-            }
-            if (bits == 8) {
-                // The byte tables the 8-bit passes read follow.
-                for (int v = 0; v < 256; ++v)
-                    ASSERT_EQ(zuzuviz_curves_table8(layered.get(), 1)[v], CurveTable(layered.get(), 1)[v]);
-            }
-            zuzuviz_levels kept{};
-            EXPECT_EQ(zuzuviz_curves_master(own.get(), &kept), 0);
-            ASSERT_EQ(zuzuviz_curves_master(layered.get(), &kept), 1);
-            EXPECT_EQ(kept.input_white, 246);
-            // An identity master changes no entry.
-            CurvesPtr unchanged(zuzuviz_curves_with_master(own.get(), &same, &status));
-            for (int c = 0; c < 3; ++c) EXPECT_EQ(CurveTable(unchanged.get(), c), CurveTable(own.get(), c));
-        }
+}
 
-        Picture8 picture = RandomPicture8(12, 8, ZUZUVIZ_RGB8, 5, 20, 220);
-        const zuzuviz_image image = picture.View();
-        zuzuviz_options luminance = zuzuviz_default_options();
-        luminance.mode = ZUZUVIZ_LUMINANCE;
+// A master over the channels' curves is the two tables one after the
+// other; it keeps the points it goes over, and refuses what it cannot.
+TEST(ToolboxCurves, MasterLevelsGoOverEachChannelsCurve) {
+    const zuzuviz_levels channels[3] = {{45, 248, 1, 0, 255}, {30, 212, 1.2, 0, 255}, {12, 151, 1, 10, 255}};
+    const zuzuviz_levels master{0, 246, 0.9, 0, 255};
+    const zuzuviz_levels same{0, 255, 1, 0, 255};
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
         zuzuviz_status status;
-        CurvesPtr curves(zuzuviz_analyse(&image, &luminance, &status));
+        CurvesPtr own(zuzuviz_levels_curves(bits, channels, &status));
+        const zuzuviz_levels masters[3] = {master, master, master};
+        CurvesPtr masterAlone(zuzuviz_levels_curves(bits, masters, &status));
+        CurvesPtr layered(zuzuviz_curves_with_master(own.get(), &master, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK);
-        EXPECT_EQ(zuzuviz_curves_with_master(curves.get(), &master, &status), nullptr);
-        EXPECT_EQ(status, ZUZUVIZ_ERR_MODE);
-        CurvesPtr own(zuzuviz_levels_curves(8, channels, &status));
-        const zuzuviz_levels reversed{200, 100, 1, 0, 255};
-        EXPECT_EQ(zuzuviz_curves_with_master(own.get(), &reversed, &status), nullptr);
-        EXPECT_EQ(status, ZUZUVIZ_ERR_LEVELS);
-        EXPECT_EQ(zuzuviz_curves_with_master(nullptr, &master, &status), nullptr);
-        EXPECT_EQ(status, ZUZUVIZ_ERR_NULL_ARGUMENT);
-    }
-
-    TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {
-        const zuzuviz_levels levels[3] = {{50, 200, 1, 0, 255}, {0, 255, 2, 0, 255}, {0, 255, 1, 255, 0}};
-        for (const int bits : {8, 16}) {
-            SCOPED_TRACE(bits);
-            zuzuviz_status status;
-            CurvesPtr curves(zuzuviz_levels_curves(bits, levels, &status));
-            ASSERT_EQ(status, ZUZUVIZ_OK);
-            const int scale = bits == 16 ? 257 : 1;
-            const std::vector<std::uint16_t> red = CurveTable(curves.get(), 0);
-            EXPECT_EQ(red[49 * scale], 0);
-            EXPECT_EQ(red[125 * scale], 128 * scale - (bits == 16 ? 128 : 0));  // 75/150 of the top, rounded half up
-            EXPECT_EQ(red[201 * scale], 255 * scale);
-            EXPECT_EQ(CurveTable(curves.get(), 1)[64 * scale], std::lround(255 * scale * std::sqrt(64.0 / 255)));
-            EXPECT_EQ(CurveTable(curves.get(), 2)[0], 255 * scale);
-            std::int32_t black, white;
-            zuzuviz_curves_points(curves.get(), 0, &black, &white);
-            EXPECT_EQ(black, 50 * scale);
-            EXPECT_EQ(white, 200 * scale);
+        const std::vector<std::uint16_t> top = CurveTable(masterAlone.get(), 0);
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<std::uint16_t> base = CurveTable(own.get(), c);
+            const std::vector<std::uint16_t> both = CurveTable(layered.get(), c);
+            for (std::size_t v = 0; v < base.size(); ++v) ASSERT_EQ(both[v], top[base[v]]) << c << ", " << v;
+            std::int32_t b1, w1, b2, w2;
+            zuzuviz_curves_points(own.get(), c, &b1, &w1);
+            zuzuviz_curves_points(layered.get(), c, &b2, &w2);
+            EXPECT_EQ(b2, b1);
+            EXPECT_EQ(w2, w1);
         }
-    }
-
-    // Auto midtones: one power curve for the three channels, taking the
-    // combined median to the target within its bounds, and a low-key picture
-    // (a dark median under a bright end) left nearly alone.
-    TEST(ToolboxCurves, AutoMidtonesAreOneSmoothCurveThatSparesLowKeyPictures) {
-        struct Case {
-            const char* name;
-            std::vector<std::pair<int, std::uint64_t>> levels;  // level, pixels of that grey
-            double target;
-            double gamma;  // expected; 0: check the median lands on the target instead
-        };
-        const Case cases[] = {
-            {"median 120 to 50 %", {{20, 10}, {120, 10}, {250, 10}}, 50, 0},
-            {"median 100 to 25 %", {{60, 10}, {100, 10}, {210, 10}}, 25, 0},
-            {"a very dark median stops at gamma 1.5", {{2, 10}, {6, 10}, {12, 10}}, 50, 1.5},
-            {"a very bright median stops at gamma 0.67", {{250, 10}, {253, 10}, {254, 10}}, 50, 0.67},
-            // A night sky: nine tenths near black, a few bright stars.
-            {"night sky", {{8, 900}, {230, 100}}, 50, 1.0},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            std::vector<std::uint64_t> grey(256, 0);
-            for (const auto& [level, pixels] : c.levels) grey[static_cast<std::size_t>(level)] += pixels;
-            zuzuviz_status status;
-            HistogramPtr histogram(zuzuviz_histogram_from_counts(grey.data(), grey.data(), grey.data(), 256, &status));
-            ASSERT_EQ(status, ZUZUVIZ_OK);
-            CurvesPtr curves(zuzuviz_auto_midtone_curves(histogram.get(), c.target, &status));
-            ASSERT_EQ(status, ZUZUVIZ_OK);
-            const std::vector<std::uint16_t> red = CurveTable(curves.get(), 0);
-            EXPECT_EQ(CurveTable(curves.get(), 1), red);
-            EXPECT_EQ(CurveTable(curves.get(), 2), red);
-            for (std::size_t v = 1; v < red.size(); ++v) ASSERT_GE(red[v], red[v - 1]) << v;
-            zuzuviz_options recorded;
-            zuzuviz_curves_options(curves.get(), &recorded);
-            if (c.gamma != 0) {
-                EXPECT_NEAR(recorded.gamma, c.gamma, 0.001);
-            } else {
-                const std::size_t median = static_cast<std::size_t>(c.levels[1].first);
-                EXPECT_NEAR(red[median], c.target * 2.55, 1.0);
-            }
+        if (bits == 8) {
+            // The byte tables the 8-bit passes read follow.
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(zuzuviz_curves_table8(layered.get(), 1)[v], CurveTable(layered.get(), 1)[v]);
         }
-        HistogramPtr empty(zuzuviz_histogram_new(8, nullptr));
-        zuzuviz_status status;
-        EXPECT_EQ(CurvesPtr(zuzuviz_auto_midtone_curves(empty.get(), 50, &status)), nullptr);
-        EXPECT_EQ(status, ZUZUVIZ_ERR_NOTHING_TO_STRETCH);
+        zuzuviz_levels kept{};
+        EXPECT_EQ(zuzuviz_curves_master(own.get(), &kept), 0);
+        ASSERT_EQ(zuzuviz_curves_master(layered.get(), &kept), 1);
+        EXPECT_EQ(kept.input_white, 246);
+        // An identity master changes no entry.
+        CurvesPtr unchanged(zuzuviz_curves_with_master(own.get(), &same, &status));
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(CurveTable(unchanged.get(), c), CurveTable(own.get(), c));
     }
 
-    TEST(ToolboxHistogram, CountedOverSeveralPicturesSummedAndRebuiltFromArrays) {
-        Picture8 top = RandomPicture8(13, 5, ZUZUVIZ_BGR8, 51);
-        Picture8 bottom = RandomPicture8(13, 8, ZUZUVIZ_BGR8, 52);
-        Picture8 both(13, 13, ZUZUVIZ_BGR8);
-        std::copy(top.samples.begin(), top.samples.end(), both.samples.begin());
-        std::copy(bottom.samples.begin(), bottom.samples.end(), both.samples.begin() + top.samples.size());
+    Picture8 picture = RandomPicture8(12, 8, ZUZUVIZ_RGB8, 5, 20, 220);
+    const zuzuviz_image image = picture.View();
+    zuzuviz_options luminance = zuzuviz_default_options();
+    luminance.mode = ZUZUVIZ_LUMINANCE;
+    zuzuviz_status status;
+    CurvesPtr curves(zuzuviz_analyse(&image, &luminance, &status));
+    ASSERT_EQ(status, ZUZUVIZ_OK);
+    EXPECT_EQ(zuzuviz_curves_with_master(curves.get(), &master, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_MODE);
+    CurvesPtr own(zuzuviz_levels_curves(8, channels, &status));
+    const zuzuviz_levels reversed{200, 100, 1, 0, 255};
+    EXPECT_EQ(zuzuviz_curves_with_master(own.get(), &reversed, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_LEVELS);
+    EXPECT_EQ(zuzuviz_curves_with_master(nullptr, &master, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_NULL_ARGUMENT);
+}
+
+TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {
+    const zuzuviz_levels levels[3] = {{50, 200, 1, 0, 255}, {0, 255, 2, 0, 255}, {0, 255, 1, 255, 0}};
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
         zuzuviz_status status;
-        HistogramPtr linked(zuzuviz_histogram_new(8, &status));
-        HistogramPtr second(zuzuviz_histogram_new(8, &status));
-        HistogramPtr whole(zuzuviz_histogram_new(8, &status));
-        zuzuviz_image topImage = top.View(), bottomImage = bottom.View(), bothImage = both.View();
-        ASSERT_EQ(zuzuviz_histogram_count(linked.get(), &topImage, nullptr), ZUZUVIZ_OK);
-        ASSERT_EQ(zuzuviz_histogram_count(second.get(), &bottomImage, nullptr), ZUZUVIZ_OK);
-        ASSERT_EQ(zuzuviz_histogram_add(linked.get(), second.get()), ZUZUVIZ_OK);
-        ASSERT_EQ(zuzuviz_histogram_count(whole.get(), &bothImage, nullptr), ZUZUVIZ_OK);
-        EXPECT_EQ(zuzuviz_histogram_pixels(linked.get()), 169u);
-        HistogramPtr rebuilt(zuzuviz_histogram_from_counts(zuzuviz_histogram_counts(whole.get(), 0),
-                                                           zuzuviz_histogram_counts(whole.get(), 1),
-                                                           zuzuviz_histogram_counts(whole.get(), 2), 256, &status));
+        CurvesPtr curves(zuzuviz_levels_curves(bits, levels, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK);
+        const int scale = bits == 16 ? 257 : 1;
+        const std::vector<std::uint16_t> red = CurveTable(curves.get(), 0);
+        EXPECT_EQ(red[49 * scale], 0);
+        EXPECT_EQ(red[125 * scale], 128 * scale - (bits == 16 ? 128 : 0));  // 75/150 of the top, rounded half up
+        EXPECT_EQ(red[201 * scale], 255 * scale);
+        EXPECT_EQ(CurveTable(curves.get(), 1)[64 * scale], std::lround(255 * scale * std::sqrt(64.0 / 255)));
+        EXPECT_EQ(CurveTable(curves.get(), 2)[0], 255 * scale);
+        std::int32_t black, white;
+        zuzuviz_curves_points(curves.get(), 0, &black, &white);
+        EXPECT_EQ(black, 50 * scale);
+        EXPECT_EQ(white, 200 * scale);
+    }
+}
+
+// Auto midtones: one power curve for the three channels, taking the
+// combined median to the target within its bounds, and a low-key picture
+// (a dark median under a bright end) left nearly alone.
+TEST(ToolboxCurves, AutoMidtonesAreOneSmoothCurveThatSparesLowKeyPictures) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::uint64_t>> levels;  // level, pixels of that grey
+        double target;
+        double gamma;  // expected; 0: check the median lands on the target instead
+    };
+    const Case cases[] = {
+        {"median 120 to 50 %", {{20, 10}, {120, 10}, {250, 10}}, 50, 0},
+        {"median 100 to 25 %", {{60, 10}, {100, 10}, {210, 10}}, 25, 0},
+        {"a very dark median stops at gamma 1.5", {{2, 10}, {6, 10}, {12, 10}}, 50, 1.5},
+        {"a very bright median stops at gamma 0.67", {{250, 10}, {253, 10}, {254, 10}}, 50, 0.67},
+        // A night sky: nine tenths near black, a few bright stars.
+        {"night sky", {{8, 900}, {230, 100}}, 50, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> grey(256, 0);
+        for (const auto& [level, pixels] : c.levels) grey[static_cast<std::size_t>(level)] += pixels;
+        zuzuviz_status status;
+        HistogramPtr histogram(zuzuviz_histogram_from_counts(grey.data(), grey.data(), grey.data(), 256, &status));
+        ASSERT_EQ(status, ZUZUVIZ_OK);
+        CurvesPtr curves(zuzuviz_auto_midtone_curves(histogram.get(), c.target, &status));
+        ASSERT_EQ(status, ZUZUVIZ_OK);
+        const std::vector<std::uint16_t> red = CurveTable(curves.get(), 0);
+        EXPECT_EQ(CurveTable(curves.get(), 1), red);
+        EXPECT_EQ(CurveTable(curves.get(), 2), red);
+        for (std::size_t v = 1; v < red.size(); ++v) ASSERT_GE(red[v], red[v - 1]) << v;
+        zuzuviz_options recorded = zuzuviz_default_options();
+        zuzuviz_curves_options(curves.get(), &recorded);
+        if (c.gamma != 0) {
+            EXPECT_NEAR(recorded.gamma, c.gamma, 0.001);
+        } else {
+            const std::size_t median = static_cast<std::size_t>(c.levels[1].first);
+            EXPECT_NEAR(red[median], c.target * 2.55, 1.0);
+        }
+    }
+    HistogramPtr empty(zuzuviz_histogram_new(8, nullptr));
+    zuzuviz_status status;
+    EXPECT_EQ(CurvesPtr(zuzuviz_auto_midtone_curves(empty.get(), 50, &status)), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_NOTHING_TO_STRETCH);
+}
+
+TEST(ToolboxHistogram, CountedOverSeveralPicturesSummedAndRebuiltFromArrays) {
+    Picture8 top = RandomPicture8(13, 5, ZUZUVIZ_BGR8, 51);
+    Picture8 bottom = RandomPicture8(13, 8, ZUZUVIZ_BGR8, 52);
+    Picture8 both(13, 13, ZUZUVIZ_BGR8);
+    std::copy(top.samples.begin(), top.samples.end(), both.samples.begin());
+    std::copy(bottom.samples.begin(), bottom.samples.end(), both.samples.begin() + top.samples.size());
+    zuzuviz_status status;
+    HistogramPtr linked(zuzuviz_histogram_new(8, &status));
+    HistogramPtr second(zuzuviz_histogram_new(8, &status));
+    HistogramPtr whole(zuzuviz_histogram_new(8, &status));
+    zuzuviz_image topImage = top.View(), bottomImage = bottom.View(), bothImage = both.View();
+    ASSERT_EQ(zuzuviz_histogram_count(linked.get(), &topImage, nullptr), ZUZUVIZ_OK);
+    ASSERT_EQ(zuzuviz_histogram_count(second.get(), &bottomImage, nullptr), ZUZUVIZ_OK);
+    ASSERT_EQ(zuzuviz_histogram_add(linked.get(), second.get()), ZUZUVIZ_OK);
+    ASSERT_EQ(zuzuviz_histogram_count(whole.get(), &bothImage, nullptr), ZUZUVIZ_OK);
+    EXPECT_EQ(zuzuviz_histogram_pixels(linked.get()), 169u);
+    HistogramPtr rebuilt(zuzuviz_histogram_from_counts(zuzuviz_histogram_counts(whole.get(), 0),
+                                                       zuzuviz_histogram_counts(whole.get(), 1),
+                                                       zuzuviz_histogram_counts(whole.get(), 2), 256, &status));
+    ASSERT_EQ(status, ZUZUVIZ_OK);
+    for (int c = 0; c < 4; ++c) {
+        const std::uint64_t* a = zuzuviz_histogram_counts(linked.get(), c);
+        const std::uint64_t* b = zuzuviz_histogram_counts(whole.get(), c);
+        const std::uint64_t* r = zuzuviz_histogram_counts(rebuilt.get(), c);
+        EXPECT_TRUE(std::equal(a, a + 256, b)) << c;
+        EXPECT_TRUE(std::equal(r, r + 256, b)) << c;
+    }
+    const zuzuviz_options options = zuzuviz_default_options();
+    CurvesPtr fromLinked(zuzuviz_curves_from_histogram(linked.get(), &options, &status));
+    CurvesPtr fromWhole = AnalyseOrFail(bothImage, options);
+    EXPECT_EQ(CurveTable(fromLinked.get(), 0), CurveTable(fromWhole.get(), 0));
+}
+
+TEST(ToolboxStatistics, FiguresAreToneLevelsOwnAtEightBitsAndOnTheFoldAtSixteen) {
+    OwnedBlock dib(NewDib24(50, 46, [](int x, int y) {
+        return Rgb{std::uint8_t(60 + x), std::uint8_t(x * y % 97 + 50), std::uint8_t(200 - y)};
+    }));
+    DIBImage image;
+    ASSERT_TRUE(image.AttachHandle(dib.get()));
+    ToneLevels levels;
+    ASSERT_TRUE(levels.AccumulateHistogram(image, 0, 0, 0, 0, 1, 1));
+    // The same pixels in toolbox form, from the DIB's counts.
+    std::vector<std::uint64_t> counts[3];
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v) counts[c].push_back(static_cast<std::uint64_t>(levels.counts[v][c]));
+    }
+    zuzuviz_status status;
+    HistogramPtr histogram(
+        zuzuviz_histogram_from_counts(counts[0].data(), counts[1].data(), counts[2].data(), 256, &status));
+    // 16 bits: each level spread over its 256 sub-levels folds back to it.
+    std::vector<std::uint64_t> wide[3];
+    for (int c = 0; c < 3; ++c) {
+        wide[c].assign(65536, 0);
+        for (int v = 0; v < 256; ++v) wide[c][static_cast<std::size_t>(v) * 256 + (v * 7) % 256] = counts[c][v];
+    }
+    HistogramPtr wideHistogram(
+        zuzuviz_histogram_from_counts(wide[0].data(), wide[1].data(), wide[2].data(), 65536, &status));
+    for (zuzuviz_histogram* h : {histogram.get(), wideHistogram.get()}) {
+        zuzuviz_tone_stats stats;
+        ASSERT_EQ(zuzuviz_histogram_stats(h, 7, &stats), ZUZUVIZ_OK);
+        const std::int32_t clip = static_cast<std::int32_t>(stats.clip_count);
+        EXPECT_EQ(stats.pixels, levels.GetPixelCount());
+        const Channel channels[4] = {Red, Green, Blue, Combined};
         for (int c = 0; c < 4; ++c) {
-            const std::uint64_t* a = zuzuviz_histogram_counts(linked.get(), c);
-            const std::uint64_t* b = zuzuviz_histogram_counts(whole.get(), c);
-            const std::uint64_t* r = zuzuviz_histogram_counts(rebuilt.get(), c);
-            EXPECT_TRUE(std::equal(a, a + 256, b)) << c;
-            EXPECT_TRUE(std::equal(r, r + 256, b)) << c;
+            SCOPED_TRACE(c);
+            const std::int32_t entries = c == 3 ? clip * 3 : clip;
+            EXPECT_EQ(stats.black_point[c], levels.FindLowLevel(entries, channels[c]));
+            EXPECT_EQ(stats.white_point[c], levels.FindHighLevel(entries, channels[c]));
+            EXPECT_EQ(stats.populated_levels[c], levels.CountPopulatedLevels(channels[c]));
+            EXPECT_EQ(stats.midpoint[c], levels.midpoints[c]);
         }
-        const zuzuviz_options options = zuzuviz_default_options();
-        CurvesPtr fromLinked(zuzuviz_curves_from_histogram(linked.get(), &options, &status));
-        CurvesPtr fromWhole = AnalyseOrFail(bothImage, options);
-        EXPECT_EQ(CurveTable(fromLinked.get(), 0), CurveTable(fromWhole.get(), 0));
+        EXPECT_EQ(stats.lower_quintile[3], levels.GetLowerQuintileCombined());
+        EXPECT_EQ(stats.upper_quintile[0], levels.GetUpperQuintileRed());
+        EXPECT_EQ(stats.low_contrast, levels.IsLowContrast());
     }
+    image.Detach();
+}
 
-    TEST(ToolboxStatistics, FiguresAreToneLevelsOwnAtEightBitsAndOnTheFoldAtSixteen) {
-        OwnedBlock dib(NewDib24(50, 46, [](int x, int y) {
-            return Rgb{std::uint8_t(60 + x), std::uint8_t(x * y % 97 + 50), std::uint8_t(200 - y)};
-        }));
-        DIBImage image;
-        ASSERT_TRUE(image.AttachHandle(dib.get()));
-        ToneLevels levels;
-        ASSERT_TRUE(levels.AccumulateHistogram(image, 0, 0, 0, 0, 1, 1));
-        // The same pixels in toolbox form, from the DIB's counts.
-        std::vector<std::uint64_t> counts[3];
-        for (int c = 0; c < 3; ++c) {
-            for (int v = 0; v < 256; ++v) counts[c].push_back(static_cast<std::uint64_t>(levels.counts[v][c]));
-        }
-        zuzuviz_status status;
-        HistogramPtr histogram(
-            zuzuviz_histogram_from_counts(counts[0].data(), counts[1].data(), counts[2].data(), 256, &status));
-        // 16 bits: each level spread over its 256 sub-levels folds back to it.
-        std::vector<std::uint64_t> wide[3];
-        for (int c = 0; c < 3; ++c) {
-            wide[c].assign(65536, 0);
-            for (int v = 0; v < 256; ++v) wide[c][static_cast<std::size_t>(v) * 256 + (v * 7) % 256] = counts[c][v];
-        }
-        HistogramPtr wideHistogram(
-            zuzuviz_histogram_from_counts(wide[0].data(), wide[1].data(), wide[2].data(), 65536, &status));
-        for (zuzuviz_histogram* h : {histogram.get(), wideHistogram.get()}) {
-            zuzuviz_tone_stats stats;
-            ASSERT_EQ(zuzuviz_histogram_stats(h, 7, &stats), ZUZUVIZ_OK);
-            const std::int32_t clip = static_cast<std::int32_t>(stats.clip_count);
-            EXPECT_EQ(stats.pixels, levels.GetPixelCount());
-            const Channel channels[4] = {Red, Green, Blue, Combined};
-            for (int c = 0; c < 4; ++c) {
-                SCOPED_TRACE(c);
-                const std::int32_t entries = c == 3 ? clip * 3 : clip;
-                EXPECT_EQ(stats.black_point[c], levels.FindLowLevel(entries, channels[c]));
-                EXPECT_EQ(stats.white_point[c], levels.FindHighLevel(entries, channels[c]));
-                EXPECT_EQ(stats.populated_levels[c], levels.CountPopulatedLevels(channels[c]));
-                EXPECT_EQ(stats.midpoint[c], levels.midpoints[c]);
-            }
-            EXPECT_EQ(stats.lower_quintile[3], levels.GetLowerQuintileCombined());
-            EXPECT_EQ(stats.upper_quintile[0], levels.GetUpperQuintileRed());
-            EXPECT_EQ(stats.low_contrast, levels.IsLowContrast());
-        }
-        image.Detach();
+TEST(ToolboxCppFace, OptionsCurvesAndErrorsThroughTheHeader) {
+    Picture8 picture = RandomPicture8(9, 9, ZUZUVIZ_RGB8, 61, 50, 150);
+    zuzuviz_image image = picture.View();
+    toolbox::Options options;
+    options.mode = ZUZUVIZ_PER_CHANNEL;
+    options.clipBlack = 1.0;
+    toolbox::Curves curves = toolbox::Analyse(image, options);
+    ASSERT_NE(curves, nullptr);
+    toolbox::Apply(image, *curves);
+    options.strength = 300;
+    try {
+        toolbox::Enhance(image, options);
+        ADD_FAILURE() << "strength 300 was taken";
+    } catch (const toolbox::Error& error) {
+        EXPECT_EQ(error.status(), ZUZUVIZ_ERR_STRENGTH);
     }
-
-    TEST(ToolboxCppFace, OptionsCurvesAndErrorsThroughTheHeader) {
-        Picture8 picture = RandomPicture8(9, 9, ZUZUVIZ_RGB8, 61, 50, 150);
-        zuzuviz_image image = picture.View();
-        toolbox::Options options;
-        options.mode = ZUZUVIZ_PER_CHANNEL;
-        options.clipBlack = 1.0;
-        toolbox::Curves curves = toolbox::Analyse(image, options);
-        ASSERT_NE(curves, nullptr);
-        toolbox::Apply(image, *curves);
-        options.strength = 300;
-        try {
-            toolbox::Enhance(image, options);
-            ADD_FAILURE() << "strength 300 was taken";
-        } catch (const toolbox::Error& error) {
-            EXPECT_EQ(error.status(), ZUZUVIZ_ERR_STRENGTH);
-        }
-        options.strength = std::nullopt;
-        options.whiteBalance = ZUZUVIZ_WHITE_BALANCE_AUTO;
-        options.detectBorders = true;
-        options.autoGamma = true;
-        const zuzuviz_options c = options.ToC();
-        EXPECT_EQ(c.white_balance, ZUZUVIZ_WHITE_BALANCE_AUTO);
-        EXPECT_EQ(c.detect_borders, 1);
-        EXPECT_EQ(c.auto_gamma, 1);
-        EXPECT_EQ(toolbox::FindBorders(image, options).top, 0);
-        toolbox::Equalize(image, 2, 2);
-        EXPECT_THROW(toolbox::Equalize(image, 0, 2), toolbox::Error);
-    }
+    options.strength = std::nullopt;
+    options.whiteBalance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    options.detectBorders = true;
+    options.autoGamma = true;
+    const zuzuviz_options c = options.ToC();
+    EXPECT_EQ(c.white_balance, ZUZUVIZ_WHITE_BALANCE_AUTO);
+    EXPECT_EQ(c.detect_borders, 1);
+    EXPECT_EQ(c.auto_gamma, 1);
+    EXPECT_EQ(toolbox::FindBorders(image, options).top, 0);
+    toolbox::Equalize(image, 2, 2);
+    EXPECT_THROW(toolbox::Equalize(image, 0, 2), toolbox::Error);
+}
 
 }  // namespace
 }  // namespace zuzuviz::testing

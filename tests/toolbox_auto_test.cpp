@@ -298,7 +298,7 @@ TEST(ToolboxAutoGamma, TheStretchedMeanGoesToMidGreyWithinItsBounds) {
         options.auto_gamma = 1;
         options.clip_black = options.clip_white = 0;
         CurvesPtr curves = Analysed(image, options);
-        zuzuviz_options recorded;
+        zuzuviz_options recorded = zuzuviz_default_options();
         zuzuviz_curves_options(curves.get(), &recorded);
         EXPECT_EQ(recorded.auto_gamma, 0);
         ASSERT_EQ(zuzuviz_apply(&image, curves.get(), 1), ZUZUVIZ_OK);
@@ -441,7 +441,7 @@ TEST(ToolboxCurveFiles, TheAutomaticOptionsGoThroughJson) {
     zuzuviz_status status;
     CurvesPtr read(zuzuviz_curves_read(text.data(), text.size(), ZUZUVIZ_FORMAT_JSON, nullptr, &status));
     ASSERT_EQ(status, ZUZUVIZ_OK) << text.substr(0, 400);
-    zuzuviz_options back;
+    zuzuviz_options back = zuzuviz_default_options();
     zuzuviz_curves_options(read.get(), &back);
     EXPECT_EQ(back.detect_borders, 1);
     EXPECT_EQ(back.white_balance, ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH);

@@ -117,6 +117,8 @@ zuzuviz_status CheckOptions(const zuzuviz_options& options) {
     if (options.auto_gamma != 0 && (options.gamma != 0.0 || options.midtone != 50.0)) {
         return ZUZUVIZ_ERR_SHAPE_CONFLICT;
     }
+    // A later release's option in the reserved place: one this library does not know.
+    if (options.reserved != 0) return ZUZUVIZ_ERR_OPTIONS_SIZE;
     return ZUZUVIZ_OK;
 }
 

@@ -242,6 +242,7 @@ typedef struct {
     zuzuviz_white_balance white_balance;
     int auto_gamma; /* 1: the power curve of step 1 with a gamma found on the picture;
                        gamma must be 0 and midtone 50 */
+    int32_t reserved; /* 0: the next option's place, so that no field ends in padding */
 } zuzuviz_options;
 
 /* Fills the `struct_size` bytes at `options` with the defaults (0 past the
