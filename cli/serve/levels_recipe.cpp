@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "cli/serve/page_words.h"
+
 namespace zuzuviz::cli {
 namespace {
 
@@ -174,7 +176,7 @@ std::optional<std::string> ParseLevelsRecipe(const std::string& text, LevelsReci
     if (recipe.master && recipe.source == LevelsRecipe::Source::Auto && recipe.mode == ZUZUVIZ_LUMINANCE) {
         return std::string("master levels cannot go over luminance Auto: set the channels' levels first");
     }
-    return std::nullopt;
+    return RecipeFaultInPageWords(recipe);
 }
 
 toolbox::Curves RecipeCurves(const LevelsRecipe& recipe, const zuzuviz_histogram& histogram, int bits,

@@ -48,9 +48,10 @@ struct LevelsRecipe {
 //    "master": {"black", "white", "gamma", "outputBlack", "outputWhite"},
 //    "equalize": {"tiles": [across, down], "clipLimit"} or null}
 // Every part may be left out (its default stays); a field of another name
-// or type is refused, with the words to say why.  Clips are taken to the
-// toolbox's 0.001 % steps.  A master cannot go over luminance Auto, whose
-// curves are no per-channel lookup.
+// or type is refused, with the words to say why, and a value out of range
+// in the page's words.  Clips are taken to the toolbox's 0.001 % steps.  A
+// master cannot go over luminance Auto, whose curves are no per-channel
+// lookup.
 std::optional<std::string> ParseLevelsRecipe(const std::string& json, LevelsRecipe& recipe);
 
 // The curves of a recipe at `bits` 8 or 16, the master over them.  Auto

@@ -11,6 +11,7 @@
 #include "cli/batch/batch_runner.h"
 #include "cli/batch/working_area.h"
 #include "cli/report/report_builder.h"
+#include "cli/serve/page_words.h"
 #include "cli/sheets/display_text.h"
 #include "cli/tone/count_notes.h"
 #include "cli/tone/picture_curves.h"
@@ -32,7 +33,7 @@ constexpr int kNameAttempts = 1000;
 LevelsProblem ServerProblem(const files::ToolError& error) { return LevelsProblem{false, error.reason}; }
 
 LevelsProblem CurvesProblem(zuzuviz_status status) {
-    return LevelsProblem{IsRecipeFault(status), zuzuviz_status_text(status)};
+    return LevelsProblem{IsRecipeFault(status), StatusInPageWords(status)};
 }
 
 std::optional<files::ToolError> EncodeProxy(const Picture& picture, std::vector<std::uint8_t>& jpeg) {

@@ -2,7 +2,8 @@
 // token, the host and origin checks, requests that bring a path of their
 // own, the fresh names Save and Save curve write under, master levels,
 // full resolution crops, grey pictures, Apply to all, files changed on
-// disk, and a server that listens on the loopback address alone.
+// disk, and a server that listens on the loopback address alone; requests
+// framed as careless or slow clients send them, and how SIGTERM ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,11 +20,16 @@
 #include <fstream>
 #include <iomanip>
 #include <regex>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "codecs/png_codec.h"
 #include "tests/cli/picture_fixtures.h"
+#include "tests/web/raw_http.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -74,10 +80,16 @@ class ServeTest : public ::testing::Test {
         // A file that is already there under the first name Save would take.
         WriteFile((folder_ / "faded-levels.png").string(), {'k', 'e', 'e', 'p'});
 
+        ASSERT_TRUE(StartServer(server_, port_, token_));
+    }
+
+    // Starts zuzuviz serve on the suite's pictures and reads the address it
+    // prints.
+    static bool StartServer(pid_t& server, int& port, std::string& token) {
         int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        server_ = fork();
-        if (server_ == 0) {
+        if (pipe(out) != 0) return false;
+        server = fork();
+        if (server == 0) {
             dup2(out[1], 1);
             close(out[0]);
             const int null = open("/dev/null", O_WRONLY);
@@ -100,9 +112,13 @@ class ServeTest : public ::testing::Test {
             printed.append(chunk, static_cast<std::size_t>(got));
         }
         close(out[0]);
-        ASSERT_TRUE(std::regex_search(printed, found, address)) << printed;
-        port_ = std::stoi(found[1]);
-        token_ = found[2];
+        if (!std::regex_search(printed, found, address)) {
+            ADD_FAILURE() << "serve printed: " << printed;
+            return false;
+        }
+        port = std::stoi(found[1]);
+        token = found[2];
+        return true;
     }
 
     static void TearDownTestSuite() {
@@ -342,6 +358,109 @@ TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
         Post("/api/files/0/save-curve", R"({"source": "auto", "auto": {"mode": "luminance"}})");
     ASSERT_TRUE(luminance);
     EXPECT_EQ(luminance->body, R"({"saved":["faded-levels-2.json"]})");
+}
+
+// The framing of a request and its media type are checked before any
+// route, and a refusal is answered at once: no body is waited for.
+TEST_F(ServeTest, RequestsAreFramedStrictlyAndRefusedAtOnce) {
+    const std::string host = "Host: " + Host() + "\r\n";
+    const std::string token = "X-Zuzuviz-Token: " + token_ + "\r\n";
+    const std::string preview = "POST /api/files/0/preview HTTP/1.1\r\n" + host + token;
+    const auto typed = [&](const std::string& type) {
+        return preview + "Content-Type: " + type + "\r\nContent-Length: 2\r\n\r\n{}";
+    };
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"two Host headers, the first good",
+         "GET /api/files HTTP/1.1\r\n" + host + "Host: attacker.example\r\n" + token + "\r\n", 400},
+        {"no Host", "GET /api/files HTTP/1.1\r\n" + token + "\r\n", 400},
+        {"a body of 10^12 bytes declared and none sent",
+         preview + "Content-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n", 413},
+        {"a POST without Content-Length", preview + "Content-Type: application/json\r\n\r\n", 411},
+        {"a chunked POST",
+         preview + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411},
+        {"JSON in capitals", typed("APPLICATION/JSON"), 200},
+        {"JSON with a charset", typed("application/json; charset=utf-8"), 200},
+        {"a type that only begins like JSON", typed("application/jsonx"), 415},
+        {"a type of its own after JSON's name", typed("application/json-seq"), 415},
+        {"JSON under text/", typed("text/json"), 415},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(port_);
+        ASSERT_TRUE(client.Send(c.request)) << c.what;
+        const RawConnection::Answer answer = client.Read(std::chrono::seconds(2));
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+    }
+}
+
+// Values out of range are named as the page names its controls.
+TEST_F(ServeTest, LevelsOutOfRangeAreToldInThePagesWords) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"levels": {"red": {"black": 200, "white": 100}}})", "Red: Black must be below White"},
+        {R"({"levels": {"green": {"white": 300}}})", "Green: Black and White must be from 0 to 255"},
+        {R"({"master": {"gamma": 0}, "levels": {"red": {"gamma": 0}}})", "All: Gamma must be from 0.01 to 100"},
+        {R"({"levels": {"blue": {"outputWhite": 256}}})", "Blue: Output black and Output white must be from 0 to 255"},
+        {R"({"source": "auto", "auto": {"clipBlack": 60}})", "Clip dark end and light end must be from 0 to 50 %"},
+    };
+    for (const auto& [body, error] : cases) {
+        const httplib::Result result = Post("/api/files/0/preview", body);
+        ASSERT_TRUE(result) << body;
+        EXPECT_EQ(result->status, 400) << body;
+        EXPECT_EQ(result->body, "{\"error\":\"" + error + "\"}") << body;
+    }
+}
+
+// Fifty clients that each send a line of their head now and then hold
+// nothing but their own connections: a request is answered at once beside
+// them, and each of them is answered too once its head is complete.
+TEST_F(ServeTest, SlowClientsDoNotHoldTheServer) {
+    const std::string request =
+        "GET /api/files HTTP/1.1\r\nHost: " + Host() + "\r\nX-Zuzuviz-Token: " + token_ + "\r\n";
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 50; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(slow.back()->Send("GET /api/files HTTP/1.1\r\n"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& client : slow) EXPECT_TRUE(client->Send("X-Slow: " + std::to_string(round) + "\r\n"));
+        const auto started = std::chrono::steady_clock::now();
+        RawConnection normal(port_);
+        ASSERT_TRUE(normal.Send(request + "\r\n"));
+        EXPECT_EQ(normal.Read(std::chrono::seconds(1)).status, 200) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    for (const auto& client : slow) {
+        ASSERT_TRUE(client->Send("Host: " + Host() + "\r\nX-Zuzuviz-Token: " + token_ + "\r\n\r\n"));
+        EXPECT_EQ(client->Read().status, 200);
+    }
+}
+
+// On SIGTERM the server takes no request from then on (a kept connection
+// is closed at once) and ends promptly and cleanly.
+TEST_F(ServeTest, SigtermClosesKeptConnectionsAndEndsPromptly) {
+    pid_t server = -1;
+    int port = 0;
+    std::string token;
+    ASSERT_TRUE(StartServer(server, port, token));
+    RawConnection kept(port);
+    ASSERT_TRUE(kept.Send("GET /api/files HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nX-Zuzuviz-Token: " + token + "\r\n\r\n"));
+    EXPECT_EQ(kept.Read().status, 200);
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(server, SIGTERM);
+    EXPECT_TRUE(kept.Closes(std::chrono::seconds(2)));
+    int status = 0;
+    ASSERT_EQ(waitpid(server, &status, 0), server);
+    // The server gives itself half a second; the bound here leaves room for
+    // a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(RawConnection(port).IsOpen());
 }
 
 // The saved file the answer names, decoded.
