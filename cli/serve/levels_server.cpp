@@ -249,6 +249,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
                 entry["channels"] = file->channels;
                 entry["proxy"] = json{{"width", file->proxy.Width()}, {"height", file->proxy.Height()}};
                 if (!file->warnings.empty()) entry["warnings"] = file->warnings;
+                if (!file->frame.empty()) entry["frame"] = file->frame;
             }
             files.push_back(entry);
         }
@@ -302,6 +303,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
             response.set_header(kPreviewHeader, json{{"histogram", HistogramJson(preview.histogram)},
                                                      {"points", PointsJson(preview.points)},
                                                      {"curves", CurvesJson(preview.curves)},
+                                                     {"warnings", preview.warnings},
                                                      {"clipped", ClippedJson(preview.clipped)},
                                                      {"milliseconds", preview.milliseconds}}
                                                     .dump());

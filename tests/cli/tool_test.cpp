@@ -270,10 +270,9 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
         {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF or WebP image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
-        {"enhance flat.png -o out7.png",
-         "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
+        {"enhance flat.png -o out7.png", "zuzuviz: flat.png: all pixels have one value: nothing to stretch"},
         {"enhance --per-channel flat.png -o out8.png",
-         "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
+         "zuzuviz: flat.png: all pixels have one value: nothing to stretch"},
         {"enhance --mask flat.png good.png -o out5.png",
          "zuzuviz: good.png: the mask flat.png is 8 x 8 pixels and the picture 40 x 30: they must be the same size"},
         {"enhance --mask nomask.png good.png -o out6.png", "zuzuviz: nomask.png: no such file"},
@@ -519,12 +518,18 @@ TEST_F(ToolTest, OnlyRangeBelowSortsPhotographsWhereOnlyLowContrastFails) {
         bool pageEnhanced;
         const char* note;  // what is printed for the picture left untouched
     };
+    // The page's white margin ends in its lines of text: a frame, left out
+    // of the count and named.
     const Case cases[] = {
-        {"--only-low-contrast", false, true, "washed.png: not low in contrast: left untouched"},
+        {"--only-low-contrast", false, true,
+         "washed.png: not low in contrast: left untouched\n"
+         "page.png: left out a white frame: 3 rows at the bottom, 1 column at the right"},
         {"--only-range-below 200", true, false,
-         "page.png: black-to-white range 255 at level 5 is not below 200: left untouched"},
+         "page.png: left out a white frame: 3 rows at the bottom, 1 column at the right; "
+         "black-to-white range 255 at level 5 is not below 200: left untouched"},
         {"--only-range-below 200 --per-channel --level 12", true, false,
-         "page.png: smallest channel range 255 at level 12 is not below 200: left untouched"},
+         "page.png: left out a white frame: 3 rows at the bottom, 1 column at the right; "
+         "smallest channel range 255 at level 12 is not below 200: left untouched"},
     };
     for (const Case& c : cases) {
         fs::remove_all(Path("out"));

@@ -69,6 +69,14 @@ class ServeTest : public ::testing::Test {
             return 9000 + (x * 700 + y * 300 + c * 5000) % 40000;
         });
         WriteFile((folder_ / "deep.png").string(), EncodePngBytes(deep));
+        // The faded picture letterboxed: Auto leaves the bars out.
+        codecs::Picture faded, framed;
+        FadedPicture(faded);
+        FillPicture(framed, 64, 60, [&](int x, int y) {
+            return y < 10 || y >= 50 ? Rgb{0, 0, 0} : PictureAt(faded, x, y - 10);
+        });
+        framed_ = (folder_ / "framed.png").string();
+        WriteFile(framed_, EncodePngBytes(framed));
         // A file that is already there under the first name Save would take.
         WriteFile((folder_ / "faded-levels.png").string(), {'k', 'e', 'e', 'p'});
 
@@ -87,7 +95,7 @@ class ServeTest : public ::testing::Test {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
             execl(ZUZUVIZ_TOOL_PATH, ZUZUVIZ_TOOL_PATH, "serve", picture_.c_str(), grey_.c_str(),
-                  (folder_ / "deep.png").c_str(), "--port", "0", static_cast<char*>(nullptr));
+                  (folder_ / "deep.png").c_str(), framed_.c_str(), "--port", "0", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -134,10 +142,12 @@ class ServeTest : public ::testing::Test {
                                 httplib::Headers headers = WithToken()) {
         return Client().Post(path.c_str(), headers, body, "application/json");
     }
+    static httplib::Result Get(const std::string& path) { return Client().Get(path.c_str(), WithToken()); }
 
     static fs::path folder_;
     static std::string picture_;
     static std::string grey_;
+    static std::string framed_;
     static pid_t server_;
     static int port_;
     static std::string token_;
@@ -146,6 +156,7 @@ class ServeTest : public ::testing::Test {
 fs::path ServeTest::folder_;
 std::string ServeTest::picture_;
 std::string ServeTest::grey_;
+std::string ServeTest::framed_;
 pid_t ServeTest::server_ = -1;
 int ServeTest::port_ = 0;
 std::string ServeTest::token_;
@@ -195,7 +206,7 @@ TEST_F(ServeTest, RefusesWhatIsNotItsPagesOwn) {
          R"({"levels": {"red": {"file": "x.png"}}})", 400},
         {"a path in place of the picture's number", "GET", "/api/files/..%2F..%2Fetc%2Fpasswd/before.jpg", WithToken(),
          "", 404},
-        {"a picture not on the command line", "GET", "/api/files/3/before.jpg", WithToken(), "", 404},
+        {"a picture not on the command line", "GET", "/api/files/4/before.jpg", WithToken(), "", 404},
         {"master levels over luminance Auto", "POST", "/api/files/0/preview", WithToken(),
          R"({"source": "auto", "auto": {"mode": "luminance"}, "master": {"white": 240}})", 400},
         {"a crop leaving the picture", "POST", "/api/files/0/crop", WithToken(),
@@ -274,6 +285,46 @@ TEST_F(ServeTest, AutoPointsAreTheToolboxsAndTheyPreview) {
         << figures.substr(0, 400);
     EXPECT_EQ(preview->get_header_value("Content-Type"), "image/jpeg");
     EXPECT_EQ(preview->body.substr(0, 3), "\xFF\xD8\xFF");
+}
+
+// Auto leaves a frame out and says so, with white balance, auto gamma and
+// equalisation on request; a recipe that names them wrongly is refused.
+TEST_F(ServeTest, AutoLeavesTheFrameOutAndTakesTheAutomaticCorrections) {
+    const httplib::Result files = Get("/api/files");
+    ASSERT_TRUE(files);
+    EXPECT_NE(files->body.find(R"("frame":"left out a black frame: 10 rows at the top, 10 at the bottom")"),
+              std::string::npos)
+        << files->body;
+    const httplib::Result framed = Post("/api/files/3/preview", R"({"source": "auto"})");
+    ASSERT_TRUE(framed);
+    ASSERT_EQ(framed->status, 200) << framed->body;
+    const std::string framedFigures = framed->get_header_value("X-Zuzuviz-Preview");
+    const httplib::Result plain = Post("/api/files/0/preview", R"({"source": "auto"})");
+    ASSERT_TRUE(plain);
+    const std::string plainFigures = plain->get_header_value("X-Zuzuviz-Preview");
+    EXPECT_NE(framedFigures.find(R"("warnings":["left out a black frame)"), std::string::npos) << framedFigures;
+    EXPECT_NE(plainFigures.find(R"("warnings":[])"), std::string::npos) << plainFigures;
+    // The same points as the picture without its bars.
+    const auto pointsOf = [](const std::string& figures) {
+        const std::size_t at = figures.find("\"points\"");
+        return figures.substr(at, figures.find('}', at) - at);
+    };
+    EXPECT_EQ(pointsOf(framedFigures), pointsOf(plainFigures));
+
+    const httplib::Result corrected = Post(
+        "/api/files/0/preview",
+        R"({"source": "auto", "auto": {"whiteBalance": "auto", "gamma": "auto"}, "equalize": {"tiles": [4, 4], "clipLimit": 2}})");
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->status, 200) << corrected->body;
+    for (const char* wrong : {R"({"auto": {"whiteBalance": "sunny"}})", R"({"auto": {"gamma": 2}})",
+                              R"({"equalize": {"tiles": [0, 4]}})", R"({"equalize": {"clipLimit": -1}})"}) {
+        const httplib::Result refused = Post("/api/files/0/preview", wrong);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << wrong << ": " << refused->body;
+    }
+    const httplib::Result curve = Post("/api/files/0/save-curve", R"({"equalize": {}})");
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->status, 400);
 }
 
 TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
