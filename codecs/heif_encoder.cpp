@@ -59,6 +59,40 @@ bool FillImage(const Picture& picture, unsigned bits, heif_image* image) {
     return true;
 }
 
+// Lossless samples go in as the planes of the identity matrix (Y from
+// green, Cb from blue, Cr from red), so that libheif has nothing to
+// convert and nothing to round.
+bool FillIdentityPlanes(const Picture& picture, unsigned bits, heif_image* image) {
+    const int width = static_cast<int>(picture.Width());
+    const int height = static_cast<int>(picture.Height());
+    static const heif_channel kPlanes[4] = {heif_channel_Cr, heif_channel_Y, heif_channel_Cb, heif_channel_Alpha};
+    const unsigned channels = picture.Channels();
+    const std::uint32_t max = (1u << bits) - 1u;
+    const std::uint32_t from = picture.MaxSample();
+    for (unsigned c = 0; c < channels; ++c) {
+        if (heif_image_add_plane(image, kPlanes[c], width, height, static_cast<int>(bits)).code != heif_error_Ok) {
+            return false;
+        }
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, kPlanes[c], &stride);
+        if (plane == nullptr) return false;
+        for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+            std::uint8_t* out = plane + static_cast<std::size_t>(y) * stride;
+            for (std::uint32_t x = 0; x < picture.Width(); ++x) {
+                const std::size_t i = std::size_t{x} * channels + c;
+                const std::uint32_t value = picture.BitsPerSample() == 16 ? picture.Row16(y)[i] : picture.Row(y)[i];
+                const auto scaled = static_cast<std::uint16_t>(bits == 8 && from == 255 ? value : (value * max + from / 2) / from);
+                if (bits == 8) {
+                    out[x] = static_cast<std::uint8_t>(scaled);
+                } else {
+                    std::memcpy(out + 2 * x, &scaled, 2);
+                }
+            }
+        }
+    }
+    return true;
+}
+
 heif_chroma ChromaOf(bool alpha, unsigned bits) {
     const bool little = HostIsLittleEndian();
     if (bits == 8) return alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
@@ -127,12 +161,23 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     }
 
     heif_image* rawImage = nullptr;
-    failure = heif_image_create(width, height, heif_colorspace_RGB, ChromaOf(alpha, bits), &rawImage);
+    if (settings.lossless) {
+        failure = heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_444, &rawImage);
+    } else {
+        failure = heif_image_create(width, height, heif_colorspace_RGB, ChromaOf(alpha, bits), &rawImage);
+    }
     HeifImage image(rawImage);
     if (failure.code != heif_error_Ok) return Refused(failure, error);
-    failure = heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, static_cast<int>(bits));
-    if (failure.code != heif_error_Ok) return Refused(failure, error);
-    if (!FillImage(*source, bits, image.get())) return EncodeStatus::OutOfMemory;
+    if (settings.lossless) {
+        if (heif_image_set_nclx_color_profile(image.get(), nclx.get()).code != heif_error_Ok ||
+            !FillIdentityPlanes(*source, bits, image.get())) {
+            return EncodeStatus::OutOfMemory;
+        }
+    } else {
+        failure = heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, static_cast<int>(bits));
+        if (failure.code != heif_error_Ok) return Refused(failure, error);
+        if (!FillImage(*source, bits, image.get())) return EncodeStatus::OutOfMemory;
+    }
     const PictureInfo& info = picture.info;
     if (IccProfileFits(info.iccProfile, false)) {
         failure = heif_image_set_raw_color_profile(image.get(), "prof", info.iccProfile.data(), info.iccProfile.size());
