@@ -16,24 +16,25 @@ constexpr ExifByteOrder kOrder = EXIF_BYTE_ORDER_INTEL;
 struct DataUnref {
     void operator()(ExifData* data) const { exif_data_unref(data); }
 };
-struct EntryUnref {
-    void operator()(ExifEntry* entry) const { exif_entry_unref(entry); }
-};
 
 // A new entry of `components` values of `format` in `ifd`; null when
 // memory runs out.
 ExifEntry* AddEntry(ExifData* data, ExifIfd ifd, ExifTag tag, ExifFormat format, unsigned long components) {
-    std::unique_ptr<ExifEntry, EntryUnref> entry(exif_entry_new());
-    if (!entry) return nullptr;
+    ExifEntry* entry = exif_entry_new();
+    if (entry == nullptr) return nullptr;
     const unsigned size = exif_format_get_size(format) * static_cast<unsigned>(components);
     entry->data = static_cast<unsigned char*>(std::calloc(size, 1));
-    if (entry->data == nullptr) return nullptr;
+    if (entry->data == nullptr) {
+        exif_entry_unref(entry);
+        return nullptr;
+    }
     entry->tag = tag;
     entry->format = format;
     entry->components = components;
     entry->size = size;
-    exif_content_add_entry(data->ifd[ifd], entry.get());
-    return entry.get();  // the content holds a reference now
+    exif_content_add_entry(data->ifd[ifd], entry);
+    exif_entry_unref(entry);  // the content holds its own reference
+    return entry;
 }
 
 bool AddText(ExifData* data, ExifIfd ifd, ExifTag tag, const std::string& text) {

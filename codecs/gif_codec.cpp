@@ -248,7 +248,7 @@ class GifReader {
         }
         DropOpaqueAlpha(picture_);
         PictureInfo& info = picture_.info;
-        info.sourceFormat = FileFormat::Gif;
+        info.sourceFormat = kGifFormat;
         info.layout = PixelLayout::Palette;
         info.bitDepth = DepthOfTable(palette_.size());
         info.palette = std::move(palette_);

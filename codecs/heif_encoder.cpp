@@ -81,7 +81,8 @@ bool FillIdentityPlanes(const Picture& picture, unsigned bits, heif_image* image
             for (std::uint32_t x = 0; x < picture.Width(); ++x) {
                 const std::size_t i = std::size_t{x} * channels + c;
                 const std::uint32_t value = picture.BitsPerSample() == 16 ? picture.Row16(y)[i] : picture.Row(y)[i];
-                const auto scaled = static_cast<std::uint16_t>(bits == 8 && from == 255 ? value : (value * max + from / 2) / from);
+                const auto scaled =
+                    static_cast<std::uint16_t>(bits == 8 && from == 255 ? value : (value * max + from / 2) / from);
                 if (bits == 8) {
                     out[x] = static_cast<std::uint8_t>(scaled);
                 } else {
@@ -114,8 +115,7 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     error.clear();
     if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
     if (settings.bitDepth != 0 && settings.bitDepth != 8 && settings.bitDepth != 10) return EncodeStatus::BadOption;
-    if (settings.container != FileFormat::Heif && settings.container != FileFormat::Avif)
-        return EncodeStatus::BadOption;
+    if (settings.container != kHeifFormat && settings.container != kAvifFormat) return EncodeStatus::BadOption;
     if (picture.Empty()) return EncodeStatus::NoImage;
     if (picture.Width() > INT32_MAX / 8 || picture.Height() > INT32_MAX / 8) {
         error = "the picture is too large for libheif";
@@ -136,7 +136,7 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     if (!context) return EncodeStatus::OutOfMemory;
     heif_encoder* rawEncoder = nullptr;
     const heif_compression_format compression =
-        settings.container == FileFormat::Avif ? heif_compression_AV1 : heif_compression_HEVC;
+        settings.container == kAvifFormat ? heif_compression_AV1 : heif_compression_HEVC;
     heif_error failure = heif_context_get_encoder_for_format(context.get(), compression, &rawEncoder);
     std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
     if (failure.code != heif_error_Ok) return Refused(failure, error);

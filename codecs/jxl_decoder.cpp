@@ -238,7 +238,7 @@ class JxlReader {
 
     DecodeResult Finish() {
         PictureInfo& info = picture_.info;
-        info.sourceFormat = FileFormat::Jxl;
+        info.sourceFormat = kJxlFormat;
         const bool alpha = format_.num_channels == 2 || format_.num_channels == 4;
         info.layout = format_.num_channels <= 2 ? (alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey)
                                                 : (alpha ? PixelLayout::Rgba : PixelLayout::Rgb);

@@ -45,7 +45,7 @@ const char* EncoderErrorText(JxlEncoderError error) {
 
 bool Lossless(const Picture& picture, const JxlSettings& settings) {
     if (settings.kind != JxlKind::Default) return settings.kind == JxlKind::Lossless;
-    return settings.quality == 0 && picture.info.sourceFormat == FileFormat::Jxl && picture.info.jxlLossless;
+    return settings.quality == 0 && picture.info.sourceFormat == kJxlFormat && picture.info.jxlLossless;
 }
 
 }  // namespace

@@ -16,7 +16,15 @@
 
 namespace zuzuviz::codecs {
 
-enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp, Gif, Heif, Avif, Jxl, Raw };
+enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp };
+
+// Formats whose codecs the tool does not reach yet: they become
+// enumerators of FileFormat with the tool's switches over it.
+constexpr FileFormat kGifFormat = static_cast<FileFormat>(5);
+constexpr FileFormat kHeifFormat = static_cast<FileFormat>(6);
+constexpr FileFormat kAvifFormat = static_cast<FileFormat>(7);
+constexpr FileFormat kJxlFormat = static_cast<FileFormat>(8);
+constexpr FileFormat kRawFormat = static_cast<FileFormat>(9);
 
 // The layout of the samples in a file, whatever the bit depth.
 enum class PixelLayout { Grey, GreyAlpha, Palette, Rgb, Rgba };

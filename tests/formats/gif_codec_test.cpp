@@ -120,7 +120,7 @@ TEST(GifCodec, StillPaletteAndTransparencyAreExact) {
     codecs::Picture picture;
     ASSERT_TRUE(Decode(GifBytes(4, 3, {frame}), picture).ok());
     ASSERT_EQ(picture.Channels(), 4u);
-    EXPECT_EQ(picture.info.sourceFormat, codecs::FileFormat::Gif);
+    EXPECT_EQ(picture.info.sourceFormat, codecs::kGifFormat);
     EXPECT_EQ(picture.info.layout, codecs::PixelLayout::Palette);
     ASSERT_EQ(picture.info.palette.size(), 4u);
     EXPECT_EQ(picture.info.palette[2], (PaletteEntry{0, 0, 255, 0}));

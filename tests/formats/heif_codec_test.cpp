@@ -20,8 +20,7 @@ namespace {
 using codecs::DecodeStatus;
 using codecs::FileFormat;
 
-std::vector<std::uint8_t> Encode(const codecs::Picture& picture, FileFormat container, bool lossless,
-                                 int quality = 0) {
+std::vector<std::uint8_t> Encode(const codecs::Picture& picture, FileFormat container, bool lossless, int quality = 0) {
     codecs::HeifSettings settings;
     settings.container = container;
     settings.lossless = lossless;
@@ -47,9 +46,9 @@ void Fill(codecs::Picture& picture, std::uint32_t width, std::uint32_t height, u
 }
 
 TEST(HeifCodec, LosslessKeepsEverySample) {
-    for (FileFormat container : {FileFormat::Heif, FileFormat::Avif}) {
+    for (FileFormat container : {codecs::kHeifFormat, codecs::kAvifFormat}) {
         for (unsigned channels : {3u, 4u}) {
-            SCOPED_TRACE((container == FileFormat::Heif ? "HEIC, " : "AVIF, ") + std::to_string(channels));
+            SCOPED_TRACE((container == codecs::kHeifFormat ? "HEIC, " : "AVIF, ") + std::to_string(channels));
             codecs::Picture picture;
             Fill(picture, 24, 16, channels, 8);
             const std::vector<std::uint8_t> bytes = Encode(picture, container, true);
@@ -67,7 +66,7 @@ TEST(HeifCodec, SixteenBitsGoToTenAndComeBackAsSixteen) {
     codecs::Picture picture;
     Fill(picture, 16, 8, 3, 16);
     codecs::Picture back;
-    ASSERT_TRUE(Decode(Encode(picture, FileFormat::Heif, true), back).ok());
+    ASSERT_TRUE(Decode(Encode(picture, codecs::kHeifFormat, true), back).ok());
     ASSERT_EQ(back.BitsPerSample(), 16u);
     for (std::uint32_t y = 0; y < 8; ++y) {
         for (std::uint32_t x = 0; x < 16; ++x) {
@@ -84,7 +83,7 @@ TEST(HeifCodec, LossyIsCloseAndCarriesTheProfileAndExif) {
     ExifFixture exif;
     exif.orientation = 1;
     picture.info.exif = ExifBytes(exif);
-    for (FileFormat container : {FileFormat::Heif, FileFormat::Avif}) {
+    for (FileFormat container : {codecs::kHeifFormat, codecs::kAvifFormat}) {
         codecs::Picture back;
         ASSERT_TRUE(Decode(Encode(picture, container, false, 90), back).ok());
         EXPECT_LE(LargestDifference(picture, back), 12u);
@@ -153,8 +152,7 @@ TEST(HeifCodec, TheFilesTurnsAreAppliedAndItsExifThenSaysUpright) {
     Fill(picture, 6, 4, 3, 8);
     ExifFixture exif;
     exif.orientation = 6;  // as a phone writes it beside its irot
-    const std::vector<std::uint8_t> turned =
-        LibheifFile({&picture}, heif_orientation_rotate_90_cw, 0, ExifBytes(exif));
+    const std::vector<std::uint8_t> turned = LibheifFile({&picture}, heif_orientation_rotate_90_cw, 0, ExifBytes(exif));
     codecs::Picture back;
     ASSERT_TRUE(Decode(turned, back).ok());
     ASSERT_EQ(back.Width(), 4u);
@@ -181,7 +179,8 @@ TEST(HeifCodec, TheImagesOfACollectionArePagesThePrimaryFirst) {
     ASSERT_TRUE(Decode(collection, back).ok());
     ASSERT_EQ(back.Width(), 10u);
     EXPECT_LE(LargestDifference(back, primary), 1u);
-    EXPECT_EQ(back.info.notes, std::vector<std::string>{"the primary image read, of 2 in the file; --page N for another"});
+    EXPECT_EQ(back.info.notes,
+              std::vector<std::string>{"the primary image read, of 2 in the file; --page N for another"});
     codecs::DecodeOptions page;
     page.page = 2;
     ASSERT_TRUE(Decode(collection, back, page).ok());
@@ -194,7 +193,7 @@ TEST(HeifCodec, TheImagesOfACollectionArePagesThePrimaryFirst) {
 TEST(HeifCodec, DamagedFilesAreRefusedAndSizesChecked) {
     codecs::Picture picture;
     Fill(picture, 64, 64, 3, 8);
-    const std::vector<std::uint8_t> whole = Encode(picture, FileFormat::Heif, false);
+    const std::vector<std::uint8_t> whole = Encode(picture, codecs::kHeifFormat, false);
     codecs::Picture back;
     for (std::size_t keep : {whole.size() / 4, whole.size() * 3 / 4, whole.size() - 1}) {
         SCOPED_TRACE(keep);
@@ -211,9 +210,9 @@ TEST(HeifCodec, DamagedFilesAreRefusedAndSizesChecked) {
         const char* brands;
         std::optional<FileFormat> format;
     } sniffed[] = {
-        {"heic\0\0\0\0mif1heic", FileFormat::Heif}, {"avif\0\0\0\0mif1avif", FileFormat::Avif},
-        {"mif1\0\0\0\0mif1avif", FileFormat::Avif}, {"mif1\0\0\0\0mif1heic", FileFormat::Heif},
-        {"isom\0\0\0\0isomiso2", std::nullopt},       {"crx \0\0\0\0crx isom", std::nullopt},
+        {"heic\0\0\0\0mif1heic", codecs::kHeifFormat}, {"avif\0\0\0\0mif1avif", codecs::kAvifFormat},
+        {"mif1\0\0\0\0mif1avif", codecs::kAvifFormat}, {"mif1\0\0\0\0mif1heic", codecs::kHeifFormat},
+        {"isom\0\0\0\0isomiso2", std::nullopt},        {"crx \0\0\0\0crx isom", std::nullopt},
     };
     for (const auto& s : sniffed) {
         std::vector<std::uint8_t> head = {0, 0, 0, 24, 'f', 't', 'y', 'p'};
@@ -228,7 +227,7 @@ TEST(HeifCodec, LibheifsToolReadsWhatIsWritten) {
     Fill(picture, 20, 12, 4, 8);
     const std::string ours = ScratchPath("ours.heic");
     const std::string theirs = ScratchPath("theirs.png");
-    WriteFile(ours, Encode(picture, FileFormat::Heif, true));
+    WriteFile(ours, Encode(picture, codecs::kHeifFormat, true));
     ASSERT_EQ(RunCommand("heif-convert " + ours + " " + theirs + " >/dev/null 2>&1"), 0);
     const std::vector<std::uint8_t> png = ReadFile(theirs);
     codecs::Picture peer;

@@ -92,9 +92,8 @@ TEST(JxlCodec, LosslessKeepsEverySampleAtEightAndSixteenBits) {
         unsigned channels, bits;
         codecs::PixelLayout layout;
     } cases[] = {
-        {3, 8, codecs::PixelLayout::Rgb},         {4, 8, codecs::PixelLayout::Rgba},
-        {1, 8, codecs::PixelLayout::Grey},        {2, 16, codecs::PixelLayout::GreyAlpha},
-        {3, 16, codecs::PixelLayout::Rgb},        {4, 16, codecs::PixelLayout::Rgba},
+        {3, 8, codecs::PixelLayout::Rgb},        {4, 8, codecs::PixelLayout::Rgba}, {1, 8, codecs::PixelLayout::Grey},
+        {2, 16, codecs::PixelLayout::GreyAlpha}, {3, 16, codecs::PixelLayout::Rgb}, {4, 16, codecs::PixelLayout::Rgba},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.bits));
@@ -104,7 +103,7 @@ TEST(JxlCodec, LosslessKeepsEverySampleAtEightAndSixteenBits) {
         ASSERT_TRUE(Decode(Encode(picture, JxlKind::Lossless), back).ok());
         EXPECT_TRUE(SameSamples(picture, back));
         EXPECT_EQ(back.info.layout, c.layout);
-        EXPECT_EQ(back.info.sourceFormat, codecs::FileFormat::Jxl);
+        EXPECT_EQ(back.info.sourceFormat, codecs::kJxlFormat);
         EXPECT_TRUE(back.info.jxlLossless);
         EXPECT_TRUE(back.info.iccProfile.empty()) << "sRGB needs no profile";
     }
@@ -112,9 +111,8 @@ TEST(JxlCodec, LosslessKeepsEverySampleAtEightAndSixteenBits) {
 
 TEST(JxlCodec, LossyIsCloseAndItsQualityCounts) {
     codecs::Picture picture;
-    FillSamples(picture, 64, 48, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) {
-        return x * 500 + y * 400 + c * 3000;
-    });
+    FillSamples(picture, 64, 48, 3, 16,
+                [](std::uint32_t x, std::uint32_t y, unsigned c) { return x * 500 + y * 400 + c * 3000; });
     codecs::Picture back;
     const std::vector<std::uint8_t> fine = Encode(picture, JxlKind::Lossy, 95);
     const std::vector<std::uint8_t> coarse = Encode(picture, JxlKind::Lossy, 40);
@@ -187,9 +185,8 @@ TEST(JxlCodec, AnAnimationGivesTheFrameAskedFor) {
 
 TEST(JxlCodec, DamagedFilesAreRefusedUnlessAcceptedAndSizesChecked) {
     codecs::Picture picture;
-    FillSamples(picture, 300, 200, 3, 8, [](std::uint32_t x, std::uint32_t y, unsigned c) {
-        return (x * x + y * 3 + c * 71) % 256;
-    });
+    FillSamples(picture, 300, 200, 3, 8,
+                [](std::uint32_t x, std::uint32_t y, unsigned c) { return (x * x + y * 3 + c * 71) % 256; });
     const std::vector<std::uint8_t> whole = Encode(picture, JxlKind::Lossy, 90);
     const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 3 / 4));
     codecs::Picture back;
@@ -228,9 +225,8 @@ TEST(JxlCodec, LibjxlsToolsAgree) {
     EXPECT_TRUE(SameSamples(picture, peer));
 
     codecs::Picture photo;
-    FillSamples(photo, 64, 40, 3, 8, [](std::uint32_t x, std::uint32_t y, unsigned c) {
-        return (x * 4 + y * 5 + c * 60) % 256;
-    });
+    FillSamples(photo, 64, 40, 3, 8,
+                [](std::uint32_t x, std::uint32_t y, unsigned c) { return (x * 4 + y * 5 + c * 60) % 256; });
     const std::string source = ScratchPath("source.png");
     const std::string lossy = ScratchPath("cjxl.jxl");
     WriteFile(source, EncodePngBytes(photo));

@@ -55,7 +55,7 @@ TEST(RawCodec, TheMosaicIsRenderedNotThePreview) {
     EXPECT_EQ(picture.Height(), 40u);
     EXPECT_EQ(picture.Channels(), 3u);
     EXPECT_EQ(picture.BitsPerSample(), 16u);
-    EXPECT_EQ(picture.info.sourceFormat, codecs::FileFormat::Raw);
+    EXPECT_EQ(picture.info.sourceFormat, codecs::kRawFormat);
     EXPECT_TRUE(picture.info.damage.empty());
     ASSERT_FALSE(picture.info.exif.empty());
     EXPECT_EQ(ExifText(picture.info.exif, EXIF_TAG_MAKE), "Zuzu Optics");
@@ -113,12 +113,16 @@ TEST(RawCodec, RawFilesAreToldApartFromOtherTiffs) {
         std::size_t length;
         bool raw;
     } heads[] = {
-        {"IIRO\x08\0\0\0\0\0\0\0\0\0\0\0", 16, true},          // Olympus ORF
-        {"IIU\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16, true},         // Panasonic RW2
-        {"FUJIFILMCCD-RAW 0201", 20, true},                     // Fujifilm RAF
-        {"\0\0\0\x18" "ftypcrx \0\0\0\x01", 16, true},          // Canon CR3
-        {"II*\0\x10\0\0\0CR\x02\0\0\0\0\0", 16, true},          // Canon CR2
-        {"\0\0\0\x18" "ftypheic\0\0\0\0", 16, false},           // HEIF
+        {"IIRO\x08\0\0\0\0\0\0\0\0\0\0\0", 16, true},   // Olympus ORF
+        {"IIU\0\x08\0\0\0\0\0\0\0\0\0\0\0", 16, true},  // Panasonic RW2
+        {"FUJIFILMCCD-RAW 0201", 20, true},             // Fujifilm RAF
+        {"\0\0\0\x18"
+         "ftypcrx \0\0\0\x01",
+         16, true},                                     // Canon CR3
+        {"II*\0\x10\0\0\0CR\x02\0\0\0\0\0", 16, true},  // Canon CR2
+        {"\0\0\0\x18"
+         "ftypheic\0\0\0\0",
+         16, false},  // HEIF
     };
     for (const auto& h : heads) {
         EXPECT_EQ(codecs::LooksLikeRaw(reinterpret_cast<const std::uint8_t*>(h.head), h.length), h.raw) << h.head;
@@ -159,8 +163,8 @@ TEST(RawCodec, DcrawEmuAtTheSameSettingsAgrees) {
     const std::vector<std::uint8_t> ppm = ReadFile(path + ".ppm");
     codecs::Picture picture;
     ASSERT_TRUE(Decode(ReadFile(path), picture).ok());
-    const std::string header = "P6\n" + std::to_string(picture.Width()) + " " + std::to_string(picture.Height()) +
-                               "\n65535\n";
+    const std::string header =
+        "P6\n" + std::to_string(picture.Width()) + " " + std::to_string(picture.Height()) + "\n65535\n";
     ASSERT_EQ(ppm.size(), header.size() + picture.ByteCount());
     ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(header.size())), header);
     std::uint32_t differences = 0;
