@@ -111,7 +111,9 @@ class GifReader {
                     notes_.push_back("the file ends without its trailer");
                     break;
                 }
-                return Fault(GifError(gif_->Error));
+                result = Fault(GifError(gif_->Error));
+                if (!result.ok()) return result;
+                break;
             }
             switch (type) {
                 case IMAGE_DESC_RECORD_TYPE:

@@ -7,6 +7,10 @@
 #include "fuzz/decoder_formats.h"
 #include "fuzz/format_targets.h"
 
+// x265 3.5 keeps a block of its 10-bit encoder's for good; the leak is
+// the library's, not a decoder's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zuzuviz::fuzzing;
     CheckDecoding(kHeifFormat, data, size, TargetDecodeOptions());

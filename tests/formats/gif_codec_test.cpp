@@ -232,12 +232,21 @@ TEST(GifCodec, DamageIsRefusedUnlessAcceptedAndAMissingTrailerIsANote) {
     EXPECT_TRUE(picture.info.damage.empty());
     EXPECT_EQ(picture.info.notes, std::vector<std::string>{"the file ends without its trailer"});
 
+    // A record of no known type after the frame: the frame stands, the
+    // file is damaged.
+    std::vector<std::uint8_t> stray = whole;
+    stray.insert(stray.end() - 1, 0xFF);
+    EXPECT_EQ(Decode(stray, picture).status, DecodeStatus::Damaged);
+    codecs::DecodeOptions accept;
+    accept.acceptDamaged = true;
+    ASSERT_TRUE(Decode(stray, picture, accept).ok());
+    EXPECT_EQ(picture.info.damage.size(), 1u);
+    EXPECT_EQ(PixelAt(picture, 99, 59).alpha, 255);
+
     const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 2 / 3));
     const codecs::DecodeResult refused = Decode(cut, picture);
     EXPECT_EQ(refused.status, DecodeStatus::Damaged);
     EXPECT_TRUE(picture.Empty());
-    codecs::DecodeOptions accept;
-    accept.acceptDamaged = true;
     ASSERT_TRUE(Decode(cut, picture, accept).ok());
     ASSERT_EQ(picture.info.damage.size(), 1u);
     EXPECT_EQ(PixelAt(picture, 0, 0), kRed) << "the rows before the cut are kept";
