@@ -14,6 +14,10 @@
 #include "tests/cli/tiff_fixtures.h"
 #include "tests/formats/format_fixtures.h"
 
+// x265 3.5 keeps a block of its 10-bit encoder's for good (even when it
+// encodes at 8 bits); the leak is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\n"; }
+
 namespace zuzuviz::testing {
 namespace {
 
