@@ -59,14 +59,14 @@ int Write(const std::string& folder) {
     PhotoLike(deep, 16);
     std::vector<std::uint8_t> bytes;
     std::string error;
-    for (auto container : {zuzuviz::codecs::kHeifFormat, zuzuviz::codecs::kAvifFormat}) {
+    for (auto container : {zuzuviz::codecs::FileFormat::Heif, zuzuviz::codecs::FileFormat::Avif}) {
         zuzuviz::codecs::HeifSettings settings;
         settings.container = container;
         if (zuzuviz::codecs::EncodeHeif(photo, settings, bytes, error) != zuzuviz::codecs::EncodeStatus::Ok) {
             std::fprintf(stderr, "codec_bench: %s\n", error.c_str());
             return 1;
         }
-        Save(folder + (container == zuzuviz::codecs::kHeifFormat ? "/photo.heic" : "/photo.avif"), bytes);
+        Save(folder + (container == zuzuviz::codecs::FileFormat::Heif ? "/photo.heic" : "/photo.avif"), bytes);
     }
     zuzuviz::codecs::JxlSettings lossy;
     lossy.kind = zuzuviz::codecs::JxlKind::Lossy;

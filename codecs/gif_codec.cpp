@@ -250,7 +250,7 @@ class GifReader {
         }
         DropOpaqueAlpha(picture_);
         PictureInfo& info = picture_.info;
-        info.sourceFormat = kGifFormat;
+        info.sourceFormat = FileFormat::Gif;
         info.layout = PixelLayout::Palette;
         info.bitDepth = DepthOfTable(palette_.size());
         info.palette = std::move(palette_);

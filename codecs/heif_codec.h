@@ -16,7 +16,7 @@
 
 namespace zuzuviz::codecs {
 
-// kAvifFormat or kHeifFormat when the bytes start with an ISO
+// FileFormat::Avif or FileFormat::Heif when the bytes start with an ISO
 // media file type box of one of their brands, else nothing.
 std::optional<FileFormat> HeifFormatOf(const std::uint8_t* data, std::size_t size);
 
@@ -33,10 +33,10 @@ std::optional<FileFormat> HeifFormatOf(const std::uint8_t* data, std::size_t siz
 DecodeResult DecodeHeif(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 struct HeifSettings {
-    FileFormat container = kHeifFormat;  // Heif (HEVC) or Avif (AV1)
-    int quality = 0;                     // lossy quality 1..100, 0 for kJpegDefaultQuality
-    bool lossless = false;               // RGB kept exact, 4:4:4 without a colour transform
-    unsigned bitDepth = 0;               // 8 or 10; 0 for 10 from a 16-bit picture, else 8
+    FileFormat container = FileFormat::Heif;  // Heif (HEVC) or Avif (AV1)
+    int quality = 0;                          // lossy quality 1..100, 0 for kJpegDefaultQuality
+    bool lossless = false;                    // RGB kept exact, 4:4:4 without a colour transform
+    unsigned bitDepth = 0;                    // 8 or 10; 0 for 10 from a 16-bit picture, else 8
 };
 
 // Replaces `heif` by the encoded file, its ICC profile and EXIF data

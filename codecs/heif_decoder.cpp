@@ -200,7 +200,7 @@ DecodeResult DecodeImage(heif_context* context, FileFormat format, const DecodeO
 std::optional<FileFormat> HeifFormatOf(const std::uint8_t* data, std::size_t size) {
     const FtypBrands brands = ReadBrands(data, size);
     if (!brands.heif) return std::nullopt;
-    return brands.avif && !brands.hevc ? kAvifFormat : kHeifFormat;
+    return brands.avif && !brands.hevc ? FileFormat::Avif : FileFormat::Heif;
 }
 
 DecodeResult DecodeHeif(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {

@@ -115,7 +115,8 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     error.clear();
     if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
     if (settings.bitDepth != 0 && settings.bitDepth != 8 && settings.bitDepth != 10) return EncodeStatus::BadOption;
-    if (settings.container != kHeifFormat && settings.container != kAvifFormat) return EncodeStatus::BadOption;
+    if (settings.container != FileFormat::Heif && settings.container != FileFormat::Avif)
+        return EncodeStatus::BadOption;
     if (picture.Empty()) return EncodeStatus::NoImage;
     if (picture.Width() > INT32_MAX / 8 || picture.Height() > INT32_MAX / 8) {
         error = "the picture is too large for libheif";
@@ -136,7 +137,7 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     if (!context) return EncodeStatus::OutOfMemory;
     heif_encoder* rawEncoder = nullptr;
     const heif_compression_format compression =
-        settings.container == kAvifFormat ? heif_compression_AV1 : heif_compression_HEVC;
+        settings.container == FileFormat::Avif ? heif_compression_AV1 : heif_compression_HEVC;
     heif_error failure = heif_context_get_encoder_for_format(context.get(), compression, &rawEncoder);
     std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
     if (failure.code != heif_error_Ok) return Refused(failure, error);

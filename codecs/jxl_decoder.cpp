@@ -10,6 +10,7 @@
 #include "codecs/exif_metadata.h"
 #include "codecs/jxl_codec.h"
 #include "codecs/picture_depth.h"
+#include "codecs/quiet_stderr.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -238,7 +239,7 @@ class JxlReader {
 
     DecodeResult Finish() {
         PictureInfo& info = picture_.info;
-        info.sourceFormat = kJxlFormat;
+        info.sourceFormat = FileFormat::Jxl;
         const bool alpha = format_.num_channels == 2 || format_.num_channels == 4;
         info.layout = format_.num_channels <= 2 ? (alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey)
                                                 : (alpha ? PixelLayout::Rgba : PixelLayout::Rgb);
@@ -293,6 +294,8 @@ DecodeResult DecodeJxl(const std::uint8_t* data, std::size_t size, const DecodeO
     picture.info = PictureInfo();
     if (!LooksLikeJxl(data, size)) return DecodeFailure(DecodeStatus::NotAnImage);
     DecodeResult result;
+    // libjxl traces each fault of a damaged file on stderr; the result says it.
+    const QuietStderr quiet;
     try {
         JxlReader reader(data, size, options, picture);
         result = reader.Run();

@@ -11,6 +11,7 @@
 #include "codecs/icc_profile.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/jxl_codec.h"
+#include "codecs/quiet_stderr.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -45,7 +46,7 @@ const char* EncoderErrorText(JxlEncoderError error) {
 
 bool Lossless(const Picture& picture, const JxlSettings& settings) {
     if (settings.kind != JxlKind::Default) return settings.kind == JxlKind::Lossless;
-    return settings.quality == 0 && picture.info.sourceFormat == kJxlFormat && picture.info.jxlLossless;
+    return settings.quality == 0 && picture.info.sourceFormat == FileFormat::Jxl && picture.info.jxlLossless;
 }
 
 }  // namespace
@@ -56,6 +57,7 @@ EncodeStatus EncodeJxl(const Picture& picture, const JxlSettings& settings, std:
     error.clear();
     if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
     if (picture.Empty()) return EncodeStatus::NoImage;
+    const QuietStderr quiet;  // libjxl's traces of a refusal; `error` says it
     JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
     JxlThreadParallelRunnerPtr runner =
         JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());

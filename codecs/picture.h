@@ -16,15 +16,8 @@
 
 namespace zuzuviz::codecs {
 
-enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp };
-
-// Formats whose codecs the tool does not reach yet: they become
-// enumerators of FileFormat with the tool's switches over it.
-constexpr FileFormat kGifFormat = static_cast<FileFormat>(5);
-constexpr FileFormat kHeifFormat = static_cast<FileFormat>(6);
-constexpr FileFormat kAvifFormat = static_cast<FileFormat>(7);
-constexpr FileFormat kJxlFormat = static_cast<FileFormat>(8);
-constexpr FileFormat kRawFormat = static_cast<FileFormat>(9);
+// Raw is read only: camera files are never written.
+enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp, Gif, Heif, Avif, Jxl, Raw };
 
 // The layout of the samples in a file, whatever the bit depth.
 enum class PixelLayout { Grey, GreyAlpha, Palette, Rgb, Rgba };

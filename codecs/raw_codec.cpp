@@ -127,7 +127,7 @@ DecodeResult Render(LibRaw& raw, const DecodeOptions& options, DataErrors& error
     if (!result.ok()) return result;
 
     PictureInfo& info = picture.info;
-    info.sourceFormat = kRawFormat;
+    info.sourceFormat = FileFormat::Raw;
     info.layout = colours == 1 ? PixelLayout::Grey : PixelLayout::Rgb;
     info.bitDepth = 16;
     info.exif = ExifOfShot(DescribeShot(raw.imgdata));

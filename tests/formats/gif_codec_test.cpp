@@ -10,77 +10,13 @@
 #include "tests/cli/picture_fixtures.h"
 #include "tests/cli/tiff_fixtures.h"
 #include "tests/formats/format_fixtures.h"
+#include "tests/formats/page_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
 
 using codecs::DecodeStatus;
 using codecs::PaletteEntry;
-
-struct Frame {
-    int left = 0, top = 0, width = 4, height = 3;
-    int disposal = DISPOSAL_UNSPECIFIED;
-    int transparent = NO_TRANSPARENT_COLOR;
-    bool interlace = false;
-    std::vector<std::uint8_t> indices;  // rows top-down as shown (reordered for interlacing)
-    std::vector<GifColorType> localColours;
-};
-
-// Red, green, blue, white: the global table of the files below.
-const std::vector<GifColorType> kColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-
-int WriteToVector(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
-
-ColorMapObject* MapOf(const std::vector<GifColorType>& colours) {
-    int size = 2;
-    while (size < static_cast<int>(colours.size())) size *= 2;
-    std::vector<GifColorType> padded = colours;
-    padded.resize(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
-    return GifMakeMapObject(size, padded.data());
-}
-
-// A GIF written straight through giflib, not through the encoder under test.
-std::vector<std::uint8_t> GifBytes(int width, int height, const std::vector<Frame>& frames, bool trailer = true,
-                                   const std::vector<GifColorType>& colours = kColours) {
-    std::vector<std::uint8_t> bytes;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&bytes, WriteToVector, &error);
-    EXPECT_NE(gif, nullptr);
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* global = MapOf(colours);
-    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, global), GIF_OK);
-    for (const Frame& frame : frames) {
-        GraphicsControlBlock control{frame.disposal, false, 10, frame.transparent};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-        ColorMapObject* local = frame.localColours.empty() ? nullptr : MapOf(frame.localColours);
-        EXPECT_EQ(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlace, local),
-                  GIF_OK);
-        GifFreeMapObject(local);
-        std::vector<std::uint8_t> stored = frame.indices;
-        if (frame.interlace) {  // the rows in the order the passes store them
-            stored.clear();
-            for (int pass = 0; pass < 4; ++pass) {
-                static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-                for (int y = kStart[pass]; y < frame.height; y += kStep[pass]) {
-                    stored.insert(stored.end(), frame.indices.begin() + y * frame.width,
-                                  frame.indices.begin() + (y + 1) * frame.width);
-                }
-            }
-        }
-        for (int y = 0; y < frame.height; ++y) EGifPutLine(gif, stored.data() + y * frame.width, frame.width);
-    }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(global);
-    if (!trailer && !bytes.empty() && bytes.back() == ';') bytes.pop_back();
-    KeepAsFuzzSeed(bytes, "gif_fuzz");
-    return bytes;
-}
 
 codecs::DecodeResult Decode(const std::vector<std::uint8_t>& bytes, codecs::Picture& picture,
                             codecs::DecodeOptions options = {}) {
@@ -98,29 +34,29 @@ constexpr PaletteEntry kGreen{0, 255, 0, 255};
 constexpr PaletteEntry kBlue{0, 0, 255, 255};
 constexpr PaletteEntry kWhite{255, 255, 255, 255};
 
-// Frame 1 fills the 4 x 3 screen white with a red pixel at (1, 1); frame 2
+// GifFrame 1 fills the 4 x 3 screen white with a red pixel at (1, 1); frame 2
 // paints (1, 1) and (2, 1) green, frame 3 paints (0, 0) blue.
 std::vector<std::uint8_t> Animation(int secondDisposal) {
-    Frame first;
+    GifFrame first;
     first.indices = {3, 3, 3, 3, 3, 0, 3, 3, 3, 3, 3, 3};
-    Frame second;
+    GifFrame second;
     second.left = 1, second.top = 1, second.width = 2, second.height = 1;
     second.disposal = secondDisposal;
     second.indices = {1, 1};
-    Frame third;
+    GifFrame third;
     third.width = 1, third.height = 1;
     third.indices = {2};
     return GifBytes(4, 3, {first, second, third});
 }
 
 TEST(GifCodec, StillPaletteAndTransparencyAreExact) {
-    Frame frame;
+    GifFrame frame;
     frame.transparent = 2;
     frame.indices = {0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 2, 2};
     codecs::Picture picture;
     ASSERT_TRUE(Decode(GifBytes(4, 3, {frame}), picture).ok());
     ASSERT_EQ(picture.Channels(), 4u);
-    EXPECT_EQ(picture.info.sourceFormat, codecs::kGifFormat);
+    EXPECT_EQ(picture.info.sourceFormat, codecs::FileFormat::Gif);
     EXPECT_EQ(picture.info.layout, codecs::PixelLayout::Palette);
     ASSERT_EQ(picture.info.palette.size(), 4u);
     EXPECT_EQ(picture.info.palette[2], (PaletteEntry{0, 0, 255, 0}));
@@ -139,12 +75,12 @@ TEST(GifCodec, StillPaletteAndTransparencyAreExact) {
 }
 
 TEST(GifCodec, InterlacedAndLocalTablesGiveTheSamePicture) {
-    Frame plain;
+    GifFrame plain;
     plain.width = 3, plain.height = 11;
     for (int i = 0; i < 33; ++i) plain.indices.push_back(static_cast<std::uint8_t>(i * 7 % 4));
-    Frame interlaced = plain;
+    GifFrame interlaced = plain;
     interlaced.interlace = true;
-    Frame local = plain;
+    GifFrame local = plain;
     local.localColours = {{255, 255, 255}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}};  // the global table reversed
     for (std::uint8_t& index : local.indices) index = static_cast<std::uint8_t>(3 - index);
     codecs::Picture a, b, c;
@@ -170,7 +106,7 @@ TEST(GifCodec, AnimationFramesAreComposedWithTheirDisposal) {
     EXPECT_EQ(PixelAt(picture, 0, 0), kWhite);
     EXPECT_EQ(picture.info.notes.back(), "frame 2 of 3 read");
 
-    // Frame 3 over what frame 2's disposal left at (1, 1) and (2, 1).
+    // GifFrame 3 over what frame 2's disposal left at (1, 1) and (2, 1).
     const struct {
         int disposal;
         PaletteEntry at11, at21;
@@ -198,10 +134,10 @@ TEST(GifCodec, AnimationFramesAreComposedWithTheirDisposal) {
 }
 
 TEST(GifCodec, FramesPastTheScreenAreCutAndUncoveredPixelsTransparent) {
-    Frame frame;
+    GifFrame frame;
     frame.left = 2, frame.top = 1, frame.width = 3, frame.height = 3;
     frame.indices = std::vector<std::uint8_t>(9, 1);
-    Frame second = frame;
+    GifFrame second = frame;
     second.left = 3, second.top = 2;
     codecs::DecodeOptions options;
     options.page = 2;
@@ -216,7 +152,7 @@ TEST(GifCodec, FramesPastTheScreenAreCutAndUncoveredPixelsTransparent) {
 }
 
 TEST(GifCodec, DamageIsRefusedUnlessAcceptedAndAMissingTrailerIsANote) {
-    Frame frame;
+    GifFrame frame;
     // Noise, so that the LZW data runs to several blocks.
     frame.width = 100, frame.height = 60;
     std::uint32_t noise = 1;
@@ -254,9 +190,9 @@ TEST(GifCodec, DamageIsRefusedUnlessAcceptedAndAMissingTrailerIsANote) {
 
     // Codes of 3 bits for a table that the file then says has 4 entries:
     // indices 4 to 7 pass it.
-    Frame outside;
+    GifFrame outside;
     outside.indices = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
-    std::vector<GifColorType> eight = kColours;
+    std::vector<GifColorType> eight = kGifColours;
     eight.resize(8, GifColorType{9, 9, 9});
     ASSERT_TRUE(Decode(GifBytes(4, 3, {outside}, true, eight), picture).ok());
     outside.indices[5] = 6;
@@ -269,7 +205,7 @@ TEST(GifCodec, DamageIsRefusedUnlessAcceptedAndAMissingTrailerIsANote) {
 }
 
 TEST(GifCodec, SizesAreCheckedBeforeAnythingIsAllocated) {
-    Frame frame;
+    GifFrame frame;
     frame.width = 1, frame.height = 1;
     frame.indices = {0};
     std::vector<std::uint8_t> bytes = GifBytes(1, 1, {frame});
@@ -278,10 +214,10 @@ TEST(GifCodec, SizesAreCheckedBeforeAnythingIsAllocated) {
     EXPECT_EQ(Decode(bytes, picture).status, DecodeStatus::OverPixelLimit);
     codecs::DecodeOptions small;
     small.pixelLimit = 11;
-    EXPECT_EQ(
-        Decode(GifBytes(4, 3, {Frame{0, 0, 4, 3, 0, -1, false, std::vector<std::uint8_t>(12, 0), {}}}), picture, small)
-            .status,
-        DecodeStatus::OverPixelLimit);
+    EXPECT_EQ(Decode(GifBytes(4, 3, {GifFrame{0, 0, 4, 3, 0, -1, false, std::vector<std::uint8_t>(12, 0), {}}}),
+                     picture, small)
+                  .status,
+              DecodeStatus::OverPixelLimit);
     const std::vector<std::uint8_t> signatureOnly = {'G', 'I', 'F', '8', '9', 'a'};
     EXPECT_EQ(Decode(signatureOnly, picture).status, DecodeStatus::Damaged);
     const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
@@ -299,7 +235,7 @@ std::vector<std::uint8_t> Encode(const codecs::Picture& picture, codecs::EncodeS
 }
 
 TEST(GifCodec, PalettePicturesAndGreyAreWrittenExactly) {
-    Frame frame;
+    GifFrame frame;
     frame.transparent = 3;
     frame.indices = {0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 3, 3};
     codecs::Picture source;

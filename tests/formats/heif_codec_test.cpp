@@ -13,6 +13,7 @@
 #include "tests/cli/picture_fixtures.h"
 #include "tests/cli/tiff_fixtures.h"
 #include "tests/formats/format_fixtures.h"
+#include "tests/formats/page_fixtures.h"
 
 // x265 3.5 keeps a block of its 10-bit encoder's for good (even when it
 // encodes at 8 bits); the leak is the library's.
@@ -50,9 +51,9 @@ void Fill(codecs::Picture& picture, std::uint32_t width, std::uint32_t height, u
 }
 
 TEST(HeifCodec, LosslessKeepsEverySample) {
-    for (FileFormat container : {codecs::kHeifFormat, codecs::kAvifFormat}) {
+    for (FileFormat container : {FileFormat::Heif, FileFormat::Avif}) {
         for (unsigned channels : {3u, 4u}) {
-            SCOPED_TRACE((container == codecs::kHeifFormat ? "HEIC, " : "AVIF, ") + std::to_string(channels));
+            SCOPED_TRACE((container == FileFormat::Heif ? "HEIC, " : "AVIF, ") + std::to_string(channels));
             codecs::Picture picture;
             Fill(picture, 24, 16, channels, 8);
             const std::vector<std::uint8_t> bytes = Encode(picture, container, true);
@@ -70,7 +71,7 @@ TEST(HeifCodec, SixteenBitsGoToTenAndComeBackAsSixteen) {
     codecs::Picture picture;
     Fill(picture, 16, 8, 3, 16);
     codecs::Picture back;
-    ASSERT_TRUE(Decode(Encode(picture, codecs::kHeifFormat, true), back).ok());
+    ASSERT_TRUE(Decode(Encode(picture, FileFormat::Heif, true), back).ok());
     ASSERT_EQ(back.BitsPerSample(), 16u);
     for (std::uint32_t y = 0; y < 8; ++y) {
         for (std::uint32_t x = 0; x < 16; ++x) {
@@ -87,7 +88,7 @@ TEST(HeifCodec, LossyIsCloseAndCarriesTheProfileAndExif) {
     ExifFixture exif;
     exif.orientation = 1;
     picture.info.exif = ExifBytes(exif);
-    for (FileFormat container : {codecs::kHeifFormat, codecs::kAvifFormat}) {
+    for (FileFormat container : {FileFormat::Heif, FileFormat::Avif}) {
         codecs::Picture back;
         ASSERT_TRUE(Decode(Encode(picture, container, false, 90), back).ok());
         EXPECT_LE(LargestDifference(picture, back), 12u);
@@ -95,60 +96,6 @@ TEST(HeifCodec, LossyIsCloseAndCarriesTheProfileAndExif) {
         ASSERT_FALSE(back.info.exif.empty());
         EXPECT_EQ(codecs::ExifOrientation(back.info.exif), 1u);
     }
-}
-
-// A file written through libheif's own API: each picture an image, the
-// last one `primary`, the first turned by `orientation`.  libheif's own
-// conversion from RGB rounds: its samples come back within 1.
-std::vector<std::uint8_t> LibheifFile(const std::vector<const codecs::Picture*>& pictures, heif_orientation orientation,
-                                      std::size_t primary, const std::vector<std::uint8_t>& exif = {}) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    EXPECT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code, heif_error_Ok);
-    heif_encoder_set_lossless(encoder, 1);
-    heif_encoder_set_parameter(encoder, "chroma", "444");
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-    nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
-    nclx->full_range_flag = 1;
-    options->output_nclx_profile = nclx;
-    std::vector<heif_image_handle*> handles;
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const codecs::Picture& picture = *pictures[i];
-        heif_image* image = nullptr;
-        const int width = static_cast<int>(picture.Width()), height = static_cast<int>(picture.Height());
-        heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-        heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
-        int stride = 0;
-        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (std::uint32_t y = 0; y < picture.Height(); ++y) {
-            std::copy(picture.Row(y), picture.Row(y) + picture.Stride(), plane + y * static_cast<std::size_t>(stride));
-        }
-        options->image_orientation = i == 0 ? orientation : heif_orientation_normal;
-        heif_image_handle* handle = nullptr;
-        EXPECT_EQ(heif_context_encode_image(context, image, encoder, options, &handle).code, heif_error_Ok);
-        if (i == 0 && !exif.empty()) {
-            heif_context_add_exif_metadata(context, handle, exif.data(), static_cast<int>(exif.size()));
-        }
-        handles.push_back(handle);
-        heif_image_release(image);
-    }
-    heif_context_set_primary_image(context, handles[primary]);
-    std::vector<std::uint8_t> bytes;
-    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* out) {
-                           auto* bytes = static_cast<std::vector<std::uint8_t>*>(out);
-                           bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
-                                         static_cast<const std::uint8_t*>(data) + size);
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
-    heif_context_write(context, &writer, &bytes);
-    for (heif_image_handle* handle : handles) heif_image_handle_release(handle);
-    heif_nclx_color_profile_free(nclx);
-    heif_encoding_options_free(options);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    KeepAsFuzzSeed(bytes, "heif_fuzz");
-    return bytes;
 }
 
 TEST(HeifCodec, TheFilesTurnsAreAppliedAndItsExifThenSaysUpright) {
@@ -197,7 +144,7 @@ TEST(HeifCodec, TheImagesOfACollectionArePagesThePrimaryFirst) {
 TEST(HeifCodec, DamagedFilesAreRefusedAndSizesChecked) {
     codecs::Picture picture;
     Fill(picture, 64, 64, 3, 8);
-    const std::vector<std::uint8_t> whole = Encode(picture, codecs::kHeifFormat, false);
+    const std::vector<std::uint8_t> whole = Encode(picture, FileFormat::Heif, false);
     codecs::Picture back;
     for (std::size_t keep : {whole.size() / 4, whole.size() * 3 / 4, whole.size() - 1}) {
         SCOPED_TRACE(keep);
@@ -214,9 +161,9 @@ TEST(HeifCodec, DamagedFilesAreRefusedAndSizesChecked) {
         const char* brands;
         std::optional<FileFormat> format;
     } sniffed[] = {
-        {"heic\0\0\0\0mif1heic", codecs::kHeifFormat}, {"avif\0\0\0\0mif1avif", codecs::kAvifFormat},
-        {"mif1\0\0\0\0mif1avif", codecs::kAvifFormat}, {"mif1\0\0\0\0mif1heic", codecs::kHeifFormat},
-        {"isom\0\0\0\0isomiso2", std::nullopt},        {"crx \0\0\0\0crx isom", std::nullopt},
+        {"heic\0\0\0\0mif1heic", FileFormat::Heif}, {"avif\0\0\0\0mif1avif", FileFormat::Avif},
+        {"mif1\0\0\0\0mif1avif", FileFormat::Avif}, {"mif1\0\0\0\0mif1heic", FileFormat::Heif},
+        {"isom\0\0\0\0isomiso2", std::nullopt},     {"crx \0\0\0\0crx isom", std::nullopt},
     };
     for (const auto& s : sniffed) {
         std::vector<std::uint8_t> head = {0, 0, 0, 24, 'f', 't', 'y', 'p'};
@@ -231,7 +178,7 @@ TEST(HeifCodec, LibheifsToolReadsWhatIsWritten) {
     Fill(picture, 20, 12, 4, 8);
     const std::string ours = ScratchPath("ours.heic");
     const std::string theirs = ScratchPath("theirs.png");
-    WriteFile(ours, Encode(picture, codecs::kHeifFormat, true));
+    WriteFile(ours, Encode(picture, FileFormat::Heif, true));
     ASSERT_EQ(RunCommand("heif-convert " + ours + " " + theirs + " >/dev/null 2>&1"), 0);
     const std::vector<std::uint8_t> png = ReadFile(theirs);
     codecs::Picture peer;

@@ -3,8 +3,6 @@
 // file's orientation applied, an animation's frames, damaged files, and
 // libjxl's own tools as peers.
 #include <gtest/gtest.h>
-#include <jxl/encode.h>
-#include <jxl/encode_cxx.h>
 
 #include <cstring>
 
@@ -16,6 +14,7 @@
 #include "tests/cli/picture_fixtures.h"
 #include "tests/cli/tiff_fixtures.h"
 #include "tests/formats/format_fixtures.h"
+#include "tests/formats/page_fixtures.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -46,47 +45,6 @@ void Fill(codecs::Picture& picture, std::uint32_t width, std::uint32_t height, u
     });
 }
 
-// A file written through libjxl's own API: frames of 8-bit RGB with an
-// orientation, an animation when there is more than one.
-std::vector<std::uint8_t> LibjxlFile(const std::vector<const codecs::Picture*>& frames, JxlOrientation orientation) {
-    JxlEncoderPtr encoder = JxlEncoderMake(nullptr);
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = frames[0]->Width();
-    info.ysize = frames[0]->Height();
-    info.bits_per_sample = 8;
-    info.num_color_channels = 3;
-    info.uses_original_profile = JXL_TRUE;
-    info.orientation = orientation;
-    if (frames.size() > 1) {
-        info.have_animation = JXL_TRUE;
-        info.animation.tps_numerator = 10;
-        info.animation.tps_denominator = 1;
-    }
-    EXPECT_EQ(JxlEncoderSetBasicInfo(encoder.get(), &info), JXL_ENC_SUCCESS);
-    JxlColorEncoding srgb;
-    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    JxlEncoderSetColorEncoding(encoder.get(), &srgb);
-    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
-    JxlEncoderSetFrameLossless(settings, JXL_TRUE);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    for (const codecs::Picture* frame : frames) {
-        JxlFrameHeader header;
-        JxlEncoderInitFrameHeader(&header);
-        header.duration = 1;
-        JxlEncoderSetFrameHeader(settings, &header);
-        EXPECT_EQ(JxlEncoderAddImageFrame(settings, &format, frame->Data(), frame->ByteCount()), JXL_ENC_SUCCESS);
-    }
-    JxlEncoderCloseInput(encoder.get());
-    std::vector<std::uint8_t> bytes(1 << 16);
-    std::uint8_t* next = bytes.data();
-    std::size_t room = bytes.size();
-    EXPECT_EQ(JxlEncoderProcessOutput(encoder.get(), &next, &room), JXL_ENC_SUCCESS);
-    bytes.resize(bytes.size() - room);
-    KeepAsFuzzSeed(bytes, "jxl_fuzz");
-    return bytes;
-}
-
 TEST(JxlCodec, LosslessKeepsEverySampleAtEightAndSixteenBits) {
     const struct {
         unsigned channels, bits;
@@ -103,7 +61,7 @@ TEST(JxlCodec, LosslessKeepsEverySampleAtEightAndSixteenBits) {
         ASSERT_TRUE(Decode(Encode(picture, JxlKind::Lossless), back).ok());
         EXPECT_TRUE(SameSamples(picture, back));
         EXPECT_EQ(back.info.layout, c.layout);
-        EXPECT_EQ(back.info.sourceFormat, codecs::kJxlFormat);
+        EXPECT_EQ(back.info.sourceFormat, codecs::FileFormat::Jxl);
         EXPECT_TRUE(back.info.jxlLossless);
         EXPECT_TRUE(back.info.iccProfile.empty()) << "sRGB needs no profile";
     }

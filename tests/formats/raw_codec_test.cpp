@@ -55,7 +55,7 @@ TEST(RawCodec, TheMosaicIsRenderedNotThePreview) {
     EXPECT_EQ(picture.Height(), 40u);
     EXPECT_EQ(picture.Channels(), 3u);
     EXPECT_EQ(picture.BitsPerSample(), 16u);
-    EXPECT_EQ(picture.info.sourceFormat, codecs::kRawFormat);
+    EXPECT_EQ(picture.info.sourceFormat, codecs::FileFormat::Raw);
     EXPECT_TRUE(picture.info.damage.empty());
     ASSERT_FALSE(picture.info.exif.empty());
     EXPECT_EQ(ExifText(picture.info.exif, EXIF_TAG_MAKE), "Zuzu Optics");
