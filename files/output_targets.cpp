@@ -26,7 +26,9 @@ std::optional<std::string> PlanOutputs(const OutputOptions& options, std::vector
         if (!format) {
             return "unknown format '" + options.format + "': use bmp, png, jpg, tif, webp, gif, heic, avif or jxl";
         }
-        if (!Writable(*format)) return "--format " + options.format + ": camera raw files are only read";
+        if (!Writable(*format)) {
+            return "format '" + options.format + "' is camera raw, which is only read: use tif or png to keep 16 bits";
+        }
         formatExtension = FormatExtension(*format);
     }
     targets.clear();
