@@ -22,6 +22,13 @@
 #include "tests/formats/format_fixtures.h"
 #include "tests/formats/page_fixtures.h"
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define ZUZUVIZ_MAKE_DEFINED(data, size) VALGRIND_MAKE_MEM_DEFINED(data, size)
+#else
+#define ZUZUVIZ_MAKE_DEFINED(data, size) static_cast<void>(0)
+#endif
+
 // x265 keeps a block of its own for good; the leak is the library's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\n"; }
 
@@ -45,6 +52,11 @@ std::vector<std::uint8_t> HeifBytes(const codecs::Picture& picture, FileFormat c
     std::vector<std::uint8_t> bytes;
     std::string error;
     EXPECT_EQ(codecs::EncodeHeif(picture, settings, bytes, error), codecs::EncodeStatus::Ok) << error;
+    // x265's entropy coder reads entries of a stack array of its own that
+    // it never filled, with SIMD whose mask memcheck cannot follow: the whole
+    // HEVC stream looks undefined to it when the file is written, though
+    // the bytes are the same from run to run.
+    ZUZUVIZ_MAKE_DEFINED(bytes.data(), bytes.size());
     return bytes;
 }
 
