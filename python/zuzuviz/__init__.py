@@ -22,7 +22,7 @@ from . import _core
 from ._arguments import counting, number, order_of, pair, tone_options, whole
 from ._core import Curves, Histogram
 
-__version__ = "0.1.0"
+__version__ = "1.0.0"
 __all__ = ["Curves", "Histogram", "analyse", "apply", "curves", "enhance", "histogram", "levels",
            "midtones", "read", "stats", "write"]
 
