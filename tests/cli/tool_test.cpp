@@ -267,7 +267,8 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     const Case cases[] = {
         {"enhance missing.png -o out1.png", "zuzuviz: missing.png: no such file"},
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
-        {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"},
+        {"enhance text.png -o out3.png",
+         "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
         {"enhance flat.png -o out7.png",
          "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
@@ -370,7 +371,9 @@ TEST_F(ToolTest, BatchesRunInParallelAndOneBadFileDoesNotStopTheOthers) {
     WriteFile(Path("bad.png").string(), {1, 2, 3});
     ToolRun run = Zuzuviz("enhance -j 4 --format jpg --out-dir out" + inputs + " bad.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("zuzuviz: bad.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image\n"), std::string::npos);
+    EXPECT_NE(run.err.find(
+                  "zuzuviz: bad.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image\n"),
+              std::string::npos);
     EXPECT_NE(run.err.find("13 files: 12 written, 1 failed"), std::string::npos) << run.err;
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(fs::exists(Path("out/in" + std::to_string(i) + ".jpg"))) << i;
 
@@ -941,13 +944,17 @@ TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
     ToolRun run = Zuzuviz("report --out-dir pages faded.png full.png broken.png");
     EXPECT_EQ(run.status, 1) << run.err;  // one file failed; the page is written all the same
     EXPECT_EQ(run.out, "wrote pages/report.html  (3 files)\n");
-    EXPECT_NE(run.err.find("zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"), std::string::npos)
+    EXPECT_NE(
+        run.err.find(
+            "zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"),
+        std::string::npos)
         << run.err;
     const std::string page = Slurp(Path("pages/report.html"));
     using Row = std::pair<std::string, std::string>;
     EXPECT_EQ(ReportRows(page),
               (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}, {"broken.png", "failed"}}));
-    EXPECT_NE(page.find("not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"), std::string::npos);
+    EXPECT_NE(page.find("not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"),
+              std::string::npos);
     EXPECT_NE(page.find("low range: a black-to-white range under 200 levels"), std::string::npos);
     EXPECT_EQ(std::regex_search(page, std::regex("(src|href)=\"(?!data:)")), false) << "the page loads nothing";
 

@@ -364,8 +364,8 @@ TEST_F(FormatToolTest, TheLevelsPageOpensAndSavesEachFormat) {
                                  "shot-levels.png"};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(paths[i]);
-        EXPECT_EQ(session.File(i).width, kFormats[i].width);
-        EXPECT_EQ(session.File(i).bits, kFormats[i].bits);
+        EXPECT_EQ(session.File(i)->width, kFormats[i].width);
+        EXPECT_EQ(session.File(i)->bits, kFormats[i].bits);
         std::string name;
         const std::optional<cli::LevelsProblem> problem = session.Save(i, recipe, name);
         ASSERT_FALSE(problem) << problem->message;
