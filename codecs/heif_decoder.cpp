@@ -15,6 +15,9 @@ namespace {
 
 // An ftyp box names a major brand, a version and the compatible brands.
 constexpr std::size_t kFtypHeaderBytes = 16;
+// Grid tiles are 256 or 512 pixels a side in the files cameras and phones
+// write; this leaves room for far larger ones.
+constexpr int kLargestTileSide = 4096;
 constexpr std::size_t kLargestFtyp = 4096;
 
 bool IsBrand(const std::uint8_t* brand, const char* const* names) {
@@ -150,6 +153,23 @@ DecodeResult DecodeImage(heif_context* context, FileFormat format, const DecodeO
     if (width < 0 || height < 0) return DecodeFailure(DecodeStatus::Damaged, "a negative size");
     result = CheckPixelLimit(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), options);
     if (!result.ok()) return result;
+    // The stored size, before the file's turns and crop, is checked too.
+    const int storedWidth = std::max(heif_image_handle_get_ispe_width(handle.get()), 0);
+    const int storedHeight = std::max(heif_image_handle_get_ispe_height(handle.get()), 0);
+    result = CheckPixelLimit(static_cast<std::uint32_t>(std::max(storedWidth, 1)),
+                             static_cast<std::uint32_t>(std::max(storedHeight, 1)), options);
+    if (!result.ok()) return result;
+    // A grid is composed at the size its own descriptor gives, which a file
+    // may set past the size it declares, and a coded frame or a tile passes
+    // the declared size by its padding.  So libheif refuses, before it
+    // allocates, any side longer than the longest declared or a tile's,
+    // whichever is longer; what it gives is checked again below.  libheif
+    // 1.15 limits sides, not their product: a file declaring one long thin
+    // side can still have a square of that side composed.
+    const int longest = std::max({width, height, storedWidth, storedHeight, kLargestTileSide});
+    if (options.pixelLimit == 0 || static_cast<std::uint64_t>(longest) < options.pixelLimit) {
+        heif_context_set_maximum_image_size_limit(context, longest + 1);
+    }
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
@@ -163,9 +183,23 @@ DecodeResult DecodeImage(heif_context* context, FileFormat format, const DecodeO
     decoding->ignore_transformations = options.keepOrientation ? 1 : 0;
     decoding->convert_hdr_to_8bit = 0;
     heif_image* rawImage = nullptr;
-    result = FromHeifError(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, decoding.get()));
+    const heif_error decoded = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, decoding.get());
     HeifImage image(rawImage);
+    if (decoded.subcode == heif_suberror_Security_limit_exceeded) {
+        // The limit is the file's own declared size now.
+        return DecodeFailure(DecodeStatus::Damaged, std::string("larger than the size it declares: ") +
+                                                        (decoded.message != nullptr ? decoded.message : ""));
+    }
+    result = FromHeifError(decoded);
     if (!result.ok()) return result;
+
+    const int decodedWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int decodedHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (decodedWidth > 0 && decodedHeight > 0) {
+        result = CheckPixelLimit(static_cast<std::uint32_t>(decodedWidth), static_cast<std::uint32_t>(decodedHeight),
+                                 options);
+        if (!result.ok()) return result;
+    }
 
     std::size_t warnings = 0;
     const std::string warning = Warnings(image.get(), &warnings);

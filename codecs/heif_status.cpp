@@ -7,6 +7,10 @@ namespace zuzuviz::codecs {
 
 DecodeResult FromHeifError(const heif_error& error) {
     const std::string words = error.message != nullptr ? error.message : "libheif error";
+    // libheif files its limits under memory errors.
+    if (error.code != heif_error_Ok && error.subcode == heif_suberror_Security_limit_exceeded) {
+        return DecodeFailure(DecodeStatus::OverPixelLimit, words);
+    }
     switch (error.code) {
         case heif_error_Ok:
             return DecodeResult();
@@ -17,9 +21,6 @@ DecodeResult FromHeifError(const heif_error& error) {
             return DecodeFailure(DecodeStatus::UnsupportedLayout, words);
         default:
             break;
-    }
-    if (error.subcode == heif_suberror_Security_limit_exceeded) {
-        return DecodeFailure(DecodeStatus::OverPixelLimit, words);
     }
     return DecodeFailure(DecodeStatus::Damaged, words);
 }

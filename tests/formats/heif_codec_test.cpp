@@ -157,6 +157,18 @@ TEST(HeifCodec, DamagedFilesAreRefusedAndSizesChecked) {
     small.pixelLimit = 64 * 64 - 1;
     EXPECT_EQ(Decode(whole, back, small).status, DecodeStatus::OverPixelLimit);
 
+    // A fuzz finding: a grid that declares 16 x 8 and is composed 16 x 17160
+    // from its descriptor, past any limit its declared size passed.
+    const std::vector<std::uint8_t> grid = ReadFile(ZUZUVIZ_FORMAT_REGRESSIONS "/heif-grid-past-its-size.heic");
+    for (const bool accept : {false, true}) {
+        codecs::DecodeOptions options;
+        options.acceptDamaged = accept;
+        const codecs::DecodeResult result = Decode(grid, back, options);
+        EXPECT_EQ(result.status, DecodeStatus::Damaged) << result.detail;
+        EXPECT_NE(result.detail.find("larger than the size it declares"), std::string::npos) << result.detail;
+        EXPECT_TRUE(back.Empty());
+    }
+
     const struct {
         const char* brands;
         std::optional<FileFormat> format;
