@@ -67,8 +67,12 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
         ->type_name("FORMAT")
         ->check(
             CLI::IsMember({"bmp", "png", "jpg", "jpeg", "tif", "tiff", "webp", "gif", "heic", "heif", "avif", "jxl"}));
-    command->add_flag("--in-place", settings.inPlace, "replace each input by its output, atomically");
-    command->add_flag("-f,--force", settings.force, "replace outputs that exist already");
+    command->add_flag("--in-place", settings.inPlace,
+                      "replace each input by its output, atomically; an input that is a symbolic link "
+                      "stays a link, to the file it led to, now replaced");
+    command->add_flag("-f,--force", settings.force,
+                      "replace outputs that exist already; an output that is a symbolic link is "
+                      "replaced by a new file (with the mode new files get), never written through");
     command
         ->add_option("--quality", settings.encoder.jpegQuality,
                      "quality of JPEG and lossy WebP, HEIC, AVIF and JPEG XL outputs, 1 to 100")
