@@ -15,10 +15,10 @@ namespace {
 
 // An ftyp box names a major brand, a version and the compatible brands.
 constexpr std::size_t kFtypHeaderBytes = 16;
+constexpr std::size_t kLargestFtyp = 4096;
 // Grid tiles are 256 or 512 pixels a side in the files cameras and phones
 // write; this leaves room for far larger ones.
 constexpr int kLargestTileSide = 4096;
-constexpr std::size_t kLargestFtyp = 4096;
 
 bool IsBrand(const std::uint8_t* brand, const char* const* names) {
     for (; *names != nullptr; ++names) {
