@@ -123,6 +123,14 @@ bench:
 	$(BUILD)/bench/batch_pictures $(BUILD)/bench-png 1 2000 1500 90
 	$(BUILD)/bench/png_write_bench $(BUILD)/bench-png/batch-00.jpg
 
+# The HEIF, AVIF, JPEG XL and raw decoders against heif-convert, djxl and
+# dcraw_emu on the same files (made once, kept in $(BUILD)/bench-codecs).
+.PHONY: bench-codecs
+bench-codecs:
+	@scripts/install-deps bench
+	$(MAKE) build
+	/usr/bin/python3 bench/codec_bench.py --bench $(BUILD)/bench/codec_bench --work $(abspath $(BUILD))/bench-codecs
+
 # The Python package against numpy and OpenCV on one array, and its Dask
 # batch against the tool on 64 JPEGs of 12 MPix (kept in $(BUILD)/bench-python).
 .PHONY: bench-python
