@@ -8,8 +8,11 @@ namespace zuzuviz::toolbox_impl {
 namespace {
 
 struct Shelf {
+    explicit Shelf(Shelf* parents) : replaced(parents) {}
+
     std::mutex mutex;
     std::vector<std::unique_ptr<StripeTables>> sets;
+    [[maybe_unused]] Shelf* replaced;  // the parent's shelf, kept reachable
 };
 
 // The process's shelf, made on first use.  A child of fork() starts with
@@ -18,11 +21,11 @@ struct Shelf {
 Shelf* processShelf = nullptr;
 std::once_flag shelfMade;
 
-void StartAfreshInChild() { processShelf = new Shelf; }
+void StartAfreshInChild() { processShelf = new Shelf(processShelf); }
 
 Shelf& TheShelf() {
     std::call_once(shelfMade, [] {
-        processShelf = new Shelf;
+        processShelf = new Shelf(nullptr);
         pthread_atfork(nullptr, nullptr, &StartAfreshInChild);
     });
     return *processShelf;
