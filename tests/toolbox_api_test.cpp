@@ -376,8 +376,8 @@ TEST(ToolboxThreads, AChildOfForkGivesTheBytesOfItsParent) {
 }
 
 // Waking threads costs more than a small picture's passes: on every core,
-// a thumbnail runs on the caller alone and a picture of a few megapixels
-// on several threads.  Counted in a child of fork(), which starts with no
+// a thumbnail runs on the caller alone and a picture of two megapixels on
+// two threads or more.  Counted in a child of fork(), which starts with no
 // parked workers.
 TEST(ToolboxThreads, SmallPicturesWakeNoThreadAndLargeOnesDo) {
 #if defined(__SANITIZE_THREAD__)
@@ -386,7 +386,7 @@ TEST(ToolboxThreads, SmallPicturesWakeNoThreadAndLargeOnesDo) {
     const auto threadsAfter = [](std::int32_t width, std::int32_t height) {
         const pid_t child = fork();
         if (child == 0) {
-            alarm(20);
+            alarm(120);  // memcheck takes its time over two megapixels
             Picture8 picture = RandomPicture8(width, height, ZUZUVIZ_RGB8, 5, 40, 200);
             zuzuviz_image image = picture.View();
             zuzuviz_options options = zuzuviz_default_options();
@@ -403,7 +403,7 @@ TEST(ToolboxThreads, SmallPicturesWakeNoThreadAndLargeOnesDo) {
     EXPECT_EQ(threadsAfter(320, 240), 1);
     EXPECT_EQ(threadsAfter(1000, 1000), 1);
     if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(threadsAfter(2048, 2048), 1);
+        EXPECT_GT(threadsAfter(1536, 1366), 1);
     }
 }
 
