@@ -69,6 +69,7 @@ void SumStripes(zuzuviz_histogram& histogram, TablesLease& tables, std::size_t s
             std::uint64_t* sum = histogram.counts[static_cast<std::size_t>(c)].data();
             std::uint64_t* counts =
                 histogram.bits == 8 ? tables[s].counts8[c] : tables[s].counts16[static_cast<std::size_t>(c)].data();
+            if (counts == nullptr) continue;  // a stripe that failed before it had counters
             for (std::size_t level = first; level < end; ++level) {
                 sum[level] += counts[level];
                 counts[level] = 0;
