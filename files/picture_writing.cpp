@@ -1,9 +1,13 @@
 // Writing picture files: the encoder of the format asked for, the file
-// written whole, and the same through WriteSafely.
+// written whole, the same through WriteSafely, and the file in memory.
 #include "files/files.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "codecs/bmp_layouts.h"
@@ -11,6 +15,7 @@
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
+#include "files/system.h"
 
 namespace zuzuviz::files {
 namespace {
@@ -31,6 +36,56 @@ std::optional<ToolError> EncodeFailure(const std::string& shownName, codecs::Enc
     std::string reason = codecs::EncodeStatusText(status);
     if (!detail.empty()) reason += ": " + detail;
     return MakeError(Message::EncodeFailed, {shownName, reason});
+}
+
+// The file of a format other than BMP: in `bytes`, or for JPEG in
+// `stream`, whose capacity a worker keeps.
+codecs::EncodeStatus EncodeBytes(const codecs::Picture& picture, FileFormat format, const EncoderSettings& settings,
+                                 std::vector<std::uint8_t>& bytes, codecs::ByteBuffer& stream, std::string& detail,
+                                 std::vector<std::string>* notes) {
+    codecs::EncodeStatus status;
+    if (format == FileFormat::Png) {
+        codecs::PngSettings png;
+        png.compressionLevel = settings.pngLevel;
+        status = codecs::EncodePng(picture, png, bytes, detail);
+    } else if (format == FileFormat::Tiff) {
+        codecs::TiffSettings tiff;
+        tiff.compression = settings.tiffCompression;
+        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
+    } else if (format == FileFormat::Webp) {
+        codecs::WebpSettings webp;
+        webp.quality = settings.jpegQuality;
+        webp.kind = settings.webpLossless       ? codecs::WebpKind::Lossless
+                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
+                                                : codecs::WebpKind::Default;
+        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
+    } else {
+        codecs::JpegSettings jpeg;
+        jpeg.quality = settings.jpegQuality;
+        jpeg.subsampling = settings.jpegSubsampling;
+        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
+    }
+    return status;
+}
+
+// A BMP file in memory: the BMP writer writes files only, so it writes an
+// unnamed scratch file, which nothing can leave behind, and that is read.
+std::optional<ToolError> EncodeBmp(const codecs::Picture& picture, const std::string& shownName,
+                                   std::vector<std::uint8_t>& bytes) {
+    std::error_code error;
+    const std::string folder = std::filesystem::temp_directory_path(error).string();
+    UnnamedFile scratch;
+    if (error || scratch.Open(folder)) {
+        return MakeError(Message::EncodeFailed, {shownName, "no scratch file for the BMP writer in " + folder});
+    }
+    const EncoderSettings settings;
+    if (std::optional<ToolError> failed = WritePicture(picture, FileFormat::Bmp, scratch.Path(), shownName, settings)) {
+        return failed;
+    }
+    std::ifstream file(scratch.Path(), std::ios::binary);
+    if (!file) return MakeError(Message::EncodeFailed, {shownName, "the BMP writer's scratch file cannot be read"});
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::nullopt;
 }
 
 }  // namespace
@@ -57,33 +112,24 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
     }
     std::vector<std::uint8_t> bytes;
     std::string detail;
-    codecs::EncodeStatus status;
-    if (format == FileFormat::Png) {
-        codecs::PngSettings png;
-        png.compressionLevel = settings.pngLevel;
-        status = codecs::EncodePng(picture, png, bytes, detail);
-    } else if (format == FileFormat::Tiff) {
-        codecs::TiffSettings tiff;
-        tiff.compression = settings.tiffCompression;
-        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
-    } else if (format == FileFormat::Webp) {
-        codecs::WebpSettings webp;
-        webp.quality = settings.jpegQuality;
-        webp.kind = settings.webpLossless       ? codecs::WebpKind::Lossless
-                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
-                                                : codecs::WebpKind::Default;
-        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
-    } else {
-        codecs::JpegSettings jpeg;
-        jpeg.quality = settings.jpegQuality;
-        jpeg.subsampling = settings.jpegSubsampling;
-        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
-    }
+    const codecs::EncodeStatus status = EncodeBytes(picture, format, settings, bytes, stream, detail, notes);
     if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
     const bool jpegStream = format == FileFormat::Jpeg;
     if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
         return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
     }
+    return std::nullopt;
+}
+
+std::optional<ToolError> EncodePicture(const codecs::Picture& picture, FileFormat format, const std::string& shownName,
+                                       const EncoderSettings& settings, std::vector<std::uint8_t>& bytes,
+                                       std::vector<std::string>* notes) {
+    if (format == FileFormat::Bmp) return EncodeBmp(picture, shownName, bytes);
+    codecs::ByteBuffer stream;
+    std::string detail;
+    const codecs::EncodeStatus status = EncodeBytes(picture, format, settings, bytes, stream, detail, notes);
+    if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
+    if (format == FileFormat::Jpeg) bytes.assign(stream.data(), stream.data() + stream.size());
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/enhance/contrast_triage.h"
 #include "cli/tone/curve_report.h"
 #include "cli/tone/picture_curves.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -59,8 +60,9 @@ OperationResult Enhance(Picture& picture, const EnhanceSettings& settings, const
         if (std::optional<std::string> note = TriageNote(stats, settings)) return Untouched(*note);
     }
     const bool grey = picture.ColourChannels() == 1;
-    const std::optional<files::ToolError> nothing = NothingToStretch(*analysis.curves, *analysis.histogram, grey);
-    const std::string flatNote = grey || nothing ? "" : FlatChannelNote(*analysis.curves, *analysis.histogram);
+    const std::optional<files::ToolError> nothing =
+        files::NothingToStretch(*analysis.curves, *analysis.histogram, grey);
+    const std::string flatNote = grey || nothing ? "" : files::FlatChannelNote(*analysis.curves, *analysis.histogram);
     if (settings.dryRun) {
         const std::string heading =
             DescribeOptions(options) + ", " + std::to_string(zuzuviz_histogram_pixels(analysis.histogram.get())) +

@@ -4,11 +4,14 @@
 #include <pybind11/stl.h>
 #include <turbojpeg.h>
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "array_view.h"
 #include "errors.h"
+#include "files/files.h"
 
 namespace zuzuviz::python {
 namespace {
@@ -23,8 +26,11 @@ struct Name {
     const char* name;
 };
 
+// The formats by the names info["format"] gives them, one a line.
 constexpr Name<FileFormat> kFormats[] = {
-    {FileFormat::Png, "png"}, {FileFormat::Jpeg, "jpeg"}, {FileFormat::Bmp, "bmp"}};
+    {FileFormat::Bmp, "bmp"},   {FileFormat::Png, "png"},   {FileFormat::Jpeg, "jpeg"},
+    {FileFormat::Tiff, "tiff"}, {FileFormat::Webp, "webp"},
+};
 constexpr Name<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
                                           {PixelLayout::GreyAlpha, "grey_alpha"},
                                           {PixelLayout::Palette, "palette"},
@@ -127,14 +133,44 @@ std::vector<codecs::PaletteEntry> PaletteOf(const py::handle& object) {
 
 }  // namespace
 
+std::string FormatKey(FileFormat format) {
+    if (const char* name = NameOf(kFormats, format)) return name;
+    // A format of the file layer not in the table yet: its own name.
+    std::string name = files::FormatName(format);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+FileFormat FormatOfKey(const py::handle& object, const char* argument) {
+    if (py::isinstance<py::str>(object)) {
+        const std::string name = object.cast<std::string>();
+        for (const auto& entry : kFormats) {
+            if (name == entry.name) return entry.value;
+        }
+        if (const auto format = files::FormatOfName("picture." + name)) return *format;
+    }
+    std::string known;
+    for (const auto& entry : kFormats) known += std::string(known.empty() ? "'" : ", '") + entry.name + "'";
+    RaiseValueError(std::string(argument) + ": expected one of " + known + " (or an extension such as 'jpg'), got " +
+                    std::string(py::repr(object)));
+}
+
+py::tuple FormatKeys() {
+    py::tuple names(std::size(kFormats));
+    for (std::size_t i = 0; i < std::size(kFormats); ++i) names[i] = kFormats[i].name;
+    return names;
+}
+
 py::dict InfoToDict(const codecs::PictureInfo& info) {
     py::dict dict;
-    dict["format"] = NameOf(kFormats, info.sourceFormat);
+    dict["format"] = FormatKey(info.sourceFormat);
     dict["layout"] = NameOf(kLayouts, info.layout);
     dict["bit_depth"] = info.bitDepth;
     dict["bmp_bit_count"] = info.bmpBitCount;
     const char* subsampling = NameOf(kSubsamplings, info.jpegSubsampling);
     dict["jpeg_subsampling"] = subsampling == nullptr ? py::none() : py::object(py::str(subsampling));
+    dict["tiff_compression"] = info.tiffCompression == 0 ? py::none() : py::object(py::int_(info.tiffCompression));
+    dict["webp_lossless"] = info.webpLossless;
     dict["palette"] = PaletteArray(info.palette);
     dict["icc_profile"] = BytesOrNone(info.iccProfile);
     dict["icc_name"] = info.iccName;
@@ -149,7 +185,7 @@ void InfoFromDict(const py::dict& dict, codecs::PictureInfo& info) {
     for (const auto& [keyObject, value] : dict) {
         const std::string key = py::str(keyObject);
         if (key == "format") {
-            info.sourceFormat = ValueOf(kFormats, value, "format");
+            if (!value.is_none()) info.sourceFormat = FormatOfKey(value, "info['format']");
         } else if (key == "layout") {
             info.layout = ValueOf(kLayouts, value, "layout");
         } else if (key == "bit_depth") {
@@ -162,6 +198,12 @@ void InfoFromDict(const py::dict& dict, codecs::PictureInfo& info) {
             info.bmpBitCount = static_cast<std::uint16_t>(WholeNumber(value, "bmp_bit_count", 0, 32));
         } else if (key == "jpeg_subsampling") {
             info.jpegSubsampling = value.is_none() ? -1 : ValueOf(kSubsamplings, value, "jpeg_subsampling");
+        } else if (key == "tiff_compression") {
+            info.tiffCompression =
+                value.is_none() ? 0 : static_cast<std::uint16_t>(WholeNumber(value, "tiff_compression", 1, 65535));
+        } else if (key == "webp_lossless") {
+            if (!py::isinstance<py::bool_>(value)) RaiseTypeError("info['webp_lossless']: expected True or False");
+            info.webpLossless = value.cast<bool>();
         } else if (key == "palette") {
             info.palette = PaletteOf(value);
         } else if (key == "icc_profile") {
@@ -187,7 +229,8 @@ void InfoFromDict(const py::dict& dict, codecs::PictureInfo& info) {
         } else {
             RaiseValueError("info: unknown key '" + key +
                             "' (known: format, layout, bit_depth, bmp_bit_count, jpeg_subsampling, "
-                            "palette, icc_profile, icc_name, exif, resolution, notes)");
+                            "tiff_compression, webp_lossless, palette, icc_profile, icc_name, exif, resolution, "
+                            "notes)");
         }
     }
 }
