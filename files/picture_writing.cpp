@@ -2,10 +2,12 @@
 // written whole, the same through WriteSafely, and the file in memory.
 #include "files/files.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -68,24 +70,41 @@ codecs::EncodeStatus EncodeBytes(const codecs::Picture& picture, FileFormat form
     return status;
 }
 
-// A BMP file in memory: the BMP writer writes files only, so it writes an
-// unnamed scratch file, which nothing can leave behind, and that is read.
-std::optional<ToolError> EncodeBmp(const codecs::Picture& picture, const std::string& shownName,
-                                   std::vector<std::uint8_t>& bytes) {
-    std::error_code error;
-    const std::string folder = std::filesystem::temp_directory_path(error).string();
-    UnnamedFile scratch;
-    if (error || scratch.Open(folder)) {
-        return MakeError(Message::EncodeFailed, {shownName, "no scratch file for the BMP writer in " + folder});
-    }
-    const EncoderSettings settings;
-    if (std::optional<ToolError> failed = WritePicture(picture, FileFormat::Bmp, scratch.Path(), shownName, settings)) {
+// The bytes of a file the BMP writer writes at `path`.
+std::optional<ToolError> BmpBytes(const codecs::Picture& picture, const std::string& path, const std::string& shownName,
+                                  std::vector<std::uint8_t>& bytes) {
+    if (std::optional<ToolError> failed = WritePicture(picture, FileFormat::Bmp, path, shownName, EncoderSettings())) {
         return failed;
     }
-    std::ifstream file(scratch.Path(), std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     if (!file) return MakeError(Message::EncodeFailed, {shownName, "the BMP writer's scratch file cannot be read"});
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return std::nullopt;
+}
+
+// A BMP file in memory: the BMP writer writes files only, so it writes a
+// scratch file, an unnamed one that nothing can leave behind, or where
+// the file system has none, one in a folder of its own made for it.
+std::optional<ToolError> EncodeBmp(const codecs::Picture& picture, const std::string& shownName,
+                                   std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error)
+        return MakeError(Message::EncodeFailed, {shownName, "no folder for temporary files: " + error.message()});
+    UnnamedFile scratch;
+    if (!scratch.Open(temporary.string())) return BmpBytes(picture, scratch.Path(), shownName, bytes);
+
+    static std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t seed = std::random_device{}();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path folder = temporary / ("zuzuviz-bmp-" + std::to_string(seed) + "-" + std::to_string(++counter));
+        if (!fs::create_directory(folder, error)) continue;  // taken: another name
+        std::optional<ToolError> failed = BmpBytes(picture, (folder / "picture.bmp").string(), shownName, bytes);
+        fs::remove_all(folder, error);
+        return failed;
+    }
+    return MakeError(Message::EncodeFailed, {shownName, "no scratch file for the BMP writer in " + temporary.string()});
 }
 
 }  // namespace
