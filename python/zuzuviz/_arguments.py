@@ -64,7 +64,7 @@ def flag(value: Any, name: str) -> bool:
 def order_of(order: Any) -> str:
     if order not in ("rgb", "bgr"):
         raise ValueError(f"order: expected 'rgb' or 'bgr' (OpenCV's), got {order!r}")
-    return order
+    return str(order)
 
 
 def pair(value: Any, name: str, what: str) -> Tuple[float, float]:

@@ -124,7 +124,7 @@ def write(path: Union[str, "os.PathLike[str]"], a: Array, info: Optional[Dict[st
           compress_level: Optional[int] = None) -> None:
     """Writes the array as the zuzuviz tool writes it, in the format of the name's extension.
 
-    The format is the extension's (.bmp, .png, .jpg, .tif, .webp...), or,
+    path: a str or os.PathLike.  The format is the extension's (.bmp, .png, .jpg, .tif, .webp...), or,
     for a name without a known one, info["format"].  The file appears
     whole or not at all; an existing file is replaced only with
     overwrite=True (default False).  a: H x W, or H x W x 1 to 4, of uint8

@@ -117,7 +117,8 @@ def apply(a: Array, curves: Curves, *, out: Optional[Array] = None, threads: int
     Returns a new array, or rewrites out (out=a: in place) as enhance()
     does.  The curves' depth (curves.bits) must be the array's; a grey
     array takes curves whose three tables are alike.  threads: 0 for every
-    core (default 1).
+    core (default 1).  order: "rgb" (the default), or "bgr" for OpenCV's
+    arrays.
     """
     if not isinstance(curves, Curves):
         raise TypeError(f"curves: expected zuzuviz.Curves, got {type(curves).__name__}")
@@ -172,7 +173,8 @@ def levels(a: Array, *, input_levels: Pair = (0, 255), gamma: float = 1.0, outpu
     inverts; default (0, 255)), gamma 0.01 to 100 (default 1, straight).
     channel "r", "g" or "b" (or "red", "green", "blue") sets that
     channel's levels alone and leaves the others as they are; None (the
-    default) sets all three.  Returns the result as enhance() does.
+    default) sets all three.  Returns the result as enhance() does; out,
+    threads and order as enhance() takes them.
     """
     bits = _bits(a)
     black, white = levels_pair(input_levels, "input_levels", ordered=True)
@@ -219,7 +221,7 @@ def midtones(a: Array, percentages: Union[None, int, Sequence[int]] = None, *, t
     ZRAdjustMidtonesForDIB).  Without them, each channel's median goes to
     target per cent (0 to 100, default 50), counted over the pixels that
     mask, region and ignore_alpha let count.  Returns the result as
-    enhance() does.
+    enhance() does; out, threads and order as enhance() takes them.
     """
     bits = _bits(a)
     if percentages is not None:
@@ -278,7 +280,9 @@ def stats(a: Array, *, level: int = 5, clip: Union[None, float, Pair] = None, mo
     combined, the low-contrast verdict, the 256-level histograms (16-bit
     ones folded), and under "enhance" the points and curves enhance()
     would use at the options (clipping level x 0.1 % unless clip is
-    given).  A picture with nothing to stretch has figures too.
+    given): clip, mode, output_levels, gamma, strength, mask, region,
+    ignore_alpha, threads and order as enhance() takes them.  A picture
+    with nothing to stretch has figures too.
     """
     counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
     figures = counts.stats(whole(level, "level", 1, 20))

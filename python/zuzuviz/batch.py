@@ -179,11 +179,12 @@ def _apply_file(path: str, output: str, curves: Union[zuzuviz.Curves, str], sett
     """The second pass of a linked batch: the one curve on one file."""
     if isinstance(curves, str):
         return _failed(path, output, f"{path}: {curves}")
+    shared = curves
 
     def linked(picture: Any) -> zuzuviz.Curves:
-        if picture.dtype.itemsize * 8 != curves.bits:
+        if picture.dtype.itemsize * 8 != shared.bits:
             raise ValueError("its depth changed between the two passes")
-        return curves
+        return shared
 
     return _rewrite_file(path, output, settings, linked)
 
@@ -369,15 +370,17 @@ class _LocalCluster:
         return self.client
 
     def __exit__(self, *exc: Any) -> None:
+        # The client first, so that it does not look for the scheduler
+        # again; the workers close on SIGTERM, as `dask worker` does.
         try:
-            # The scheduler tells its workers to close as it shuts down.
-            self.client.shutdown()
-            self.cluster.close()
+            self.client.close()
         finally:
+            self.process.terminate()
             try:
                 self.process.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+            self.cluster.close()
             self.log.close()
             shutil.rmtree(self.folder, ignore_errors=True)
