@@ -9,6 +9,7 @@
 #include <zuzuviz/toolbox.hpp>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -122,6 +123,13 @@ TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) 
          ZUZUVIZ_ERR_MASK},
         {"threads -1", [](zuzuviz_image&, zuzuviz_options& o) { o.threads = -1; }, ZUZUVIZ_ERR_THREADS},
         {"threads 257", [](zuzuviz_image&, zuzuviz_options& o) { o.threads = 257; }, ZUZUVIZ_ERR_THREADS},
+        {"struct_size unset", [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = 0; }, ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"struct_size short of the first release's",
+         [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = offsetof(zuzuviz_options, threads) + 3; },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"struct_size past the limit",
+         [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = ZUZUVIZ_OPTIONS_MAX_SIZE + 1; },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +225,28 @@ TEST(ToolboxArguments, NullsDepthsAndIndicesAreRefused) {
         {"write in format 9",
          [&] { return zuzuviz_curves_write(curves.get(), static_cast<zuzuviz_curve_format>(9), nullptr, 0, &length); },
          ZUZUVIZ_ERR_FORMAT},
+        {"init null options", [&] { return zuzuviz_init_options(nullptr, sizeof(zuzuviz_options)); },
+         ZUZUVIZ_ERR_NULL_ARGUMENT},
+        {"init 8 bytes",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             return zuzuviz_init_options(&o, 8);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"check options of no size",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             o.struct_size = 0;
+             return zuzuviz_check_options(&o);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"recorded options into no size",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             o.struct_size = 0;
+             return zuzuviz_curves_options(curves.get(), &o);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
         {"write into too little",
          [&] {
              char small[8];
@@ -519,6 +549,62 @@ TEST(ToolboxCurves, LuminanceModeKeepsBrightnessOnTheCombinedCurve) {
     EXPECT_LT(saturated, 60);
     // And the cast is gone: the blue mean comes down to the others'.
     EXPECT_LT(std::fabs(sums[2] - sums[0]) / 1200, 8.0 * 257);
+}
+
+// A master over the channels' curves is the two tables one after the
+// other; it keeps the points it goes over, and refuses what it cannot.
+TEST(ToolboxCurves, MasterLevelsGoOverEachChannelsCurve) {
+    const zuzuviz_levels channels[3] = {{45, 248, 1, 0, 255}, {30, 212, 1.2, 0, 255}, {12, 151, 1, 10, 255}};
+    const zuzuviz_levels master{0, 246, 0.9, 0, 255};
+    const zuzuviz_levels same{0, 255, 1, 0, 255};
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        zuzuviz_status status;
+        CurvesPtr own(zuzuviz_levels_curves(bits, channels, &status));
+        const zuzuviz_levels masters[3] = {master, master, master};
+        CurvesPtr masterAlone(zuzuviz_levels_curves(bits, masters, &status));
+        CurvesPtr layered(zuzuviz_curves_with_master(own.get(), &master, &status));
+        ASSERT_EQ(status, ZUZUVIZ_OK);
+        const std::vector<std::uint16_t> top = CurveTable(masterAlone.get(), 0);
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<std::uint16_t> base = CurveTable(own.get(), c);
+            const std::vector<std::uint16_t> both = CurveTable(layered.get(), c);
+            for (std::size_t v = 0; v < base.size(); ++v) ASSERT_EQ(both[v], top[base[v]]) << c << ", " << v;
+            std::int32_t b1, w1, b2, w2;
+            zuzuviz_curves_points(own.get(), c, &b1, &w1);
+            zuzuviz_curves_points(layered.get(), c, &b2, &w2);
+            EXPECT_EQ(b2, b1);
+            EXPECT_EQ(w2, w1);
+        }
+        if (bits == 8) {
+            // The byte tables the 8-bit passes read follow.
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(zuzuviz_curves_table8(layered.get(), 1)[v], CurveTable(layered.get(), 1)[v]);
+        }
+        zuzuviz_levels kept{};
+        EXPECT_EQ(zuzuviz_curves_master(own.get(), &kept), 0);
+        ASSERT_EQ(zuzuviz_curves_master(layered.get(), &kept), 1);
+        EXPECT_EQ(kept.input_white, 246);
+        // An identity master changes no entry.
+        CurvesPtr unchanged(zuzuviz_curves_with_master(own.get(), &same, &status));
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(CurveTable(unchanged.get(), c), CurveTable(own.get(), c));
+    }
+
+    Picture8 picture = RandomPicture8(12, 8, ZUZUVIZ_RGB8, 5, 20, 220);
+    const zuzuviz_image image = picture.View();
+    zuzuviz_options luminance = zuzuviz_default_options();
+    luminance.mode = ZUZUVIZ_LUMINANCE;
+    zuzuviz_status status;
+    CurvesPtr curves(zuzuviz_analyse(&image, &luminance, &status));
+    ASSERT_EQ(status, ZUZUVIZ_OK);
+    EXPECT_EQ(zuzuviz_curves_with_master(curves.get(), &master, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_MODE);
+    CurvesPtr own(zuzuviz_levels_curves(8, channels, &status));
+    const zuzuviz_levels reversed{200, 100, 1, 0, 255};
+    EXPECT_EQ(zuzuviz_curves_with_master(own.get(), &reversed, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_LEVELS);
+    EXPECT_EQ(zuzuviz_curves_with_master(nullptr, &master, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_NULL_ARGUMENT);
 }
 
 TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {

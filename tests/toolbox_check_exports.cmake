@@ -15,3 +15,13 @@ if(NOT found STREQUAL expected)
 endif()
 list(LENGTH found count)
 message(STATUS "${count} exports, as declared")
+
+# Every function in the ABI's version node, so that a later release can add
+# nodes beside it.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols)
+string(REGEX MATCHALL "[^\n]* [Tt] [^\n]+" functions "${symbols}")
+foreach(line IN LISTS functions)
+  if(NOT line MATCHES "@@${VERSION_NODE}$")
+    message(FATAL_ERROR "not in version node ${VERSION_NODE}: ${line}")
+  endif()
+endforeach()

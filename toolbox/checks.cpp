@@ -187,27 +187,11 @@ using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void) {
-    zuzuviz_options options{};
-    options.mode = ZUZUVIZ_COMBINED;
-    options.clip_black = 0.5;
-    options.clip_white = 0.5;
-    options.output_black = 0.0;
-    options.output_white = 255.0;
-    options.gamma = 0.0;
-    options.midtone = 50.0;
-    options.strength = 100.0;
-    options.region = zuzuviz_rect{0, 0, 0, 0};
-    options.mask = nullptr;
-    options.mask_stride = 0;
-    options.count_transparent = 0;
-    options.threads = 1;
-    return options;
-}
-
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_options(const zuzuviz_options* options) {
     if (options == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-    return CheckOptions(*options);
+    zuzuviz_options full;
+    const zuzuviz_status read = ReadOptions(options, &full);
+    return read != ZUZUVIZ_OK ? read : CheckOptions(full);
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* image) {

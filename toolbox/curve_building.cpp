@@ -209,7 +209,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_
                                                                   zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
         if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         zuzuviz_status result = ZUZUVIZ_OK;
         *made = CurvesFromHistogram(*histogram, chosen, &result);
         return result;
@@ -241,6 +243,33 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuvi
         *made = curves.release();
         return ZUZUVIZ_OK;
     });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_with_master(const zuzuviz_curves* curves,
+                                                               const zuzuviz_levels* master, zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
+        if (curves == nullptr || master == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        if (curves->mode == ZUZUVIZ_LUMINANCE) return ZUZUVIZ_ERR_MODE;
+        const zuzuviz_status checked = CheckLevels(*master);
+        if (checked != ZUZUVIZ_OK) return checked;
+        Table table(static_cast<std::size_t>(curves->levels));
+        WriteLevels(table, curves->bits, *master);
+        auto layered = std::make_unique<zuzuviz_curves>(*curves);
+        for (int c = 0; c < 3; ++c) {
+            for (std::uint16_t& entry : layered->values[static_cast<std::size_t>(c)]) entry = table[entry];
+        }
+        layered->hasMaster = true;
+        layered->master = *master;
+        FinishCurves(*layered);
+        *made = layered.release();
+        return ZUZUVIZ_OK;
+    });
+}
+
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_master(const zuzuviz_curves* curves, zuzuviz_levels* master) {
+    if (curves == nullptr || !curves->hasMaster) return 0;
+    if (master != nullptr) *master = curves->master;
+    return 1;
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],

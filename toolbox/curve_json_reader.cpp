@@ -398,6 +398,13 @@ class CurvesReader {
                 return Error(*target, "\"target\" must be from 0 to 100");
             }
         }
+        const Node* master = nullptr;
+        if (!Optional(root, "master", &master)) return false;
+        if (master != nullptr) {
+            if (master->kind != Node::Kind::Object) return Error(*master, "\"master\" must be an object");
+            if (!LevelsFields(*master, curves_->master)) return false;
+            curves_->hasMaster = true;
+        }
         const Node* levels = nullptr;
         if (!Optional(root, "levels", &levels)) return false;
         if (levels == nullptr) return true;
@@ -407,16 +414,20 @@ class CurvesReader {
         for (std::size_t c = 0; c < 3; ++c) {
             const Node& item = levels->compound->items[c];
             if (item.kind != Node::Kind::Object) return Error(item, "\"levels\" must be three objects");
-            zuzuviz_levels& l = curves_->explicitLevels[c];
-            const std::pair<const char*, double*> fields[] = {{"input_black", &l.input_black},
-                                                              {"input_white", &l.input_white},
-                                                              {"gamma", &l.gamma},
-                                                              {"output_black", &l.output_black},
-                                                              {"output_white", &l.output_white}};
-            for (const auto& [name, value] : fields) {
-                const Node* node = Need(item, name);
-                if (node == nullptr || !Number(*node, name, value)) return false;
-            }
+            if (!LevelsFields(item, curves_->explicitLevels[c])) return false;
+        }
+        return true;
+    }
+
+    bool LevelsFields(const Node& item, zuzuviz_levels& l) {
+        const std::pair<const char*, double*> fields[] = {{"input_black", &l.input_black},
+                                                          {"input_white", &l.input_white},
+                                                          {"gamma", &l.gamma},
+                                                          {"output_black", &l.output_black},
+                                                          {"output_white", &l.output_white}};
+        for (const auto& [name, value] : fields) {
+            const Node* node = Need(item, name);
+            if (node == nullptr || !Number(*node, name, value)) return false;
         }
         return true;
     }

@@ -59,6 +59,16 @@ void WriteOptions(std::string& text, const zuzuviz_options& o) {
     text += "},\n";
 }
 
+void WriteLevels(std::string& text, const zuzuviz_levels& l) {
+    text += "{";
+    Field(text, "input_black", NumberText(l.input_black));
+    Field(text, "input_white", NumberText(l.input_white));
+    Field(text, "gamma", NumberText(l.gamma));
+    Field(text, "output_black", NumberText(l.output_black));
+    Field(text, "output_white", NumberText(l.output_white), true);
+    text += "}";
+}
+
 void WriteChannel(std::string& text, const zuzuviz_curves& curves, int channel, bool last) {
     text += "    \"";
     text += kChannelNames[channel];
@@ -95,16 +105,16 @@ std::string CurvesToJson(const zuzuviz_curves& curves) {
     if (curves.origin == CurveOrigin::Levels) {
         text += "  \"levels\": [";
         for (int c = 0; c < 3; ++c) {
-            const zuzuviz_levels& l = curves.explicitLevels[static_cast<std::size_t>(c)];
-            text += c > 0 ? ", {" : "{";
-            Field(text, "input_black", NumberText(l.input_black));
-            Field(text, "input_white", NumberText(l.input_white));
-            Field(text, "gamma", NumberText(l.gamma));
-            Field(text, "output_black", NumberText(l.output_black));
-            Field(text, "output_white", NumberText(l.output_white), true);
-            text += "}";
+            text += c > 0 ? ", " : "";
+            WriteLevels(text, curves.explicitLevels[static_cast<std::size_t>(c)]);
         }
         text += "],\n";
+    }
+    // The tables already hold it: the master is there for editors.
+    if (curves.hasMaster) {
+        text += "  \"master\": ";
+        WriteLevels(text, curves.master);
+        text += ",\n";
     }
     if (curves.origin == CurveOrigin::Midtones || curves.origin == CurveOrigin::AutoMidtones) {
         text += "  \"midtones\": [" + NumberText(curves.midtones[0]) + ", " + NumberText(curves.midtones[1]) + ", " +

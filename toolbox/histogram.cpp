@@ -156,7 +156,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* hi
                                                            const zuzuviz_options* options) {
     if (histogram == nullptr || image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         return CountInto(*histogram, *image, chosen);
     });
 }

@@ -41,6 +41,8 @@ constexpr StatusText kTexts[] = {
     {ZUZUVIZ_ERR_CURVE_FILE, "the curve file is damaged"},
     {ZUZUVIZ_ERR_OUT_OF_MEMORY, "out of memory"},
     {ZUZUVIZ_ERR_INTERNAL, "internal error"},
+    {ZUZUVIZ_ERR_OPTIONS_SIZE,
+     "the options' struct_size is unset or out of range, or sets options this library does not know"},
 };
 
 }  // namespace

@@ -81,6 +81,7 @@ class ReportObserver : public FileObserver {
     void Finished(std::size_t index, const JobOutcome& outcome) override {
         builder_.Finished(index, outcome, "written");
     }
+    void Written(std::size_t index, const std::string& path) override { builder_.Written(index, path); }
 
   private:
     ReportBuilder& builder_;

@@ -71,6 +71,26 @@ std::optional<std::string> ReadAuto(const json& object, LevelsRecipe& recipe) {
     return std::nullopt;
 }
 
+zuzuviz_levels ToolboxLevels(const ChannelLevels& given) {
+    return zuzuviz_levels{given.black, given.white, given.gamma, given.outputBlack, given.outputWhite};
+}
+
+toolbox::Curves ChannelCurves(const LevelsRecipe& recipe, const zuzuviz_histogram& histogram, int bits,
+                              zuzuviz_status& status) {
+    status = ZUZUVIZ_OK;
+    if (recipe.source == LevelsRecipe::Source::Auto) {
+        zuzuviz_options options = zuzuviz_default_options();
+        options.mode = recipe.mode;
+        options.clip_black = recipe.clipBlack;
+        options.clip_white = recipe.clipWhite;
+        options.threads = 0;
+        return toolbox::Curves(zuzuviz_curves_from_histogram(&histogram, &options, &status));
+    }
+    zuzuviz_levels levels[3];
+    for (std::size_t channel = 0; channel < 3; ++channel) levels[channel] = ToolboxLevels(recipe.levels[channel]);
+    return toolbox::Curves(zuzuviz_levels_curves(bits, levels, &status));
+}
+
 }  // namespace
 
 std::optional<std::string> ParseLevelsRecipe(const std::string& text, LevelsRecipe& recipe) {
@@ -92,31 +112,27 @@ std::optional<std::string> ParseLevelsRecipe(const std::string& text, LevelsReci
             wrong = ReadLevels(value, recipe);
         } else if (key == "auto") {
             wrong = ReadAuto(value, recipe);
+        } else if (key == "master") {
+            ChannelLevels master;
+            wrong = ReadChannel(value, "master", master);
+            recipe.master = master;
         } else {
             wrong = "unknown field " + key;
         }
         if (wrong) return wrong;
+    }
+    if (recipe.master && recipe.source == LevelsRecipe::Source::Auto && recipe.mode == ZUZUVIZ_LUMINANCE) {
+        return std::string("master levels cannot go over luminance Auto: set the channels' levels first");
     }
     return std::nullopt;
 }
 
 toolbox::Curves RecipeCurves(const LevelsRecipe& recipe, const zuzuviz_histogram& histogram, int bits,
                              zuzuviz_status& status) {
-    status = ZUZUVIZ_OK;
-    if (recipe.source == LevelsRecipe::Source::Auto) {
-        zuzuviz_options options = zuzuviz_default_options();
-        options.mode = recipe.mode;
-        options.clip_black = recipe.clipBlack;
-        options.clip_white = recipe.clipWhite;
-        options.threads = 0;
-        return toolbox::Curves(zuzuviz_curves_from_histogram(&histogram, &options, &status));
-    }
-    zuzuviz_levels levels[3];
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-        const ChannelLevels& given = recipe.levels[channel];
-        levels[channel] = zuzuviz_levels{given.black, given.white, given.gamma, given.outputBlack, given.outputWhite};
-    }
-    return toolbox::Curves(zuzuviz_levels_curves(bits, levels, &status));
+    toolbox::Curves own = ChannelCurves(recipe, histogram, bits, status);
+    if (!own || !recipe.master) return own;
+    const zuzuviz_levels master = ToolboxLevels(*recipe.master);
+    return toolbox::Curves(zuzuviz_curves_with_master(own.get(), &master, &status));
 }
 
 bool IsRecipeFault(zuzuviz_status status) {

@@ -173,23 +173,65 @@ std::optional<std::size_t> FileIndex(const Request& request, const LevelsSession
 }
 
 void SendProblem(Response& response, const LevelsProblem& problem) {
-    SendError(response, problem.recipeFault ? 400 : 500, problem.message);
+    SendError(response, problem.changed ? 409 : problem.recipeFault ? 400 : 500, problem.message);
+}
+
+json ClippedJson(const ClippedPixels& clipped) {
+    return json{{"black", clipped.black}, {"white", clipped.white}, {"pixels", clipped.pixels}};
+}
+
+// A crop request: {"area": {"x", "y", "width", "height"}, "recipe": {...}},
+// the recipe left out for the picture as it is.
+std::optional<std::string> ParseCropRequest(const std::string& text, CropArea& area,
+                                            std::optional<LevelsRecipe>& recipe) {
+    const json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::string("the request must be a JSON object");
+    bool hasArea = false;
+    for (const auto& [key, value] : parsed.items()) {
+        if (key == "recipe") {
+            LevelsRecipe given;
+            if (auto wrong = ParseLevelsRecipe(value.dump(), given)) return "recipe: " + *wrong;
+            recipe = given;
+        } else if (key == "area" && value.is_object()) {
+            std::uint32_t* const fields[4] = {&area.x, &area.y, &area.width, &area.height};
+            const char* const names[4] = {"x", "y", "width", "height"};
+            for (int i = 0; i < 4; ++i) {
+                const auto found = value.find(names[i]);
+                if (found == value.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0 ||
+                    found->get<std::int64_t>() > 0x7FFFFFFF) {
+                    return std::string("area.") + names[i] + " must be a whole number, 0 or more";
+                }
+                *fields[i] = static_cast<std::uint32_t>(found->get<std::int64_t>());
+            }
+            if (value.size() != 4) return std::string("area holds x, y, width and height only");
+            hasArea = true;
+        } else {
+            return key == "area" ? std::string("area must be an object") : "unknown field " + key;
+        }
+    }
+    if (!hasArea) return std::string("area is missing");
+    return std::nullopt;
 }
 
 void AddRoutes(httplib::Server& server, LevelsSession& session) {
+    // The list is what a page load asks for first: files replaced on disk
+    // are loaded again then, so that a reload shows them as they are now.
     server.Get("/api/files", [&](const Request&, Response& response) {
+        session.Refresh();
         json files = json::array();
         for (std::size_t i = 0; i < session.Count(); ++i) {
-            const LevelsFile& file = session.File(i);
-            json entry{{"index", i}, {"name", file.name}};
-            if (file.error) {
-                entry["error"] = PrintableUtf8(file.error->reason);
+            const std::shared_ptr<const LevelsFile> file = session.File(i);
+            json entry{
+                {"index", i}, {"name", file->name}, {"bytes", file->stamp.bytes}, {"modified", file->stamp.modified}};
+            if (file->error) {
+                entry["error"] = PrintableUtf8(file->error->reason);
             } else {
-                entry["width"] = file.width;
-                entry["height"] = file.height;
-                entry["bits"] = file.bits;
-                entry["channels"] = file.channels;
-                entry["proxy"] = json{{"width", file.proxy.Width()}, {"height", file.proxy.Height()}};
+                entry["width"] = file->width;
+                entry["height"] = file->height;
+                entry["bits"] = file->bits;
+                entry["channels"] = file->channels;
+                entry["proxy"] = json{{"width", file->proxy.Width()}, {"height", file->proxy.Height()}};
+                if (!file->warnings.empty()) entry["warnings"] = file->warnings;
             }
             files.push_back(entry);
         }
@@ -198,18 +240,34 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
     server.Get(R"(/api/files/(\d+)/histogram)", [&](const Request& request, Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
         if (!index) return;
-        const LevelsFile& file = session.File(*index);
-        if (file.error) return SendError(response, 500, PrintableUtf8(file.error->reason));
-        SendJson(response, 200, json{{"histogram", HistogramJson(file.shown)}});
+        const std::shared_ptr<const LevelsFile> file = session.File(*index);
+        if (file->error) return SendError(response, 500, PrintableUtf8(file->error->reason));
+        SendJson(response, 200, json{{"histogram", HistogramJson(file->shown)}});
     });
     server.Get(R"(/api/files/(\d+)/before\.jpg)", [&](const Request& request, Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
         if (!index) return;
-        const LevelsFile& file = session.File(*index);
-        if (file.error) return SendError(response, 500, PrintableUtf8(file.error->reason));
-        response.set_content(reinterpret_cast<const char*>(file.proxyJpeg.data()), file.proxyJpeg.size(), "image/jpeg");
+        const std::shared_ptr<const LevelsFile> file = session.File(*index);
+        if (file->error) return SendError(response, 500, PrintableUtf8(file->error->reason));
+        response.set_content(reinterpret_cast<const char*>(file->proxyJpeg.data()), file->proxyJpeg.size(),
+                             "image/jpeg");
     });
-    server.Post(R"(/api/files/(\d+)/(preview|save|save-curve))", [&](const Request& request, Response& response) {
+    server.Post(R"(/api/files/(\d+)/crop)", [&](const Request& request, Response& response) {
+        const std::optional<std::size_t> index = FileIndex(request, session, response);
+        if (!index) return;
+        CropArea area;
+        std::optional<LevelsRecipe> recipe;
+        if (std::optional<std::string> wrong = ParseCropRequest(request.body, area, recipe)) {
+            return SendError(response, 400, *wrong);
+        }
+        std::vector<std::uint8_t> jpeg;
+        if (auto problem = session.Crop(*index, recipe ? &*recipe : nullptr, area, jpeg)) {
+            return SendProblem(response, *problem);
+        }
+        response.set_content(reinterpret_cast<const char*>(jpeg.data()), jpeg.size(), "image/jpeg");
+    });
+    server.Post(R"(/api/files/(\d+)/(preview|save|save-curve|apply-to-all))", [&](const Request& request,
+                                                                                  Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
         if (!index) return;
         LevelsRecipe recipe;
@@ -227,9 +285,19 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
             response.set_header(kPreviewHeader, json{{"histogram", HistogramJson(preview.histogram)},
                                                      {"points", PointsJson(preview.points)},
                                                      {"curves", CurvesJson(preview.curves)},
+                                                     {"clipped", ClippedJson(preview.clipped)},
                                                      {"milliseconds", preview.milliseconds}}
                                                     .dump());
             response.set_content(reinterpret_cast<const char*>(preview.jpeg.data()), preview.jpeg.size(), "image/jpeg");
+        } else if (action == "apply-to-all") {
+            json results = json::array();
+            for (const AppliedFile& applied : session.ApplyToAll(*index, recipe)) {
+                json entry{{"name", applied.name}};
+                if (!applied.saved.empty()) entry["saved"] = applied.saved;
+                if (!applied.error.empty()) entry["error"] = PrintableUtf8(applied.error);
+                results.push_back(entry);
+            }
+            SendJson(response, 200, json{{"results", results}});
         } else if (action == "save") {
             std::string saved;
             if (auto problem = session.Save(*index, recipe, saved)) return SendProblem(response, *problem);

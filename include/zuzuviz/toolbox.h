@@ -25,10 +25,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <zuzuviz/version.h>
+
 #if defined(__GNUC__)
 #define ZUZUVIZ_TOOLBOX_API __attribute__((visibility("default")))
 #else
 #define ZUZUVIZ_TOOLBOX_API
+#endif
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define ZUZUVIZ_TOOLBOX_INLINE inline
+#else
+#define ZUZUVIZ_TOOLBOX_INLINE __inline
 #endif
 
 #ifdef __cplusplus
@@ -112,9 +119,16 @@ typedef enum {
     ZUZUVIZ_ERR_IO = 24,               /* a curve file could not be opened, read or written */
     ZUZUVIZ_ERR_CURVE_FILE = 25,       /* a damaged curve file; zuzuviz_file_error says where */
     ZUZUVIZ_ERR_OUT_OF_MEMORY = 26,
-    ZUZUVIZ_ERR_INTERNAL = 27, /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_INTERNAL = 27,     /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_OPTIONS_SIZE = 31, /* struct_size unset or out of range, or it covers options this library
+                                      does not know and one of them is set */
     ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
 } zuzuviz_status;
+
+/* The library's version as ZUZUVIZ_VERSION counts it (MAJOR x 10000 +
+ * MINOR x 100 + PATCH): that of the library loaded, which may be newer than
+ * the header a program was built with. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_version(void);
 
 /* A constant English sentence for every status; never null. */
 ZUZUVIZ_TOOLBOX_API const char* zuzuviz_status_text(zuzuviz_status status);
@@ -135,6 +149,9 @@ typedef struct {
 } zuzuviz_rect;
 
 #define ZUZUVIZ_MAX_THREADS 256
+/* The largest struct_size the library reads: a bound on what a damaged or
+ * unset struct_size can make it touch. */
+#define ZUZUVIZ_OPTIONS_MAX_SIZE 4096
 
 /* Every value in the order it is applied.  Levels (output levels, explicit
  * levels) are on a 0..255 scale at every depth: at 16 bits a level v
@@ -152,8 +169,17 @@ typedef struct {
  *   3. strength: the curve blended toward identity,
  *      v + (curve - v) x strength / 100;
  * each step rounded half up to a sample.  Defaults change nothing in their
- * step, so the defaults give the exports' curves bit for bit. */
+ * step, so the defaults give the exports' curves bit for bit.
+ *
+ * The options can grow: fields are only ever added at the end, each one off
+ * (as before it existed) at 0, and struct_size says how many bytes the
+ * caller's copy holds.  Start from zuzuviz_default_options(), which sets it,
+ * and a program built against an older header keeps working with a newer
+ * library (the fields it does not know keep their defaults), and one built
+ * against a newer header with an older library as long as the fields that
+ * library does not know are 0 (else ZUZUVIZ_ERR_OPTIONS_SIZE). */
 typedef struct {
+    uint32_t struct_size; /* sizeof(zuzuviz_options) as the caller was built */
     zuzuviz_mode mode;
     double clip_black, clip_white;     /* per cent of the pixels counted, 0..50 in steps of 0.001 */
     double output_black, output_white; /* 0..255; defaults 0 and 255 */
@@ -168,8 +194,16 @@ typedef struct {
     int threads;           /* 0: every core; else 1..ZUZUVIZ_MAX_THREADS */
 } zuzuviz_options;
 
+/* Fills the `struct_size` bytes at `options` with the defaults (0 past the
+ * fields the library knows) and sets struct_size; zuzuviz_default_options()
+ * calls it with the size the caller was built with. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_init_options(zuzuviz_options* options, size_t struct_size);
 /* Combined, 0.5 % / 0.5 %, identity elsewhere, 1 thread. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void);
+static ZUZUVIZ_TOOLBOX_INLINE zuzuviz_options zuzuviz_default_options(void) {
+    zuzuviz_options options;
+    zuzuviz_init_options(&options, sizeof options);
+    return options;
+}
 /* Checks every field; ZUZUVIZ_OK when `options` would be accepted. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_options(const zuzuviz_options* options);
 /* Checks a picture's fields (and nothing of its memory beyond them). */
@@ -245,6 +279,17 @@ typedef struct {
  * then output levels, rounded half up once. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
                                                           zuzuviz_status* status);
+/* The curves followed by one more levels step on all three channels, a
+ * master curve over the channels' own (as an editor's "All" levels over its
+ * per-channel ones): each table entry passed through the master's table of
+ * the same depth.  The copy keeps the origin, points and options, and
+ * carries the master, which the JSON form keeps.  Luminance curves, which
+ * are no per-channel lookup, give ZUZUVIZ_ERR_MODE. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_with_master(const zuzuviz_curves* curves,
+                                                               const zuzuviz_levels* master, zuzuviz_status* status);
+/* 1 and the master levels in `master` (may be null) when the curves carry
+ * one; 0 otherwise. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_master(const zuzuviz_curves* curves, zuzuviz_levels* master);
 /* The curves ZRAdjustMidtonesForDIB builds: black point 0, white point the
  * top, each channel's two-ramp curve meeting its middle value at the given
  * percentage (0..100) of the range. */
@@ -277,7 +322,9 @@ ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves*
  * at 8 bits too and so no byte form.  Null (and a length of 0) for a table
  * the curves do not have.  Owned by the curves. */
 ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_values(const zuzuviz_curves* curves, int channel, size_t* length);
-/* The options the curves were made with (mask and region cleared). */
+/* The options the curves were made with (mask and region cleared), into
+ * the options->struct_size bytes the caller set (zuzuviz_default_options
+ * sets it). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves, zuzuviz_options* options);
 /* The pixels counted for them; 0 for curves not made from a histogram. */
 ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves);

@@ -28,6 +28,7 @@ version = os.environ["ZUZUVIZ_VERSION"]
 assert zuzuviz.__version__ == version == importlib.metadata.version("zuzuviz"), zuzuviz.__version__
 folder = pathlib.Path(zuzuviz.__file__).parent
 assert (folder / "py.typed").is_file() and (folder / "_core.pyi").is_file(), sorted(os.listdir(folder))
+assert "LICENSE" in [p.name for p in importlib.metadata.files("zuzuviz")]
 ramp = np.tile(np.arange(60, 180, dtype=np.uint8), (8, 1))
 picture, info = zuzuviz.read(zuzuviz.encode(np.dstack([ramp] * 3), "png"))
 assert info["format"] == "png"
@@ -89,7 +90,7 @@ def test_from_sdist_through_a_wheel_into_another_venv(tmp_path):
         names = archive.getnames()
         archive.extractall(tmp_path / "unpacked")
     top = sdist.name[:-len(".tar.gz")]
-    for needed in ("PKG-INFO", "pyproject.toml", "src/module.cpp", "cpp/CMakeLists.txt", "cpp/files/files.h",
+    for needed in ("PKG-INFO", "pyproject.toml", "LICENSE", "src/module.cpp", "cpp/CMakeLists.txt", "cpp/files/files.h",
                    "cpp/toolbox/CMakeLists.txt", "cpp/include/zuzuviz/toolbox.h"):
         assert f"{top}/{needed}" in names
     # The C++ it builds, and nothing above the libraries it links.

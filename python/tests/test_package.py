@@ -80,8 +80,10 @@ def test_stubs_and_annotations_agree_with_the_code(tmp_path):
     assert len(errors) == 1 and "user.py:5:" in errors[0] and '"level"' in errors[0], checked.stdout
 
 
-@pytest.mark.parametrize("call", [getattr(zuzuviz, n) for n in zuzuviz.__all__ if inspect.isfunction(getattr(zuzuviz, n))]
-                         + [zuzuviz.batch.enhance_files, zuzuviz.Options])
+PUBLIC_CALLS = [getattr(zuzuviz, name) for name in zuzuviz.__all__ if inspect.isfunction(getattr(zuzuviz, name))]
+
+
+@pytest.mark.parametrize("call", PUBLIC_CALLS + [zuzuviz.batch.enhance_files, zuzuviz.Options])
 def test_every_keyword_is_described(call):
     doc = inspect.getdoc(call) or ""
     described = [p for p in inspect.signature(call).parameters if p not in ("a", "options")]

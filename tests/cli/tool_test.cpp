@@ -47,9 +47,9 @@ bool BmpFilesWork() {
 }
 bool StatisticsWork() { return ToneLevels().IsLowContrast() == 1; }  // a new object is low in contrast
 
-#define REQUIRE(condition, what)                                                         \
-    do {                                                                                 \
-        if (!(condition)) GTEST_SKIP() << what << " answers failure here: still a stub"; \
+#define REQUIRE(condition, what)                                                           \
+    do {                                                                                   \
+        if (!(condition)) GTEST_SKIP() << (what) << " answers failure here: still a stub"; \
     } while (0)
 
 class ToolTest : public ToolFolderTest {
@@ -907,7 +907,7 @@ TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.err, c.err) << c.arguments;
     }
-    EXPECT_NEAR(PictureAt(*Decode("rgb.png"), 2, 2).red, 255 - 120 * 120 / 255, 2);
+    EXPECT_NEAR(PictureAt(*Decode("rgb.png"), 2, 2).red, 255.0 - 120.0 * 120.0 / 255.0, 2);
     const std::string help = Zuzuviz("invert --help").out;
     for (const char* text : {"--accept-damaged", "--keep-orientation", "--max-pixels", "RLE BMP skips"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
@@ -967,6 +967,7 @@ TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
     const std::string batch = Slurp(Path("batch.html"));
     EXPECT_EQ(ReportRows(batch), (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}}));
     EXPECT_NE(batch.find("written; range "), std::string::npos);
+    EXPECT_NE(batch.find("<span class=\"output\">written to out/faded.png</span>"), std::string::npos);
     EXPECT_NE(batch.find("left untouched"), std::string::npos);
 }
 

@@ -1,7 +1,8 @@
 // zuzuviz serve from outside, as a browser or an intruder sees it: the
 // token, the host and origin checks, requests that bring a path of their
-// own, the fresh names Save and Save curve write under, and a server that
-// listens on the loopback address alone.
+// own, the fresh names Save and Save curve write under, master levels,
+// full resolution crops, grey pictures, Apply to all, files changed on
+// disk, and a server that listens on the loopback address alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -13,6 +14,7 @@
 #include <zuzuviz/toolbox.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "codecs/png_codec.h"
 #include "tests/cli/picture_fixtures.h"
 
 namespace zuzuviz::testing {
@@ -50,6 +53,16 @@ class ServeTest : public ::testing::Test {
         fs::create_directories(folder_);
         picture_ = (folder_ / "faded.png").string();
         WriteFile(picture_, FadedPng());
+        grey_ = (folder_ / "grey.png").string();
+        codecs::Picture grey;
+        FillSamples(grey, 48, 30, 1, 8,
+                    [](std::uint32_t x, std::uint32_t y, unsigned) { return 70 + (x * 3 + y) % 100; });
+        WriteFile(grey_, EncodePngBytes(grey));
+        codecs::Picture deep;
+        FillSamples(deep, 40, 20, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned c) {
+            return 9000 + (x * 700 + y * 300 + c * 5000) % 40000;
+        });
+        WriteFile((folder_ / "deep.png").string(), EncodePngBytes(deep));
         // A file that is already there under the first name Save would take.
         WriteFile((folder_ / "faded-levels.png").string(), {'k', 'e', 'e', 'p'});
 
@@ -61,8 +74,8 @@ class ServeTest : public ::testing::Test {
             close(out[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execl(ZUZUVIZ_TOOL_PATH, ZUZUVIZ_TOOL_PATH, "serve", picture_.c_str(), "--port", "0",
-                  static_cast<char*>(nullptr));
+            execl(ZUZUVIZ_TOOL_PATH, ZUZUVIZ_TOOL_PATH, "serve", picture_.c_str(), grey_.c_str(),
+                  (folder_ / "deep.png").c_str(), "--port", "0", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -108,6 +121,7 @@ class ServeTest : public ::testing::Test {
 
     static fs::path folder_;
     static std::string picture_;
+    static std::string grey_;
     static pid_t server_;
     static int port_;
     static std::string token_;
@@ -115,6 +129,7 @@ class ServeTest : public ::testing::Test {
 
 fs::path ServeTest::folder_;
 std::string ServeTest::picture_;
+std::string ServeTest::grey_;
 pid_t ServeTest::server_ = -1;
 int ServeTest::port_ = 0;
 std::string ServeTest::token_;
@@ -164,7 +179,18 @@ TEST_F(ServeTest, RefusesWhatIsNotItsPagesOwn) {
          R"({"levels": {"red": {"file": "x.png"}}})", 400},
         {"a path in place of the picture's number", "GET", "/api/files/..%2F..%2Fetc%2Fpasswd/before.jpg", WithToken(),
          "", 404},
-        {"a picture not on the command line", "GET", "/api/files/1/before.jpg", WithToken(), "", 404},
+        {"a picture not on the command line", "GET", "/api/files/3/before.jpg", WithToken(), "", 404},
+        {"master levels over luminance Auto", "POST", "/api/files/0/preview", WithToken(),
+         R"({"source": "auto", "auto": {"mode": "luminance"}, "master": {"white": 240}})", 400},
+        {"a crop leaving the picture", "POST", "/api/files/0/crop", WithToken(),
+         R"({"area": {"x": 60, "y": 0, "width": 5, "height": 5}})", 400},
+        {"a crop of nothing", "POST", "/api/files/0/crop", WithToken(),
+         R"({"area": {"x": 0, "y": 0, "width": 0, "height": 5}})", 400},
+        {"a crop at a negative place", "POST", "/api/files/0/crop", WithToken(),
+         R"({"area": {"x": -1, "y": 0, "width": 5, "height": 5}})", 400},
+        {"a crop without its area", "POST", "/api/files/0/crop", WithToken(), R"({"recipe": {}})", 400},
+        {"a crop with a path", "POST", "/api/files/0/crop", WithToken(),
+         R"({"area": {"x": 0, "y": 0, "width": 5, "height": 5, "path": "/etc/passwd"}})", 400},
         {"a file of the server's folder", "GET", "/CMakeCache.txt", WithToken(), "", 404},
         {"levels out of order", "POST", "/api/files/0/preview", WithToken(),
          R"({"levels": {"red": {"black": 200, "white": 100}}})", 400},
@@ -265,6 +291,109 @@ TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
         Post("/api/files/0/save-curve", R"({"source": "auto", "auto": {"mode": "luminance"}})");
     ASSERT_TRUE(luminance);
     EXPECT_EQ(luminance->body, R"({"saved":["faded-levels-2.json"]})");
+}
+
+// The saved file the answer names, decoded.
+codecs::Picture SavedPicture(const httplib::Result& saved, const fs::path& folder) {
+    codecs::Picture picture;
+    const std::string body = saved->body;
+    const std::size_t start = body.find("[\"") + 2;
+    const std::vector<std::uint8_t> bytes =
+        ReadFile((folder / body.substr(start, body.find('"', start) - start)).string());
+    EXPECT_TRUE(codecs::DecodePng(bytes.data(), bytes.size(), codecs::DecodeOptions(), picture).ok());
+    return picture;
+}
+
+TEST_F(ServeTest, MasterLevelsGoOverTheChannelsAndCropsShowWhatSaveWrites) {
+    const std::string recipe =
+        R"({"levels": {"red": {"black": 20}, "blue": {"white": 230}}, "master": {"white": 200, "gamma": 1.3}})";
+    const httplib::Result preview = Post("/api/files/0/preview", recipe);
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->status, 200) << preview->body;
+    const std::string figures = preview->get_header_value("X-Zuzuviz-Preview");
+    // The channels' own points, and what the curves clip on the preview.
+    EXPECT_NE(figures.find(R"("red":[20,255])"), std::string::npos) << figures.substr(0, 300);
+    EXPECT_NE(figures.find(R"("clipped":{"black":)"), std::string::npos);
+    EXPECT_NE(figures.find(R"("pixels":2560)"), std::string::npos);
+
+    const httplib::Result saved = Post("/api/files/0/save", recipe);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    const codecs::Picture full = SavedPicture(saved, folder_);
+    const httplib::Result crop = Post("/api/files/0/crop", R"({"area": {"x": 10, "y": 5, "width": 30, "height": 20},
+                                                                "recipe": )" +
+                                                               recipe + "}");
+    ASSERT_TRUE(crop);
+    ASSERT_EQ(crop->status, 200) << crop->body;
+    codecs::Picture part;
+    ASSERT_TRUE(codecs::DecodeJpeg(reinterpret_cast<const std::uint8_t*>(crop->body.data()), crop->body.size(),
+                                   codecs::DecodeOptions(), part)
+                    .ok());
+    ASSERT_EQ(part.Width(), 30u);
+    ASSERT_EQ(part.Height(), 20u);
+    double difference = 0;
+    for (std::uint32_t y = 0; y < 20; ++y) {
+        for (std::uint32_t x = 0; x < 30; ++x) {
+            for (unsigned c = 0; c < 3; ++c) {
+                difference += std::abs(static_cast<int>(SampleAt(part, x, y, c)) -
+                                       static_cast<int>(SampleAt(full, x + 10, y + 5, c)));
+            }
+        }
+    }
+    // A JPEG of the same pixels (the crop without the curves is far off).
+    EXPECT_LT(difference / (30 * 20 * 3), 3.0);
+}
+
+TEST_F(ServeTest, GreyPicturesTakeOneCurveAndApplyToAllSavesEachOnItsOwn) {
+    const httplib::Result colour = Post("/api/files/1/save", R"({"levels": {"red": {"white": 200}}})");
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->status, 400);
+    EXPECT_EQ(colour->body,
+              R"({"error":"grey.png is grey: its three channels take one curve, or it would turn colour"})");
+    const httplib::Result grey = Post("/api/files/1/save", R"({"master": {"white": 200}})");
+    ASSERT_TRUE(grey);
+    ASSERT_EQ(grey->status, 200) << grey->body;
+    EXPECT_EQ(PngColourType(ReadFile((folder_ / "grey-levels.png").string())), 0);
+
+    // Levels fit every depth; Auto's curves only their own.
+    const httplib::Result levels = Post("/api/files/0/apply-to-all", R"({"master": {"black": 10, "white": 240}})");
+    ASSERT_TRUE(levels);
+    ASSERT_EQ(levels->status, 200) << levels->body;
+    EXPECT_NE(levels->body.find(R"({"name":"grey.png","saved":"grey-levels-2.png"})"), std::string::npos)
+        << levels->body;
+    EXPECT_NE(levels->body.find(R"({"name":"deep.png","saved":"deep-levels.png"})"), std::string::npos);
+    EXPECT_EQ(PngBitDepth(ReadFile((folder_ / "deep-levels.png").string())), 16);
+    const httplib::Result automatic =
+        Post("/api/files/0/apply-to-all", R"({"source": "auto", "auto": {"mode": "per-channel"}})");
+    ASSERT_TRUE(automatic);
+    EXPECT_NE(
+        automatic->body.find(R"({"error":"a 16-bit picture: Auto's curves of faded.png are 8-bit","name":"deep.png"})"),
+        std::string::npos)
+        << automatic->body;
+    EXPECT_NE(automatic->body.find(R"("name":"grey.png")"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_ / "deep-levels-2.png"));
+}
+
+TEST_F(ServeTest, AFileChangedOnDiskIsNotSavedUntilThePageAsksForTheListAgain) {
+    codecs::Picture other;
+    FillSamples(other, 20, 10, 1, 8, [](std::uint32_t x, std::uint32_t, unsigned) { return 40 + x * 5; });
+    WriteFile(grey_, EncodePngBytes(other));
+    const auto later = fs::last_write_time(grey_) + std::chrono::seconds(5);
+    fs::last_write_time(grey_, later);
+    const httplib::Result refused = Post("/api/files/1/save", "{}");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 409);
+    EXPECT_EQ(refused->body, R"({"error":"grey.png changed on disk since it was loaded: reload it first"})");
+    const httplib::Result crop = Post("/api/files/1/crop", R"({"area": {"x": 0, "y": 0, "width": 5, "height": 5}})");
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->status, 409);
+
+    const httplib::Result list = Client().Get("/api/files", WithToken());
+    ASSERT_TRUE(list);
+    EXPECT_NE(list->body.find(R"("height":10)"), std::string::npos) << "loaded again: " << list->body;
+    const httplib::Result saved = Post("/api/files/1/save", "{}");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, 200) << saved->body;
 }
 
 // The server's socket, as the kernel lists it, is bound to 127.0.0.1.

@@ -17,7 +17,7 @@ import tarfile
 import time
 import zipfile
 
-from .project import SDIST_TREE, TREE_PARTS, BuildError
+from .project import LICENSE_FILE, SDIST_TREE, TREE_PARTS, BuildError
 
 _EARLIEST_ZIP_TIME = 315532800  # 1980-01-01
 
@@ -60,6 +60,8 @@ def write_wheel(project, staging_dir, wheel_directory):
         path = os.path.join(staging_dir, relative)
         with open(path, "rb") as file:
             entries.append((relative.replace(os.sep, "/"), file.read(), os.stat(path).st_mode & 0o111 != 0))
+    with open(project.license_path, "rb") as file:
+        entries.append((f"{info}/{LICENSE_FILE}", file.read(), False))
     entries.append((f"{info}/METADATA", project.metadata().encode("utf-8"), False))
     wheel = f"Wheel-Version: 1.0\nGenerator: zuzuviz_build\nRoot-Is-Purelib: false\nTag: {tag}\n"
     entries.append((f"{info}/WHEEL", wheel.encode("utf-8"), False))
@@ -89,9 +91,10 @@ def _listed_files(folder):
 
 
 def _sdist_members(project):
-    """(path in the archive, path on disk): the package's folder, then the C++ tree under cpp/."""
+    """(path in the archive, path on disk): the package's folder and the licence, then the C++ tree under cpp/."""
     members = [(relative, os.path.join(project.root, relative)) for relative in _listed_files(project.root)
-               if not relative.startswith(SDIST_TREE + "/")]
+               if not relative.startswith(SDIST_TREE + "/") and relative != LICENSE_FILE]
+    members.append((LICENSE_FILE, project.license_path))
     tree_files = set(_listed_files(project.tree))
     for part in TREE_PARTS:
         chosen = [f for f in tree_files if f == part or f.startswith(part + "/")]

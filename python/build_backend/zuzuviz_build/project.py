@@ -17,11 +17,14 @@ except ImportError:  # Python before 3.11
         tomllib = None
 
 # The folders and files of the tree the package's build needs: the
-# libraries below the tool, their CMake files and headers.  The sdist
-# carries these under cpp/.
-TREE_PARTS = ("CMakeLists.txt", "cmake", "include", "platform", "dib", "image", "tone", "exports", "toolbox",
-              "codecs", "files")
+# libraries below the tool, their CMake files and headers, and the files
+# the top CMakeLists.txt reads or installs.  The sdist carries these under
+# cpp/.
+TREE_PARTS = ("CMakeLists.txt", "CHANGELOG.md", "README.md", "LICENSE", "cmake", "include", "platform", "dib",
+              "image", "tone", "exports", "toolbox", "codecs", "files")
 SDIST_TREE = "cpp"
+# The project's licence, which wheels carry in their .dist-info and sdists at their top.
+LICENSE_FILE = "LICENSE"
 
 # The [project] keys this backend turns into metadata; another key is an
 # error rather than something that silently goes missing.
@@ -79,6 +82,10 @@ class Project:
             return parent
         raise BuildError(f"the C++ sources of zuzuviz are not beside {self.root}: install from the "
                          "project's tree (pip install ./python) or from its sdist")
+
+    @property
+    def license_path(self):
+        return os.path.join(self.tree, LICENSE_FILE)
 
     def metadata(self):
         """The core metadata (METADATA of a wheel, PKG-INFO of an sdist) as text."""
