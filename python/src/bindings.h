@@ -12,6 +12,8 @@ void RegisterTone(pybind11::module_& module);
 void RegisterFiles(pybind11::module_& module);
 // EncoderSettings, for write and encode.
 void RegisterEncoderSettings(pybind11::module_& module);
+// FileWork, a batch worker's road from file to file.
+void RegisterFileWork(pybind11::module_& module);
 
 }  // namespace zuzuviz::python
 

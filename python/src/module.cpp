@@ -8,4 +8,5 @@ PYBIND11_MODULE(_core, module) {
     module.attr("__version__") = ZUZUVIZ_PACKAGE_VERSION;
     zuzuviz::python::RegisterTone(module);
     zuzuviz::python::RegisterFiles(module);
+    zuzuviz::python::RegisterFileWork(module);
 }

@@ -163,6 +163,18 @@ def test_a_task_run_again_finds_its_own_output(tmp_path):
     assert open(output, "rb").read() == written[:-1] + b"\0"
 
 
+def test_a_workers_buffers_never_change_a_picture_still_held(tmp_path):
+    for i in range(2):
+        zuzuviz.write(tmp_path / f"{i}.png", photo(12, 14, seed=i))
+    work = zuzuviz._core.FileWork()
+    first, _ = work.read(tmp_path / "0.png")
+    kept = first.copy()
+    second, _ = work.read(tmp_path / "1.png")
+    assert np.array_equal(first, kept) and not np.array_equal(second, kept)
+    del first, second
+    assert np.array_equal(work.read(tmp_path / "0.png")[0], kept)
+
+
 @pytest.fixture(params=[True, False], ids=["nanny", "no-nanny"])
 def worker_processes(request):
     """A client of a scheduler here and two single-threaded workers in processes of their own, with or

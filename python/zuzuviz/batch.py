@@ -28,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 import zuzuviz
@@ -91,40 +92,31 @@ def _failed(path: str, output: str, message: str) -> FileResult:
     return FileResult(path, output, "failed", message)
 
 
-def _format_of(output: str) -> str:
-    # The plan let through only outputs whose extension names a format.
-    return os.path.splitext(output)[1][1:]
+# Each worker thread's buffers, kept from file to file.
+_work = threading.local()
 
 
-def _write_output(output: str, data: bytes, overwrite: bool) -> None:
-    """Writes the encoded file atomically; an existing output with these very bytes is this task's own."""
-    try:
-        _core.write_file(output, data, overwrite)
-    except FileExistsError:
-        # A task run again after its worker was lost finds what its first
-        # run wrote: the same input and settings give the same bytes.
-        try:
-            if os.path.getsize(output) == len(data):
-                with open(output, "rb") as file:
-                    if file.read() == data:
-                        return
-        except OSError:
-            pass
-        raise
+def _file_work() -> Any:
+    if not hasattr(_work, "files"):
+        _work.files = _core.FileWork()
+    return _work.files
 
 
 def _rewrite_file(path: str, output: str, settings: _Settings,
                   curves_of: Callable[[Any], zuzuviz.Curves]) -> FileResult:
-    """Reads a file, rewrites it through the curves curves_of(picture) gives, and writes it safely."""
+    """Reads a file, rewrites it through the curves curves_of(picture) gives, and writes it safely;
+    an output that already holds the bytes computed here is this task's own, from a run before its
+    worker was lost."""
+    work = _file_work()
     try:
-        picture, info = _core.read(path, settings.reduce_16_bit)
+        picture, info = work.read(path, settings.reduce_16_bit)
     except Exception as error:  # every failure becomes this file's record; the reader names the file
         return _failed(path, output, str(error))
     try:
         curves = curves_of(picture)
         zuzuviz.apply(picture, curves, out=picture, threads=settings.options.get("threads", 1))
-        data = _core.encode(picture, _format_of(output), info, encoder_settings(**settings.codec))
-        _write_output(output, data, settings.overwrite)
+        del picture  # the work's buffer is free for the next file
+        work.write(output, info, encoder_settings(**settings.codec), settings.overwrite)
     except ValueError as error:
         text = str(error)
         return _failed(path, output, text if text.startswith(path + ": ") else f"{path}: {text}")
@@ -142,7 +134,7 @@ def _enhance_file(path: str, output: str, settings: _Settings) -> FileResult:
 def _count_file(path: str, settings: _Settings) -> _Count:
     """The first pass of a linked batch: one file's histogram."""
     try:
-        picture, _ = _core.read(path, settings.reduce_16_bit)
+        picture, _ = _file_work().read(path, settings.reduce_16_bit)
     except Exception as error:
         return _Count(str(error))
     try:
