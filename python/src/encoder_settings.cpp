@@ -9,6 +9,7 @@
 #include "bindings.h"
 #include "errors.h"
 #include "files/files.h"
+#include "name_tables.h"
 
 namespace zuzuviz::python {
 namespace {
@@ -16,12 +17,6 @@ namespace {
 namespace py = pybind11;
 using codecs::JpegSubsampling;
 using codecs::TiffCompression;
-
-template <typename Value>
-struct Named {
-    Value value;
-    const char* name;
-};
 
 // The default of each is None: the encoder's own choice (or the source's).
 constexpr Named<JpegSubsampling> kSubsamplings[] = {
@@ -32,30 +27,19 @@ constexpr Named<TiffCompression> kCompressions[] = {{TiffCompression::None, "non
                                                     {TiffCompression::PackBits, "packbits"}};
 
 template <typename Value, std::size_t N>
-py::tuple Names(const Named<Value> (&names)[N]) {
-    py::tuple all(N);
-    for (std::size_t i = 0; i < N; ++i) all[i] = names[i].name;
-    return all;
-}
-
-template <typename Value, std::size_t N>
-std::optional<std::string> NameOf(const Named<Value> (&names)[N], Value value) {
-    for (const auto& entry : names) {
-        if (entry.value == value) return std::string(entry.name);
-    }
-    return std::nullopt;
-}
-
-template <typename Value, std::size_t N>
 Value ValueOf(const Named<Value> (&names)[N], const std::optional<std::string>& name, Value unset,
               const char* keyword) {
     if (!name) return unset;
-    std::string known;
-    for (const auto& entry : names) {
-        if (*name == entry.name) return entry.value;
-        known += std::string(known.empty() ? "'" : ", '") + entry.name + "'";
-    }
-    RaiseValueError(std::string(keyword) + ": expected " + known + " or None, got '" + *name + "'");
+    if (const std::optional<Value> value = ValueNamed(names, *name)) return *value;
+    RaiseValueError(std::string(keyword) + ": expected " + QuotedNames(names) + " or None, got '" + *name + "'");
+}
+
+// The value's name, or None.
+template <typename Value, std::size_t N>
+std::optional<std::string> OptionalName(const Named<Value> (&names)[N], Value value) {
+    const char* name = NameOf(names, value);
+    if (name == nullptr) return std::nullopt;
+    return std::string(name);
 }
 
 int InRange(const std::optional<int>& value, int low, int high, int unset, const char* keyword) {
@@ -85,7 +69,7 @@ void RegisterEncoderSettings(py::module_& module) {
             [](Settings& s, std::optional<int> q) { s.jpegQuality = InRange(q, 1, 100, 0, "quality"); },
             "JPEG and lossy WebP quality, 1 to 100")
         .def_property(
-            "subsampling", [](const Settings& s) { return NameOf(kSubsamplings, s.jpegSubsampling); },
+            "subsampling", [](const Settings& s) { return OptionalName(kSubsamplings, s.jpegSubsampling); },
             [](Settings& s, std::optional<std::string> name) {
                 s.jpegSubsampling = ValueOf(kSubsamplings, name, JpegSubsampling::Default, "subsampling");
             },
@@ -95,14 +79,14 @@ void RegisterEncoderSettings(py::module_& module) {
             [](Settings& s, std::optional<int> level) { s.pngLevel = InRange(level, 0, 9, -1, "compress_level"); },
             "PNG zlib level, 0 to 9")
         .def_property(
-            "compression", [](const Settings& s) { return NameOf(kCompressions, s.tiffCompression); },
+            "compression", [](const Settings& s) { return OptionalName(kCompressions, s.tiffCompression); },
             [](Settings& s, std::optional<std::string> name) {
                 s.tiffCompression = ValueOf(kCompressions, name, TiffCompression::Default, "compression");
             },
             "TIFF compression")
         .def_readwrite("lossless", &Settings::webpLossless, "WebP written losslessly");
-    module.attr("SUBSAMPLINGS") = Names(kSubsamplings);
-    module.attr("TIFF_COMPRESSIONS") = Names(kCompressions);
+    module.attr("SUBSAMPLINGS") = NameTuple(kSubsamplings);
+    module.attr("TIFF_COMPRESSIONS") = NameTuple(kCompressions);
 }
 
 }  // namespace zuzuviz::python

@@ -12,6 +12,7 @@
 #include "array_view.h"
 #include "errors.h"
 #include "files/files.h"
+#include "name_tables.h"
 
 namespace zuzuviz::python {
 namespace {
@@ -20,44 +21,25 @@ namespace py = pybind11;
 using codecs::FileFormat;
 using codecs::PixelLayout;
 
-template <typename Value>
-struct Name {
-    Value value;
-    const char* name;
-};
-
 // The formats by the names info["format"] gives them, one a line.
-constexpr Name<FileFormat> kFormats[] = {
+constexpr Named<FileFormat> kFormats[] = {
     {FileFormat::Bmp, "bmp"},   {FileFormat::Png, "png"},   {FileFormat::Jpeg, "jpeg"},
     {FileFormat::Tiff, "tiff"}, {FileFormat::Webp, "webp"},
 };
-constexpr Name<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
-                                          {PixelLayout::GreyAlpha, "grey_alpha"},
-                                          {PixelLayout::Palette, "palette"},
-                                          {PixelLayout::Rgb, "rgb"},
-                                          {PixelLayout::Rgba, "rgba"}};
-constexpr Name<int> kSubsamplings[] = {{TJSAMP_444, "4:4:4"}, {TJSAMP_422, "4:2:2"}, {TJSAMP_420, "4:2:0"},
-                                       {TJSAMP_GRAY, "grey"}, {TJSAMP_440, "4:4:0"}, {TJSAMP_411, "4:1:1"}};
+constexpr Named<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
+                                           {PixelLayout::GreyAlpha, "grey_alpha"},
+                                           {PixelLayout::Palette, "palette"},
+                                           {PixelLayout::Rgb, "rgb"},
+                                           {PixelLayout::Rgba, "rgba"}};
+constexpr Named<int> kSubsamplings[] = {{TJSAMP_444, "4:4:4"}, {TJSAMP_422, "4:2:2"}, {TJSAMP_420, "4:2:0"},
+                                        {TJSAMP_GRAY, "grey"}, {TJSAMP_440, "4:4:0"}, {TJSAMP_411, "4:1:1"}};
 
 template <typename Value, std::size_t N>
-const char* NameOf(const Name<Value> (&names)[N], Value value) {
-    for (const auto& entry : names) {
-        if (entry.value == value) return entry.name;
-    }
-    return nullptr;
-}
-
-template <typename Value, std::size_t N>
-Value ValueOf(const Name<Value> (&names)[N], const py::handle& object, const char* key) {
-    std::string known;
+Value ValueOf(const Named<Value> (&names)[N], const py::handle& object, const char* key) {
     if (py::isinstance<py::str>(object)) {
-        const std::string text = object.cast<std::string>();
-        for (const auto& entry : names) {
-            if (text == entry.name) return entry.value;
-        }
+        if (const std::optional<Value> value = ValueNamed(names, object.cast<std::string>())) return *value;
     }
-    for (const auto& entry : names) known += std::string(known.empty() ? "" : ", ") + "'" + entry.name + "'";
-    RaiseValueError(std::string("info['") + key + "']: expected one of " + known + ", got " +
+    RaiseValueError(std::string("info['") + key + "']: expected one of " + QuotedNames(names) + ", got " +
                     std::string(py::repr(object)));
 }
 
@@ -144,22 +126,14 @@ std::string FormatKey(FileFormat format) {
 FileFormat FormatOfKey(const py::handle& object, const char* argument) {
     if (py::isinstance<py::str>(object)) {
         const std::string name = object.cast<std::string>();
-        for (const auto& entry : kFormats) {
-            if (name == entry.name) return entry.value;
-        }
+        if (const std::optional<FileFormat> format = ValueNamed(kFormats, name)) return *format;
         if (const auto format = files::FormatOfName("picture." + name)) return *format;
     }
-    std::string known;
-    for (const auto& entry : kFormats) known += std::string(known.empty() ? "'" : ", '") + entry.name + "'";
-    RaiseValueError(std::string(argument) + ": expected one of " + known + " (or an extension such as 'jpg'), got " +
-                    std::string(py::repr(object)));
+    RaiseValueError(std::string(argument) + ": expected one of " + QuotedNames(kFormats) +
+                    " (or an extension such as 'jpg'), got " + std::string(py::repr(object)));
 }
 
-py::tuple FormatKeys() {
-    py::tuple names(std::size(kFormats));
-    for (std::size_t i = 0; i < std::size(kFormats); ++i) names[i] = kFormats[i].name;
-    return names;
-}
+py::tuple FormatKeys() { return NameTuple(kFormats); }
 
 py::dict InfoToDict(const codecs::PictureInfo& info) {
     py::dict dict;
