@@ -174,4 +174,19 @@ ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves)
     return curves != nullptr && IsIdentity(*curves) ? 1 : 0;
 }
 
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_point_shares(const zuzuviz_curves* curves, int channel,
+                                                               double* black_share, double* white_share) {
+    if (curves == nullptr || black_share == nullptr || white_share == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    if (channel < 0 || channel > kCombined) return ZUZUVIZ_ERR_CHANNEL;
+    *black_share = curves->blackShare[static_cast<std::size_t>(channel)];
+    *white_share = curves->whiteShare[static_cast<std::size_t>(channel)];
+    return ZUZUVIZ_OK;
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_gains(const zuzuviz_curves* curves, double gains[3]) {
+    if (curves == nullptr || gains == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    for (std::size_t c = 0; c < 3; ++c) gains[c] = curves->gains[c];
+    return ZUZUVIZ_OK;
+}
+
 }  // extern "C"

@@ -370,6 +370,29 @@ class CurvesReader {
             }
             o.count_transparent = transparent->boolean ? 1 : 0;
         }
+        const Node* borders = nullptr;
+        if (!Optional(*options, "detect_borders", &borders)) return false;
+        if (borders != nullptr) {
+            if (borders->kind != Node::Kind::Boolean)
+                return Error(*borders, "\"detect_borders\" must be true or false");
+            o.detect_borders = borders->boolean ? 1 : 0;
+        }
+        std::string balance;
+        if (!Text(*options, "white_balance", &balance, false)) return false;
+        if (!balance.empty()) {
+            const std::pair<const char*, zuzuviz_white_balance> methods[] = {
+                {"grey-world", ZUZUVIZ_WHITE_BALANCE_GREY_WORLD},
+                {"white-patch", ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH},
+                {"auto", ZUZUVIZ_WHITE_BALANCE_AUTO}};
+            bool known = false;
+            for (const auto& [name, method] : methods) {
+                if (balance == name) {
+                    o.white_balance = method;
+                    known = true;
+                }
+            }
+            if (!known) return Error(*Find(*options, "white_balance"), "unknown \"white_balance\"");
+        }
         const zuzuviz_status status = CheckOptions(o);
         if (status != ZUZUVIZ_OK) return Error(*options, std::string("options: ") + zuzuviz_status_text(status));
         return true;

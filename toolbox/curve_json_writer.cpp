@@ -38,6 +38,17 @@ const char* OriginName(CurveOrigin origin) {
     }
 }
 
+const char* WhiteBalanceName(zuzuviz_white_balance method) {
+    switch (method) {
+        case ZUZUVIZ_WHITE_BALANCE_GREY_WORLD:
+            return "grey-world";
+        case ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH:
+            return "white-patch";
+        default:
+            return "auto";
+    }
+}
+
 void Field(std::string& text, const char* name, const std::string& value, bool last = false) {
     text += "\"";
     text += name;
@@ -56,6 +67,11 @@ void WriteOptions(std::string& text, const zuzuviz_options& o) {
     Field(text, "midtone", NumberText(o.midtone));
     Field(text, "strength", NumberText(o.strength));
     Field(text, "count_transparent", o.count_transparent ? "true" : "false", true);
+    // The automatic corrections only when on, so that other files keep their text.
+    if (o.detect_borders != 0) text += ", \"detect_borders\": true";
+    if (o.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE) {
+        text += std::string(", \"white_balance\": \"") + WhiteBalanceName(o.white_balance) + "\"";
+    }
     text += "},\n";
 }
 

@@ -21,6 +21,9 @@ struct zuzuviz_histogram {
     // red, green, blue, and the three summed (kept up to date).
     std::array<std::vector<std::uint64_t>, 4> counts;
     std::uint64_t pixels = 0;
+    // The colours counted, on a coarse cube (see colour_cube.h), when the
+    // histogram was counted for white balance; empty otherwise.
+    std::vector<std::uint64_t> cube;
 };
 
 namespace zuzuviz::toolbox_impl {
@@ -48,6 +51,10 @@ struct zuzuviz_curves {
     std::array<double, 3> midtones{};                // Midtones and AutoMidtones origins
     double target = 50.0;                            // AutoMidtones origin
     std::uint64_t pixels = 0;
+    // The share of the samples counted on each black and white point.
+    std::array<double, 4> blackShare{};
+    std::array<double, 4> whiteShare{};
+    std::array<double, 3> gains{1.0, 1.0, 1.0};  // white balance
     // Levels the tables were passed through after the channels' own
     // curves (zuzuviz_curves_with_master), kept for the curve files.
     bool hasMaster = false;

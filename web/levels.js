@@ -543,6 +543,8 @@
       $('timing').textContent = 'preview in ' + Math.round(performance.now() - started) + ' ms (the server ' +
         Math.round(answer.milliseconds) + ' ms)';
       if (preview.failed) { preview.failed = false; say(''); }
+      // Automatic points: the frame left out of the count, a point on a spike.
+      if (answer.warnings && answer.warnings.length) say(answer.warnings.join(' '));
       draw();
       showFields();
     }).catch(function (error) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/tone/count_notes.h"
 #include "cli/tone/tone_sheets.h"
 #include "cli/tone/toolbox_picture.h"
 #include "codecs/jpeg_codec.h"
@@ -125,7 +126,10 @@ std::optional<files::ToolError> ReportBuilder::Read(std::size_t index, Picture& 
         if (auto failed = MakeToolboxReady(spread)) return failed;
         counted = &spread;
     }
-    const zuzuviz_options options = LevelOptions(triage_.level, triage_.perChannel);
+    zuzuviz_options options = LevelOptions(triage_.level, triage_.perChannel);
+    options.detect_borders = triage_.detectBorders ? 1 : 0;
+    zuzuviz_borders borders{};
+    if (auto failed = FrameLeftOut(*counted, options, borders)) return failed;
     toolbox::Histogram histogram;
     if (auto failed = CountPicture(*counted, options, histogram)) return failed;
     zuzuviz_status status = ZUZUVIZ_OK;
@@ -134,6 +138,11 @@ std::optional<files::ToolError> ReportBuilder::Read(std::size_t index, Picture& 
     entry.histogram = FoldedHistogram(*histogram);
     entry.points = ShownPoints(*curves);
     Judge(triage_, *histogram, entry);
+    // What the count left out, and points on a spike, after the verdict's reason.
+    std::vector<std::string> notes = SpikeWarnings(*curves, counted->ColourChannels() == 1);
+    const std::string frame = FrameNote(borders, counted->BitsPerSample());
+    if (!frame.empty()) notes.insert(notes.begin(), frame);
+    for (const std::string& note : notes) entry.reason += "; " + note;
 
     Picture thumbnail;
     if (auto failed = Shrink(*counted, kReportThumbnailSide, thumbnail)) return failed;

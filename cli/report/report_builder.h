@@ -32,6 +32,7 @@ struct ReportTriage {
     bool perChannel = false;
     bool lowContrast = false;
     int lowRange = kDefaultLowRange;
+    bool detectBorders = true;  // frame bars left out of the count, and named
 };
 
 // The settings in plain words for the page's header.

@@ -4,15 +4,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <thread>
 
 #include "cli/exit_status.h"
+#include "cli/serve/http_front.h"
 #include "cli/serve/levels_session.h"
+#include "cli/serve/routed_server.h"
 #include "cli/serve/secure_random.h"
 #include "cli/serve/web_assets.h"
 #include "cli/sheets/display_text.h"
@@ -33,6 +35,12 @@ constexpr char kTokenCookie[] = "zuzuviz_token";
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr char kPreviewHeader[] = "X-Zuzuviz-Preview";
+// A kept connection's next request comes within this, or it is closed.
+constexpr int kIdleSeconds = 5;
+// How often the signal flag is looked at, and how long requests in hand
+// then have to finish: the process ends within half a second of the signal.
+constexpr std::chrono::milliseconds kSignalPoll{25};
+constexpr std::chrono::milliseconds kStopGrace{350};
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     static const char kDigits[] = "0123456789abcdef";
@@ -58,6 +66,15 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// Whether a Content-Type names JSON: application/json in any case, with
+// parameters (a charset) or none, and nothing else that starts the same.
+bool IsJsonMediaType(const std::string& value) {
+    std::string type = Lower(value.substr(0, value.find(';')));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    type.erase(0, type.find_first_not_of(" \t"));
+    return type == "application/json";
 }
 
 std::string CookieValue(const Request& request, const std::string& name) {
@@ -137,7 +154,7 @@ class Gate {
             response.set_header("Set-Cookie",
                                 std::string(kTokenCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
         }
-        if (request.method == "POST" && request.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+        if (request.method == "POST" && !IsJsonMediaType(request.get_header_value("Content-Type"))) {
             SendError(response, 415, "requests carry JSON");
             return Outcome::Handled;
         }
@@ -232,6 +249,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
                 entry["channels"] = file->channels;
                 entry["proxy"] = json{{"width", file->proxy.Width()}, {"height", file->proxy.Height()}};
                 if (!file->warnings.empty()) entry["warnings"] = file->warnings;
+                if (!file->frame.empty()) entry["frame"] = file->frame;
             }
             files.push_back(entry);
         }
@@ -285,6 +303,7 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
             response.set_header(kPreviewHeader, json{{"histogram", HistogramJson(preview.histogram)},
                                                      {"points", PointsJson(preview.points)},
                                                      {"curves", CurvesJson(preview.curves)},
+                                                     {"warnings", preview.warnings},
                                                      {"clipped", ClippedJson(preview.clipped)},
                                                      {"milliseconds", preview.milliseconds}}
                                                     .dump());
@@ -346,25 +365,25 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
         return kExitFileFailed;
     }
 
-    httplib::Server server;
+    RoutedServer server;
     server.set_payload_max_length(kMaxRequestBody);
-    server.set_read_timeout(10, 0);
-    // Each preview is one small request and one answer: no waiting for more
-    // bytes to fill a packet.
-    server.set_tcp_nodelay(true);
+    server.set_keep_alive_timeout(kIdleSeconds);
     server.set_default_headers(SecurityHeaders());
     server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
         SendError(response, 500, "the server failed on this request");
     });
-    int port = settings.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(kLoopback);
-    } else if (!server.bind_to_port(kLoopback, port)) {
-        port = -1;
-    }
+    FrontSettings front;
+    front.request.bodyBytes = kMaxRequestBody;
+    front.idleTime = std::chrono::seconds(kIdleSeconds);
+    const unsigned cores = std::thread::hardware_concurrency();
+    front.workers = std::max(2u, cores > 1 ? cores - 1 : 1u);
+    for (const auto& [name, value] : SecurityHeaders()) front.headers.emplace_back(name, value);
+    HttpFront http(front, [&](const FrontRequest& request) { return server.Answer(request); });
+    std::string why;
+    const int port = http.Listen(kLoopback, settings.port, why);
     if (port <= 0) {
         err << "zuzuviz: serve: cannot listen on " << kLoopback << ":" << settings.port
-            << (settings.port == 0 ? " (any port)" : ": the port is taken or not allowed") << "\n";
+            << (settings.port == 0 ? " (any port)" : "") << ": " << why << "\n";
         return kExitFileFailed;
     }
     const Gate gate(Hex(secret, sizeof secret), port);
@@ -372,19 +391,23 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
         [&](const Request& request, Response& response) { return gate.Check(request, response); });
     AddRoutes(server, session);
 
-    std::atomic<bool> stopped{false};
-    std::thread listener([&] {
-        server.listen_after_bind();
-        stopped = true;
-    });
+    http.Start();
     out << "zuzuviz: the levels page of " << loaded << (loaded == 1 ? " picture" : " pictures") << " is at\n"
         << "http://" << kLoopback << ":" << port << "/?" << kTokenParameter << "=" << gate.token() << "\n"
         << "Open it in a browser on this machine; Ctrl-C stops the server.\n"
         << std::flush;
-    while (!stopped && !files::InterruptRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server.stop();
-    listener.join();
-    err << "zuzuviz: serve: stopped\n";
+    while (!files::InterruptRequested()) std::this_thread::sleep_for(kSignalPoll);
+    const std::size_t abandoned = http.Stop(kStopGrace);
+    err << "zuzuviz: serve: stopped";
+    if (abandoned > 0) err << ", " << abandoned << (abandoned == 1 ? " request" : " requests") << " abandoned";
+    err << "\n" << std::flush;
+    if (abandoned > 0) {
+        // Their workers may run on for a while yet (a save of a large
+        // picture): the process ends without waiting, and the file a save
+        // was writing has no name until it is complete, so nothing is left.
+        out << std::flush;
+        std::_Exit(kExitSuccess);
+    }
     return kExitSuccess;
 }
 

@@ -11,7 +11,9 @@
 #include "cli/batch/batch_runner.h"
 #include "cli/batch/working_area.h"
 #include "cli/report/report_builder.h"
+#include "cli/serve/page_words.h"
 #include "cli/sheets/display_text.h"
+#include "cli/tone/count_notes.h"
 #include "cli/tone/picture_curves.h"
 #include "cli/tone/toolbox_picture.h"
 #include "codecs/jpeg_codec.h"
@@ -31,7 +33,7 @@ constexpr int kNameAttempts = 1000;
 LevelsProblem ServerProblem(const files::ToolError& error) { return LevelsProblem{false, error.reason}; }
 
 LevelsProblem CurvesProblem(zuzuviz_status status) {
-    return LevelsProblem{IsRecipeFault(status), zuzuviz_status_text(status)};
+    return LevelsProblem{IsRecipeFault(status), StatusInPageWords(status)};
 }
 
 std::optional<files::ToolError> EncodeProxy(const Picture& picture, std::vector<std::uint8_t>& jpeg) {
@@ -80,13 +82,19 @@ std::optional<files::ToolError> LoadFile(const codecs::DecodeOptions& decode, Le
     file.bits = picture.BitsPerSample();
     file.channels = picture.Channels();
     if (auto failed = MakeToolboxReady(picture)) return failed;
+    // Auto leaves a frame out, as enhance does, and white balance reads
+    // the colours counted with the histogram.
     zuzuviz_options options = zuzuviz_default_options();
     options.threads = 0;
+    options.detect_borders = 1;
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    zuzuviz_borders borders{};
+    if (auto failed = FrameLeftOut(picture, options, borders)) return failed;
+    file.frame = FrameNote(borders, picture.BitsPerSample());
     if (auto failed = CountPicture(picture, options, file.histogram)) return failed;
     file.shown = FoldedHistogram(*file.histogram);
     zuzuviz_status status = ZUZUVIZ_OK;
-    file.histogram8.reset(
-        zuzuviz_histogram_from_counts(file.shown[0].data(), file.shown[1].data(), file.shown[2].data(), 256, &status));
+    file.histogram8.reset(zuzuviz_histogram_fold(file.histogram.get(), &status));
     if (!file.histogram8) return ToolboxError(status, "the histogram");
     if (auto failed = MakeProxy(picture, file.proxy)) return failed;
     return EncodeProxy(file.proxy, file.proxyJpeg);
@@ -122,6 +130,11 @@ StretchPoints LevelsPoints(const LevelsRecipe& recipe) {
     const bool alike = pairs[0].black == pairs[1].black && pairs[0].black == pairs[2].black &&
                        pairs[0].white == pairs[1].white && pairs[0].white == pairs[2].white;
     return alike ? StretchPoints::ForAll(pairs[0]) : StretchPoints::PerChannel(pairs[0], pairs[1], pairs[2]);
+}
+
+// The recipe's equalisation after its curves, on every core.
+zuzuviz_status Equalized(zuzuviz_image& image, const LevelsRecipe& recipe) {
+    return zuzuviz_equalize(&image, recipe.tilesX, recipe.tilesY, recipe.clipLimit, 0);
 }
 
 // Whether a name is free: nothing of that name, not even a dangling link.
@@ -261,7 +274,12 @@ std::optional<LevelsProblem> LevelsSession::Preview(std::size_t index, const Lev
         return ServerProblem(files::MakeError(files::Message::OutOfMemory));
     zuzuviz_image image = ToolboxImage(work);
     status = zuzuviz_apply(&image, curves.get(), 0);
+    if (status == ZUZUVIZ_OK && recipe.equalize) status = Equalized(image, recipe);
     if (status != ZUZUVIZ_OK) return CurvesProblem(status);
+    if (recipe.source == LevelsRecipe::Source::Auto) {
+        if (!file.frame.empty()) preview.warnings.push_back(file.frame);
+        for (std::string& warning : SpikeWarnings(*curves, false)) preview.warnings.push_back(std::move(warning));
+    }
     toolbox::Histogram after;
     zuzuviz_options options = zuzuviz_default_options();
     options.threads = 0;
@@ -284,11 +302,11 @@ std::optional<LevelsProblem> LevelsSession::Save(std::size_t index, const Levels
     const toolbox::Curves curves = RecipeCurves(recipe, *file.histogram, static_cast<int>(file.bits), status);
     if (!curves) return CurvesProblem(status);
     if (auto refused = GreyRefusal(file, *curves)) return refused;
-    return SaveWith(file, *curves, saved);
+    return SaveWith(file, *curves, recipe, saved);
 }
 
 std::optional<LevelsProblem> LevelsSession::SaveWith(const LevelsFile& file, const zuzuviz_curves& curves,
-                                                     std::string& saved) const {
+                                                     const LevelsRecipe& recipe, std::string& saved) const {
     if (ChangedOnDisk(file)) return ChangedProblem(file);
     Picture picture;
     if (auto failed = files::ReadPicture(file.path, decode_, picture)) return ServerProblem(*failed);
@@ -296,6 +314,11 @@ std::optional<LevelsProblem> LevelsSession::SaveWith(const LevelsFile& file, con
     JobContext context;
     context.threads = ThreadsPerPicture(1);
     if (auto failed = ApplyCurves(picture, curves, context)) return ServerProblem(*failed);
+    if (recipe.equalize) {
+        zuzuviz_image image = ToolboxImage(picture);
+        const zuzuviz_status status = Equalized(image, recipe);
+        if (status != ZUZUVIZ_OK) return CurvesProblem(status);
+    }
 
     std::optional<codecs::FileFormat> format = files::FormatOfName(file.path);
     const std::string extension =
@@ -354,7 +377,7 @@ std::vector<AppliedFile> LevelsSession::ApplyToAll(std::size_t index, const Leve
             continue;
         }
         std::optional<LevelsProblem> problem = GreyRefusal(file, *curves);
-        if (!problem) problem = SaveWith(file, *curves, result.saved);
+        if (!problem) problem = SaveWith(file, *curves, recipe, result.saved);
         if (problem) result.error = problem->message;
     }
     return applied;
@@ -412,6 +435,7 @@ std::optional<LevelsProblem> LevelsSession::SaveCurve(std::size_t index, const L
     const std::shared_ptr<const LevelsFile> kept = File(index);
     const LevelsFile& file = *kept;
     if (file.error) return ServerProblem(*file.error);
+    if (recipe.equalize) return LevelsProblem{true, "equalisation is no curve: save the picture instead"};
     zuzuviz_status status = ZUZUVIZ_OK;
     const toolbox::Curves curves = RecipeCurves(recipe, *file.histogram, static_cast<int>(file.bits), status);
     if (!curves) return CurvesProblem(status);

@@ -53,6 +53,7 @@ struct LevelsFile {
     toolbox::Histogram histogram;   // of the whole picture, at its depth
     toolbox::Histogram histogram8;  // the same on 256 levels, for the proxy's curves
     Histogram shown;                // and as the page draws it
+    std::string frame;              // the frame the automatic points leave out, in words
 };
 
 // Pixels of the preview the curves send to 0 or to the top in any channel.
@@ -69,6 +70,8 @@ struct LevelsPreview {
     Curves curves{};
     ClippedPixels clipped;
     double milliseconds = 0;  // to build, apply, count and encode
+    // Automatic points: the frame left out, and points that sit on a spike.
+    std::vector<std::string> warnings;
 };
 
 // An area of a picture in its own pixels, 0, 0 at the top left.
@@ -127,8 +130,10 @@ class LevelsSession {
     std::vector<AppliedFile> ApplyToAll(std::size_t index, const LevelsRecipe& recipe) const;
 
   private:
+    // The curves, then the recipe's equalisation, on the original; written
+    // beside it.
     std::optional<LevelsProblem> SaveWith(const LevelsFile& file, const zuzuviz_curves& curves,
-                                          std::string& saved) const;
+                                          const LevelsRecipe& recipe, std::string& saved) const;
 
     std::vector<std::shared_ptr<const LevelsFile>> files_;
     codecs::DecodeOptions decode_;

@@ -37,6 +37,18 @@ zuzuviz_options WithMask(zuzuviz_options options, const py::object& object, cons
     return options;
 }
 
+// The toolbox's failure to build curves; its refusal of a histogram with
+// nothing to stretch in the tool's words, after `name`.
+[[noreturn]] void RaiseCurvesFailure(zuzuviz_status status, const zuzuviz_histogram& histogram,
+                                     const std::string& name) {
+    if (status == ZUZUVIZ_ERR_NOTHING_TO_STRETCH) {
+        const files::Message message = zuzuviz_histogram_pixels(&histogram) == 0 ? files::Message::NothingCounted
+                                                                                 : files::Message::NothingToStretch;
+        RaiseValueError(name + ": " + files::FormatMessage(message));
+    }
+    RaiseStatus(status);
+}
+
 // Counts the picture and builds its curves, with the GIL released, and
 // refuses curves that would stretch nothing as the tool refuses them,
 // naming the picture `name`.
@@ -53,7 +65,7 @@ toolbox::Curves AnalysePicture(const ArrayPicture& picture, const zuzuviz_option
         status = zuzuviz_histogram_count(histogram.get(), &picture.image, &chosen);
         if (status == ZUZUVIZ_OK) curves.reset(zuzuviz_curves_from_histogram(histogram.get(), &chosen, &status));
     }
-    if (!curves) RaiseStatus(status);
+    if (!curves) RaiseCurvesFailure(status, *histogram, name);
     if (const auto nothing = files::NothingToStretch(*curves, *histogram, picture.channels == 1)) {
         RaiseValueError(name + ": " + nothing->reason);
     }
@@ -99,6 +111,31 @@ void Apply(const py::object& array, const Curves& curves, int threads, const std
     if (status != ZUZUVIZ_OK) RaiseStatus(status);
 }
 
+void Equalize(const py::object& array, std::int32_t tilesX, std::int32_t tilesY, double clipLimit, int threads,
+              const std::string& order, const std::string& name) {
+    ArrayPicture picture = WritablePicture(array, ParseOrder(order), name.c_str());
+    zuzuviz_status status;
+    {
+        py::gil_scoped_release release;
+        status = zuzuviz_equalize(&picture.image, tilesX, tilesY, clipLimit, threads);
+    }
+    if (status != ZUZUVIZ_OK) RaiseStatus(status);
+}
+
+// The frame bars of the array's counting area: (top, bottom, left, right)
+// and each bar's (red, green, blue).
+py::tuple FindBorders(const py::object& array, const zuzuviz_options& options, const std::string& order) {
+    const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), "a");
+    zuzuviz_options chosen = options;
+    chosen.mask = nullptr;
+    zuzuviz_borders borders{};
+    const zuzuviz_status status = zuzuviz_find_borders(&picture.image, &chosen, &borders);
+    if (status != ZUZUVIZ_OK) RaiseStatus(status);
+    py::list colours;
+    for (const auto& colour : borders.colour) colours.append(py::make_tuple(colour[0], colour[1], colour[2]));
+    return py::make_tuple(py::make_tuple(borders.top, borders.bottom, borders.left, borders.right), colours);
+}
+
 void Count(Histogram& histogram, const py::object& array, const zuzuviz_options& options, const py::object& maskObject,
            const std::string& order) {
     const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), "a");
@@ -135,7 +172,7 @@ Curves FromHistogram(const Histogram& histogram, const zuzuviz_options& options)
     chosen.mask = nullptr;
     zuzuviz_status status = ZUZUVIZ_OK;
     zuzuviz_curves* curves = zuzuviz_curves_from_histogram(&histogram.get(), &chosen, &status);
-    if (curves == nullptr) RaiseStatus(status);
+    if (curves == nullptr) RaiseCurvesFailure(status, histogram.get(), "histogram");
     return Curves(toolbox::Curves(curves));
 }
 
@@ -168,7 +205,7 @@ Curves FromMidtones(int bits, const std::array<int, 3>& percentages) {
 Curves AutoMidtones(const Histogram& histogram, double target) {
     zuzuviz_status status = ZUZUVIZ_OK;
     zuzuviz_curves* curves = zuzuviz_auto_midtone_curves(&histogram.get(), target, &status);
-    if (curves == nullptr) RaiseStatus(status, "target");
+    if (curves == nullptr) RaiseStatus(status, status == ZUZUVIZ_ERR_MIDTONE ? "target" : "");
     return Curves(toolbox::Curves(curves));
 }
 
@@ -177,6 +214,12 @@ void RegisterOptions(py::module_& module) {
         .value("COMBINED", ZUZUVIZ_COMBINED)
         .value("PER_CHANNEL", ZUZUVIZ_PER_CHANNEL)
         .value("LUMINANCE", ZUZUVIZ_LUMINANCE);
+
+    py::enum_<zuzuviz_white_balance>(module, "WhiteBalance")
+        .value("NONE", ZUZUVIZ_WHITE_BALANCE_NONE)
+        .value("GREY_WORLD", ZUZUVIZ_WHITE_BALANCE_GREY_WORLD)
+        .value("WHITE_PATCH", ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH)
+        .value("AUTO", ZUZUVIZ_WHITE_BALANCE_AUTO);
 
     py::class_<zuzuviz_options>(module, "Options", "The toolbox's options (zuzuviz_options), mask aside")
         .def(py::init([] { return zuzuviz_default_options(); }))
@@ -199,7 +242,14 @@ void RegisterOptions(py::module_& module) {
         .def_property(
             "count_transparent", [](const zuzuviz_options& o) { return o.count_transparent != 0; },
             [](zuzuviz_options& o, bool count) { o.count_transparent = count ? 1 : 0; })
-        .def_readwrite("threads", &zuzuviz_options::threads);
+        .def_readwrite("threads", &zuzuviz_options::threads)
+        .def_property(
+            "detect_borders", [](const zuzuviz_options& o) { return o.detect_borders != 0; },
+            [](zuzuviz_options& o, bool detect) { o.detect_borders = detect ? 1 : 0; })
+        .def_readwrite("white_balance", &zuzuviz_options::white_balance)
+        .def_property(
+            "auto_gamma", [](const zuzuviz_options& o) { return o.auto_gamma != 0; },
+            [](zuzuviz_options& o, bool automatic) { o.auto_gamma = automatic ? 1 : 0; });
 
     module.def(
         "check_options",
@@ -216,6 +266,8 @@ void RegisterOptions(py::module_& module) {
     module.attr("STATUS_REGION") = static_cast<int>(ZUZUVIZ_ERR_REGION);
     module.attr("STATUS_THREADS") = static_cast<int>(ZUZUVIZ_ERR_THREADS);
     module.attr("MAX_THREADS") = ZUZUVIZ_MAX_THREADS;
+    module.attr("NOTHING_TO_STRETCH") = files::FormatMessage(files::Message::NothingToStretch);
+    module.attr("PER_CHANNEL_CLIP") = zuzuviz_mode_default_options(ZUZUVIZ_PER_CHANNEL).clip_black;
 }
 
 void RegisterHistogram(py::module_& module) {
@@ -283,6 +335,10 @@ void RegisterCurves(py::module_& module) {
         .def_property_readonly("tables", &Curves::Tables,
                                "3 x 256 uint8 at 8 bits, 3 x 65,536 uint16 at 16; luminance curves 4 x 65,536 "
                                "(the fourth the combined curve); a copy")
+        .def_property_readonly(
+            "point_shares", &Curves::PointShares,
+            "((black, white) share of the counted samples on each point) for red, green, blue and combined")
+        .def_property_readonly("gains", &Curves::Gains, "white balance's gains of red, green and blue")
         .def(
             "to_text",
             [](const Curves& c, const std::optional<std::string>& format) {
@@ -315,8 +371,8 @@ void RegisterCurves(py::module_& module) {
                         std::string(py::str(c.Points(false))) + ", white " + std::string(py::str(c.Points(true))) + ">";
              })
         .def_static("from_histogram", &FromHistogram, py::arg("histogram"), py::arg("options"),
-                    "The curves the toolbox's options give on a histogram, even where they stretch nothing "
-                    "(zuzuviz.curves refuses those)")
+                    "The curves the toolbox's options give on a histogram; a histogram of one value (or none) is "
+                    "refused, a black point not below the white point is not (zuzuviz.curves refuses both)")
         .def_static("from_levels", &FromLevels, py::arg("bits"), py::arg("channels"),
                     "Curves of explicit levels: channels holds (input black, input white, gamma, output black, "
                     "output white) for red, green and blue, on 0..255")
@@ -345,6 +401,9 @@ void RegisterCurves(py::module_& module) {
                py::arg("order") = "rgb", py::arg("name") = "a");
     module.def("apply", &Apply, py::arg("array"), py::arg("curves"), py::arg("threads") = 1, py::arg("order") = "rgb",
                py::arg("name") = "a");
+    module.def("equalize", &Equalize, py::arg("array"), py::arg("tiles_x"), py::arg("tiles_y"), py::arg("clip_limit"),
+               py::arg("threads") = 1, py::arg("order") = "rgb", py::arg("name") = "a");
+    module.def("find_borders", &FindBorders, py::arg("array"), py::arg("options"), py::arg("order") = "rgb");
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ def test_a_file_with_nothing_to_stretch_fails_in_the_tools_words(client, tmp_pat
     zuzuviz.write(tmp_path / "flat.png", np.full((6, 6, 3), 90, np.uint8))
     zuzuviz.write(tmp_path / "fine.png", photo(6, 6))
     records = enhance_files([tmp_path / "flat.png", tmp_path / "fine.png"], tmp_path / "out", client=client)
-    assert records[0].message == f"{tmp_path / 'flat.png'}: all pixels have one value: nothing to stretch (CurveFailed)"
+    assert records[0].message == f"{tmp_path / 'flat.png'}: all pixels have one value: nothing to stretch"
     assert records[1].ok
 
 
@@ -110,8 +110,7 @@ def test_linked_batch_applies_one_curve_from_every_histogram(client, every_forma
     for path in flat:
         zuzuviz.write(path, np.full((4, 4, 3), 60, np.uint8))
     refused = enhance_files(flat, tmp_path / "flat-out", client=client, linked=True)
-    assert refused[0].message.endswith(": the linked pictures: all pixels have one value: nothing to stretch "
-                                       "(CurveFailed)")
+    assert refused[0].message.endswith(": the linked pictures: all pixels have one value: nothing to stretch")
 
 
 def test_linked_batch_keeps_to_one_depth(client, tmp_path):

@@ -57,7 +57,7 @@ def test_stubs_and_annotations_agree_with_the_code(tmp_path):
     # pybind11's classes have a metaclass of their own, which stubs do not name.
     allowed = tmp_path / "allowed.txt"
     allowed.write_text("".join(f"zuzuviz._core.{name}\n" for name in
-                               ("Curves", "EncoderSettings", "FileWork", "Histogram", "Mode", "Options")))
+                               ("Curves", "EncoderSettings", "FileWork", "Histogram", "Mode", "Options", "WhiteBalance")))
     environment = dict(os.environ, MYPY_CACHE_DIR=str(tmp_path / "cache"))
     stubs = subprocess.run([sys.executable, "-m", "mypy.stubtest", "zuzuviz._core", "--allowlist", str(allowed)],
                            cwd=site, env=environment, capture_output=True, text=True)

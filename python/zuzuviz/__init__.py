@@ -19,9 +19,9 @@ from . import _core
 from ._core import Curves, Histogram
 from ._files import FORMATS, encode, read, write
 from ._options import Options
-from ._tone import analyse, apply, curves, enhance, histogram, levels, midtones, stats
+from ._tone import analyse, apply, borders, curves, enhance, equalize, histogram, levels, midtones, stats
 
 # The project's one version, as the build that made the module had it.
 __version__: str = _core.__version__
-__all__ = ["FORMATS", "Curves", "Histogram", "Options", "analyse", "apply", "curves", "encode", "enhance",
-           "histogram", "levels", "midtones", "read", "stats", "write"]
+__all__ = ["FORMATS", "Curves", "Histogram", "Options", "analyse", "apply", "borders", "curves", "encode", "enhance",
+           "equalize", "histogram", "levels", "midtones", "read", "stats", "write"]

@@ -22,6 +22,13 @@ MODES = {
     "luminance": _core.Mode.LUMINANCE,
 }
 
+WHITE_BALANCES = {
+    None: _core.WhiteBalance.NONE,
+    "auto": _core.WhiteBalance.AUTO,
+    "grey_world": _core.WhiteBalance.GREY_WORLD,
+    "white_patch": _core.WhiteBalance.WHITE_PATCH,
+}
+
 # The argument each of the toolbox's option statuses is about.
 _ARGUMENT_OF_STATUS = {
     _core.STATUS_CLIP: "clip",
@@ -87,15 +94,20 @@ def levels_pair(value: Any, name: str, ordered: bool) -> Tuple[float, float]:
     return black, white
 
 
-def clips(level: Any, clip: Any) -> Tuple[float, float]:
-    """(black, white) per cent from a level 1..20 (level x 0.1 % at each end) or a clip."""
+def clips(level: Any, clip: Any, mode: Any = "combined") -> Tuple[float, float]:
+    """(black, white) per cent from a level 1..20 (level x 0.1 % at each end) or a clip.
+
+    Without either, 0.5 % at each end, or per channel 0.1 % (the clip that
+    removes casts best on real photographs, level 1's).
+    """
     if level is not None and clip is not None:
         raise ValueError("level, clip: give level or clip, not both")
     if level is not None:
         level = whole(level, "level", 1, 20)
         return level * 0.1, level * 0.1
     if clip is None:
-        return 0.5, 0.5
+        chosen = float(_core.PER_CHANNEL_CLIP) if mode == "per_channel" else 0.5
+        return chosen, chosen
     if _is_number(clip):
         return float(clip), float(clip)
     return pair(clip, "clip", "per cent clipped at the black end and at the white end")
@@ -111,22 +123,36 @@ def counting(options: Any, *, region: Any = None, ignore_alpha: Any = False, thr
     return options
 
 
+def white_balance_of(white_balance: Any) -> Any:
+    try:
+        return WHITE_BALANCES[white_balance]
+    except (KeyError, TypeError):
+        raise ValueError("white_balance: expected None, 'auto', 'grey_world' or 'white_patch', "
+                         f"got {white_balance!r}") from None
+
+
 def tone_options(*, level: Any = None, clip: Any = None, mode: Any = "combined", output_levels: Any = None,
                  gamma: Any = None, strength: Any = 1.0, region: Any = None, ignore_alpha: Any = False,
-                 threads: Any = 1) -> Any:
+                 threads: Any = 1, detect_borders: Any = False, white_balance: Any = None) -> Any:
     """The toolbox's options for enhance and analyse, checked."""
     options = _core.Options()
     try:
         options.mode = MODES[mode]
     except (KeyError, TypeError):
         raise ValueError(f"mode: expected 'combined', 'per_channel' or 'luminance', got {mode!r}") from None
-    options.clip_black, options.clip_white = clips(level, clip)
+    options.clip_black, options.clip_white = clips(level, clip, mode)
     if output_levels is not None:
         options.output_black, options.output_white = pair(output_levels, "output_levels", "black, white on 0..255")
-    if gamma is not None:
+    if isinstance(gamma, str):
+        if gamma != "auto":
+            raise ValueError(f"gamma: expected 0.01 to 100 (1 is a straight line) or 'auto', got {gamma!r}")
+        options.auto_gamma = True
+    elif gamma is not None:
         options.gamma = number(gamma, "gamma")
         if options.gamma == 0:
             raise ValueError("gamma: expected 0.01 to 100 (1 is a straight line), got 0")
+    options.white_balance = white_balance_of(white_balance)
+    options.detect_borders = flag(detect_borders, "detect_borders")
     strength = number(strength, "strength")
     if not 0.0 <= strength <= 1.0:
         raise ValueError(f"strength: expected 0 to 1 (the share of the correction applied), got {strength}")

@@ -21,31 +21,35 @@ class Options(Mapping[str, Any]):
 
     Fields left at None take each call's own default, and are not
     unpacked: an Options of curve fields only (level, clip, mode,
-    output_levels, gamma, strength) also suits curves(), which counts
-    nothing.  The fields are enhance()'s:
+    output_levels, gamma, strength, white_balance) also suits curves(),
+    which counts nothing.  The fields are enhance()'s:
 
         level: 1 to 20, level x 0.1 % of the pixels clipped at each end.
         clip: per cent clipped at the black and the white end, one number
             or (black, white), 0 to 50 in steps of 0.001 (call default
             (0.5, 0.5)); not with level.
         mode: "combined", "per_channel" or "luminance" (default "combined").
+        gamma: a power curve between the points, 0.01 to 100, or "auto".
         output_levels: (black, white) on 0..255 the result spans.
-        gamma: a power curve between the points, 0.01 to 100.
         strength: 0 to 1, the share of the correction applied (default 1).
         region: (x, y, width, height); only pixels inside it count.
         ignore_alpha: count pixels of alpha 0 too (default False).
         threads: threads on one picture, 0 for every core (default 1).
+        detect_borders: frame bars at the edges left out of the count.
+        white_balance: None, "auto", "grey_world" or "white_patch".
     """
 
     level: Optional[int] = None
     clip: Optional[Union[float, Pair]] = None
     mode: Optional[str] = None
     output_levels: Optional[Pair] = None
-    gamma: Optional[float] = None
+    gamma: Optional[Union[float, str]] = None
     strength: Optional[float] = None
     region: Optional[Tuple[int, int, int, int]] = None
     ignore_alpha: Optional[bool] = None
     threads: Optional[int] = None
+    detect_borders: Optional[bool] = None
+    white_balance: Optional[str] = None
 
     def __post_init__(self) -> None:
         # Pairs and regions as tuples, so that equal options compare and hash alike.

@@ -8,7 +8,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _core
-from ._arguments import counting, levels_pair, number, order_of, tone_options, whole
+from ._arguments import counting, flag, levels_pair, number, order_of, pair, tone_options, white_balance_of, whole
 from ._core import Curves, Histogram
 
 Array = npt.NDArray[Any]
@@ -27,14 +27,20 @@ _TONE = """
     level: 1 to 20, level x 0.1 % of the pixels clipped at each end (the
         exports' levels); or clip: per cent clipped at the black and the
         white end, one number or (black, white), 0 to 50 in steps of 0.001.
-        Default: clip (0.5, 0.5).
+        Default: clip (0.5, 0.5), per channel (0.1, 0.1).
     mode: "combined" (red, green and blue counted together, one curve;
         the default), "per_channel" (points per channel: removes a cast)
         or "luminance" (the cast removed, the brightness kept).
     output_levels: (black, white) on 0..255 the result spans, at any
         depth (default (0, 255)).
     gamma: a power curve between the points, 0.01 to 100 (1 straight);
-        None (the default) for the exports' two-ramp curve.
+        "auto" for the gamma that brings the stretched mean to mid-grey
+        (0.5 to 1.1); None (the default) for the exports' two-ramp curve.
+    white_balance: None (the default), "auto", "grey_world" or
+        "white_patch": a cast removed with one gain per channel before the
+        stretch (Curves.gains says which).
+    detect_borders: leave uniform frame bars at the edges out of the count,
+        as the tool does by default (default False; borders() says which).
     strength: 0 to 1, the share of the correction applied (default 1).
     mask: H x W bool or uint8; only pixels under non-zero count.
     region: (x, y, width, height); only pixels inside it count.
@@ -82,7 +88,8 @@ def _colour_channels(a: Array) -> int:
 def enhance(a: Array, *, level: Optional[int] = None, clip: Union[None, float, Pair] = None,
             mode: str = "combined", output_levels: Optional[Pair] = None, gamma: Optional[float] = None,
             strength: float = 1.0, mask: Optional[Array] = None, region: Optional[Region] = None,
-            ignore_alpha: bool = False, threads: int = 1, out: Optional[Array] = None, order: str = "rgb") -> Array:
+            ignore_alpha: bool = False, threads: int = 1, out: Optional[Array] = None, order: str = "rgb",
+            detect_borders: bool = False, white_balance: Optional[str] = None) -> Array:
     """Stretches the picture between the black and white points of its histogram.
 
     Returns a new C-ordered array of a's shape and dtype, or rewrites out
@@ -91,7 +98,8 @@ def enhance(a: Array, *, level: Optional[int] = None, clip: Union[None, float, P
     and of the library's ZREnhanceDIB; alpha is kept.
     """
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
-                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads)
+                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads,
+                           detect_borders=detect_borders, white_balance=white_balance)
     target, name = _target(a, out)
     _core.enhance(target, options, mask, order_of(order), name)
     return target
@@ -100,10 +108,16 @@ def enhance(a: Array, *, level: Optional[int] = None, clip: Union[None, float, P
 def analyse(a: Array, *, level: Optional[int] = None, clip: Union[None, float, Pair] = None,
             mode: str = "combined", output_levels: Optional[Pair] = None, gamma: Optional[float] = None,
             strength: float = 1.0, mask: Optional[Array] = None, region: Optional[Region] = None,
-            ignore_alpha: bool = False, threads: int = 1, order: str = "rgb") -> Curves:
-    """The Curves enhance() would apply, with their points: save them, or apply them to other pictures."""
+            ignore_alpha: bool = False, threads: int = 1, order: str = "rgb", detect_borders: bool = False,
+            white_balance: Optional[str] = None) -> Curves:
+    """The Curves enhance() would apply, with their points: save them, or apply them to other pictures.
+
+    Curves.point_shares says how much of the picture sits on each point
+    (more than 0.02: a point on a spike, a frame or a clipped area).
+    """
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
-                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads)
+                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads,
+                           detect_borders=detect_borders, white_balance=white_balance)
     return _core.analyse(_array(a), options, mask, order_of(order))
 
 
@@ -129,14 +143,19 @@ def apply(a: Array, curves: Curves, *, out: Optional[Array] = None, threads: int
 
 
 def histogram(a: Array, *, mask: Optional[Array] = None, region: Optional[Region] = None, ignore_alpha: bool = False,
-              threads: int = 1, order: str = "rgb") -> Histogram:
+              threads: int = 1, order: str = "rgb", detect_borders: bool = False,
+              white_balance: Optional[str] = None) -> Histogram:
     """The Histogram of the pixels that count (256 levels a channel at 8 bits, 65,536 at 16).
 
     Histograms of pictures of one depth add up (h1 + h2), for one curve
     over many pictures: curves(h1 + h2).  mask, region, ignore_alpha,
-    threads and order as enhance() takes them.
+    threads, order and detect_borders (frame bars left out) as enhance()
+    takes them; white_balance also counts the colours
+    curves(white_balance=...) estimates a cast from.
     """
     options = counting(_core.Options(), region=region, ignore_alpha=ignore_alpha, threads=threads)
+    options.detect_borders = flag(detect_borders, "detect_borders")
+    options.white_balance = white_balance_of(white_balance)
     counts = Histogram(_bits(a))
     _core.count(counts, a, options, mask, order_of(order))
     return counts
@@ -144,16 +163,16 @@ def histogram(a: Array, *, mask: Optional[Array] = None, region: Optional[Region
 
 def curves(histogram: Histogram, *, level: Optional[int] = None, clip: Union[None, float, Pair] = None,
            mode: str = "combined", output_levels: Optional[Pair] = None, gamma: Optional[float] = None,
-           strength: float = 1.0) -> Curves:
+           strength: float = 1.0, white_balance: Optional[str] = None) -> Curves:
     """The Curves the options give on a histogram, as enhance() builds them.
 
-    level, clip, mode, output_levels, gamma and strength as enhance()
-    takes them.  Raises ValueError when they would stretch nothing.
+    level, clip, mode, output_levels, gamma, strength and white_balance as
+    enhance() takes them.  Raises ValueError when they would stretch nothing.
     """
     if not isinstance(histogram, Histogram):
         raise TypeError(f"histogram: expected zuzuviz.Histogram, got {type(histogram).__name__}")
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
-                           strength=strength)
+                           strength=strength, white_balance=white_balance)
     made = Curves.from_histogram(histogram, options)
     nothing = _core.nothing_to_stretch(made, histogram)
     if nothing is not None:
@@ -213,14 +232,18 @@ def _percentages(given: Any) -> Tuple[int, int, int]:
 
 def midtones(a: Array, percentages: Union[None, int, Sequence[int]] = None, *, target: Optional[float] = None,
              mask: Optional[Array] = None, region: Optional[Region] = None, ignore_alpha: bool = False,
-             threads: int = 1, out: Optional[Array] = None, order: str = "rgb") -> Array:
+             threads: int = 1, out: Optional[Array] = None, order: str = "rgb",
+             detect_borders: bool = False) -> Array:
     """Places each channel's midtone.
 
     percentages: one whole number or (red, green, blue), 0 to 100: the
     middle value of each curve goes there (the export
-    ZRAdjustMidtonesForDIB).  Without them, each channel's median goes to
-    target per cent (0 to 100, default 50), counted over the pixels that
-    mask, region and ignore_alpha let count.  Returns the result as
+    ZRAdjustMidtonesForDIB).  Without them, one smooth curve for the whole
+    picture (a gamma from 0.67 to 1.5, the same for every channel) takes
+    the median of all samples to target per cent (0 to 100, default 50),
+    and a low-key picture (a night: a median far below its bright parts) is
+    left nearly as it is; counted over the pixels that mask, region,
+    ignore_alpha and detect_borders let count.  Returns the result as
     enhance() does; out, threads and order as enhance() takes them.
     """
     bits = _bits(a)
@@ -232,9 +255,44 @@ def midtones(a: Array, percentages: Union[None, int, Sequence[int]] = None, *, t
             raise ValueError("percentages: a grey array takes one midtone; give it three channels for three")
         made = Curves.from_midtones(bits, chosen)
     else:
-        counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
+        counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order,
+                           detect_borders=detect_borders)
         made = Curves.auto_midtones(counts, 50.0 if target is None else number(target, "target"))
     return apply(a, made, out=out, threads=threads, order=order)
+
+
+def equalize(a: Array, *, tiles: Tuple[int, int] = (8, 8), clip_limit: float = 2.0, threads: int = 1,
+             out: Optional[Array] = None, order: str = "rgb") -> Array:
+    """Contrast-limited adaptive equalisation of the picture's lightness (CIE L*), colours kept.
+
+    tiles: (across, down), 1 to 64 each (default (8, 8)); clip_limit: no
+    level of a tile's histogram keeps more than clip_limit times an even
+    share (OpenCV's createCLAHE measure), 0 for no limit (default 2).
+    Returns the result as enhance() does; out, threads and order as
+    enhance() takes them.
+    """
+    across, down = pair(tiles, "tiles", "across, down")
+    if across != int(across) or down != int(down):
+        raise TypeError(f"tiles: expected whole numbers, got {tiles!r}")
+    threads = whole(threads, "threads", 0, _core.MAX_THREADS)
+    target, name = _target(a, out)
+    _core.equalize(target, int(across), int(down), number(clip_limit, "clip_limit"), threads, order_of(order), name)
+    return target
+
+
+def borders(a: Array, *, region: Optional[Region] = None, order: str = "rgb") -> Dict[str, Any]:
+    """The frame bars at the picture's edges (detect_borders leaves them out of the count).
+
+    A dict: "top", "bottom", "left", "right" (rows or columns, 0 for none)
+    and "colours", each bar's (red, green, blue) in that order; within
+    region (x, y, width, height) when one is given.  order as enhance()
+    takes it.
+    """
+    options = counting(_core.Options(), region=region)
+    depths, colours = _core.find_borders(_array(a), options, order_of(order))
+    found: Dict[str, Any] = dict(zip(("top", "bottom", "left", "right"), depths))
+    found["colours"] = [tuple(colour) for colour in colours]
+    return found
 
 
 _FIGURES = ("black_point", "white_point", "lower_quintile", "upper_quintile", "midpoint", "populated_levels")
@@ -272,7 +330,7 @@ def _enhance_figures(made: Curves, options: Any) -> Dict[str, Any]:
 def stats(a: Array, *, level: int = 5, clip: Union[None, float, Pair] = None, mode: str = "combined",
           output_levels: Optional[Pair] = None, gamma: Optional[float] = None, strength: float = 1.0,
           mask: Optional[Array] = None, region: Optional[Region] = None, ignore_alpha: bool = False,
-          threads: int = 1, order: str = "rgb") -> Dict[str, Any]:
+          threads: int = 1, order: str = "rgb", detect_borders: bool = False) -> Dict[str, Any]:
     """The figures of `zuzuviz stats --json`, under its keys ("file" is None for an array).
 
     Black and white points at level (1 to 20, default 5), quintiles,
@@ -281,10 +339,12 @@ def stats(a: Array, *, level: int = 5, clip: Union[None, float, Pair] = None, mo
     ones folded), and under "enhance" the points and curves enhance()
     would use at the options (clipping level x 0.1 % unless clip is
     given): clip, mode, output_levels, gamma, strength, mask, region,
-    ignore_alpha, threads and order as enhance() takes them.  A picture
-    with nothing to stretch has figures too.
+    ignore_alpha, threads, order and detect_borders as enhance() takes
+    them.  A picture of one value has its figures but no "enhance", as in
+    the tool.
     """
-    counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
+    counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order,
+                       detect_borders=detect_borders)
     figures = counts.stats(whole(level, "level", 1, 20))
     by_level = counts.counts
     if counts.levels != 256:
@@ -295,6 +355,10 @@ def stats(a: Array, *, level: int = 5, clip: Union[None, float, Pair] = None, mo
     report["histogram"] = {name: by_level[c].tolist() for c, name in enumerate(("red", "green", "blue"))}
     options = tone_options(level=level if clip is None else None, clip=clip, mode=mode,
                            output_levels=output_levels, gamma=gamma, strength=strength)
-    report["enhance"] = _enhance_figures(Curves.from_histogram(counts, options), options)
+    try:
+        report["enhance"] = _enhance_figures(Curves.from_histogram(counts, options), options)
+    except ValueError as refused:
+        if counts.pixels == 0 or not str(refused).endswith(_core.NOTHING_TO_STRETCH):
+            raise
     return report
 

@@ -40,8 +40,8 @@ __all__ = ["FileResult", "enhance_files"]
 # enhance()'s options that make sense for a file of any size (mask and
 # out belong to one array, order to arrays in memory): those that shape the
 # curve, and those that say how to count and on how many threads.
-_CURVE_OPTIONS = ("level", "clip", "mode", "output_levels", "gamma", "strength")
-_ENHANCE_OPTIONS = _CURVE_OPTIONS + ("region", "ignore_alpha", "threads")
+_CURVE_OPTIONS = ("level", "clip", "mode", "output_levels", "gamma", "strength", "white_balance")
+_ENHANCE_OPTIONS = _CURVE_OPTIONS + ("region", "ignore_alpha", "threads", "detect_borders")
 _CODEC_OPTIONS = ("quality", "subsampling", "compression", "lossless", "compress_level")
 
 # How long a local cluster's workers may take to start.
@@ -57,7 +57,9 @@ class FileResult:
     status: str  # "ok" or "failed"
     message: str = ""  # for a failure, the tool's line: "INPUT: reason"
     points: Optional[Dict[str, Tuple[int, int, int]]] = None  # {"black": (r, g, b), "white": (r, g, b)} applied
-    frame: Optional[Tuple[int, int, int, int]] = None  # (x, y, width, height) a frame rule left out, if any
+    # The frame bars detect_borders left out of the counting, (top, bottom, left, right) rows and
+    # columns; None when it is off or for a failure.
+    frame: Optional[Tuple[int, int, int, int]] = None
 
     @property
     def ok(self) -> bool:
@@ -113,6 +115,7 @@ def _rewrite_file(path: str, output: str, settings: _Settings,
     except Exception as error:  # every failure becomes this file's record; the reader names the file
         return _failed(path, output, str(error))
     try:
+        frame = _frame_of(picture, settings)
         curves = curves_of(picture)
         zuzuviz.apply(picture, curves, out=picture, threads=settings.options.get("threads", 1))
         del picture  # the work's buffer is free for the next file
@@ -122,7 +125,15 @@ def _rewrite_file(path: str, output: str, settings: _Settings,
         return _failed(path, output, text if text.startswith(path + ": ") else f"{path}: {text}")
     except Exception as error:
         return _failed(path, output, f"{path}: {error}")
-    return FileResult(path, output, "ok", points=_points(curves))
+    return FileResult(path, output, "ok", points=_points(curves), frame=frame)
+
+
+def _frame_of(picture: Any, settings: _Settings) -> Optional[Tuple[int, int, int, int]]:
+    """What the border rule leaves out of the picture's counting, when the options turn it on."""
+    if not settings.options.get("detect_borders"):
+        return None
+    found = zuzuviz.borders(picture, region=settings.options.get("region"))
+    return (found["top"], found["bottom"], found["left"], found["right"])
 
 
 def _enhance_file(path: str, output: str, settings: _Settings) -> FileResult:
@@ -141,7 +152,9 @@ def _count_file(path: str, settings: _Settings) -> _Count:
         options = settings.options
         counts = zuzuviz.histogram(picture, region=options.get("region"),
                                    ignore_alpha=options.get("ignore_alpha", False),
-                                   threads=options.get("threads", 1))
+                                   threads=options.get("threads", 1),
+                                   detect_borders=options.get("detect_borders", False),
+                                   white_balance=options.get("white_balance"))
     except Exception as error:
         return _Count(f"{path}: {error}")
     return _Count(None, counts.bits, counts)
@@ -161,10 +174,10 @@ def _add_histograms(first: zuzuviz.Histogram, second: zuzuviz.Histogram) -> zuzu
 
 def _linked_curves(histogram: zuzuviz.Histogram, options: Dict[str, Any]) -> Union[zuzuviz.Curves, str]:
     """The one curve of a linked batch, or why there is none, as the tool says it."""
-    made = zuzuviz.Curves.from_histogram(histogram, tone_options(**{key: value for key, value in options.items()
-                                                                   if key in _CURVE_OPTIONS}))
-    nothing = _core.nothing_to_stretch(made, histogram)
-    return made if nothing is None else f"the linked pictures: {nothing}"
+    try:
+        return zuzuviz.curves(histogram, **{key: value for key, value in options.items() if key in _CURVE_OPTIONS})
+    except ValueError as refused:
+        return "the linked pictures: " + str(refused).replace("histogram: ", "", 1)
 
 
 def _apply_file(path: str, output: str, curves: Union[zuzuviz.Curves, str], settings: _Settings) -> FileResult:
@@ -282,13 +295,15 @@ def enhance_files(paths: Iterable[Union[str, "os.PathLike[str]"]], out_dir: Unio
     share, fails that file.
 
     options: enhance()'s level, clip, mode, output_levels, gamma,
-    strength, region, ignore_alpha and threads (each task's threads), and
-    write()'s quality, subsampling, compression, lossless and
-    compress_level.  A wrong option fails the call before any file.
+    strength, white_balance, region, ignore_alpha, detect_borders and
+    threads (each task's threads), and write()'s quality, subsampling,
+    compression, lossless and compress_level.  A wrong option fails the
+    call before any file.
 
     Each record: path, output, status ("ok" or "failed"), message (the
     tool's line for a failure, "INPUT: reason"), points (the black and
-    white points applied) and frame (None unless a frame rule applies).
+    white points applied) and frame (with detect_borders=True, the frame
+    bars left out of the counting: (top, bottom, left, right); else None).
     """
     codec = {key: options.pop(key) for key in _CODEC_OPTIONS if key in options}
     unknown = sorted(set(options) - set(_ENHANCE_OPTIONS))

@@ -20,7 +20,8 @@
    not grow struct_size, so an older library could not tell it was set.  A
    release that adds fields names its last one here. */
 typedef char
-    options_end_without_padding[sizeof(zuzuviz_options) == offsetof(zuzuviz_options, threads) + sizeof(int) ? 1 : -1];
+    options_end_without_padding[sizeof(zuzuviz_options) == offsetof(zuzuviz_options, reserved) + sizeof(int32_t) ? 1
+                                                                                                                : -1];
 #endif
 
 #define WIDTH 24

@@ -2,7 +2,8 @@
 // token, the host and origin checks, requests that bring a path of their
 // own, the fresh names Save and Save curve write under, master levels,
 // full resolution crops, grey pictures, Apply to all, files changed on
-// disk, and a server that listens on the loopback address alone.
+// disk, and a server that listens on the loopback address alone; requests
+// framed as careless or slow clients send them, and how SIGTERM ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,11 +20,16 @@
 #include <fstream>
 #include <iomanip>
 #include <regex>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "codecs/png_codec.h"
 #include "tests/cli/picture_fixtures.h"
+#include "tests/web/raw_http.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -63,19 +69,33 @@ class ServeTest : public ::testing::Test {
             return 9000 + (x * 700 + y * 300 + c * 5000) % 40000;
         });
         WriteFile((folder_ / "deep.png").string(), EncodePngBytes(deep));
+        // The faded picture letterboxed: Auto leaves the bars out.
+        codecs::Picture faded, framed;
+        FadedPicture(faded);
+        FillPicture(framed, 64, 60, [&](int x, int y) {
+            return y < 10 || y >= 50 ? Rgb{0, 0, 0} : PictureAt(faded, x, y - 10);
+        });
+        framed_ = (folder_ / "framed.png").string();
+        WriteFile(framed_, EncodePngBytes(framed));
         // A file that is already there under the first name Save would take.
         WriteFile((folder_ / "faded-levels.png").string(), {'k', 'e', 'e', 'p'});
 
+        ASSERT_TRUE(StartServer(server_, port_, token_));
+    }
+
+    // Starts zuzuviz serve on the suite's pictures and reads the address it
+    // prints.
+    static bool StartServer(pid_t& server, int& port, std::string& token) {
         int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        server_ = fork();
-        if (server_ == 0) {
+        if (pipe(out) != 0) return false;
+        server = fork();
+        if (server == 0) {
             dup2(out[1], 1);
             close(out[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
             execl(ZUZUVIZ_TOOL_PATH, ZUZUVIZ_TOOL_PATH, "serve", picture_.c_str(), grey_.c_str(),
-                  (folder_ / "deep.png").c_str(), "--port", "0", static_cast<char*>(nullptr));
+                  (folder_ / "deep.png").c_str(), framed_.c_str(), "--port", "0", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -92,9 +112,13 @@ class ServeTest : public ::testing::Test {
             printed.append(chunk, static_cast<std::size_t>(got));
         }
         close(out[0]);
-        ASSERT_TRUE(std::regex_search(printed, found, address)) << printed;
-        port_ = std::stoi(found[1]);
-        token_ = found[2];
+        if (!std::regex_search(printed, found, address)) {
+            ADD_FAILURE() << "serve printed: " << printed;
+            return false;
+        }
+        port = std::stoi(found[1]);
+        token = found[2];
+        return true;
     }
 
     static void TearDownTestSuite() {
@@ -118,10 +142,12 @@ class ServeTest : public ::testing::Test {
                                 httplib::Headers headers = WithToken()) {
         return Client().Post(path.c_str(), headers, body, "application/json");
     }
+    static httplib::Result Get(const std::string& path) { return Client().Get(path.c_str(), WithToken()); }
 
     static fs::path folder_;
     static std::string picture_;
     static std::string grey_;
+    static std::string framed_;
     static pid_t server_;
     static int port_;
     static std::string token_;
@@ -130,6 +156,7 @@ class ServeTest : public ::testing::Test {
 fs::path ServeTest::folder_;
 std::string ServeTest::picture_;
 std::string ServeTest::grey_;
+std::string ServeTest::framed_;
 pid_t ServeTest::server_ = -1;
 int ServeTest::port_ = 0;
 std::string ServeTest::token_;
@@ -179,7 +206,7 @@ TEST_F(ServeTest, RefusesWhatIsNotItsPagesOwn) {
          R"({"levels": {"red": {"file": "x.png"}}})", 400},
         {"a path in place of the picture's number", "GET", "/api/files/..%2F..%2Fetc%2Fpasswd/before.jpg", WithToken(),
          "", 404},
-        {"a picture not on the command line", "GET", "/api/files/3/before.jpg", WithToken(), "", 404},
+        {"a picture not on the command line", "GET", "/api/files/4/before.jpg", WithToken(), "", 404},
         {"master levels over luminance Auto", "POST", "/api/files/0/preview", WithToken(),
          R"({"source": "auto", "auto": {"mode": "luminance"}, "master": {"white": 240}})", 400},
         {"a crop leaving the picture", "POST", "/api/files/0/crop", WithToken(),
@@ -260,6 +287,46 @@ TEST_F(ServeTest, AutoPointsAreTheToolboxsAndTheyPreview) {
     EXPECT_EQ(preview->body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
+// Auto leaves a frame out and says so, with white balance, auto gamma and
+// equalisation on request; a recipe that names them wrongly is refused.
+TEST_F(ServeTest, AutoLeavesTheFrameOutAndTakesTheAutomaticCorrections) {
+    const httplib::Result files = Get("/api/files");
+    ASSERT_TRUE(files);
+    EXPECT_NE(files->body.find(R"("frame":"left out a black frame: 10 rows at the top, 10 at the bottom")"),
+              std::string::npos)
+        << files->body;
+    const httplib::Result framed = Post("/api/files/3/preview", R"({"source": "auto"})");
+    ASSERT_TRUE(framed);
+    ASSERT_EQ(framed->status, 200) << framed->body;
+    const std::string framedFigures = framed->get_header_value("X-Zuzuviz-Preview");
+    const httplib::Result plain = Post("/api/files/0/preview", R"({"source": "auto"})");
+    ASSERT_TRUE(plain);
+    const std::string plainFigures = plain->get_header_value("X-Zuzuviz-Preview");
+    EXPECT_NE(framedFigures.find(R"("warnings":["left out a black frame)"), std::string::npos) << framedFigures;
+    EXPECT_NE(plainFigures.find(R"("warnings":[])"), std::string::npos) << plainFigures;
+    // The same points as the picture without its bars.
+    const auto pointsOf = [](const std::string& figures) {
+        const std::size_t at = figures.find("\"points\"");
+        return figures.substr(at, figures.find('}', at) - at);
+    };
+    EXPECT_EQ(pointsOf(framedFigures), pointsOf(plainFigures));
+
+    const httplib::Result corrected = Post(
+        "/api/files/0/preview",
+        R"({"source": "auto", "auto": {"whiteBalance": "auto", "gamma": "auto"}, "equalize": {"tiles": [4, 4], "clipLimit": 2}})");
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->status, 200) << corrected->body;
+    for (const char* wrong : {R"({"auto": {"whiteBalance": "sunny"}})", R"({"auto": {"gamma": 2}})",
+                              R"({"equalize": {"tiles": [0, 4]}})", R"({"equalize": {"clipLimit": -1}})"}) {
+        const httplib::Result refused = Post("/api/files/0/preview", wrong);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << wrong << ": " << refused->body;
+    }
+    const httplib::Result curve = Post("/api/files/0/save-curve", R"({"equalize": {}})");
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->status, 400);
+}
+
 TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
     const std::vector<std::uint8_t> original = ReadFile(picture_);
     const std::string levels =
@@ -291,6 +358,109 @@ TEST_F(ServeTest, SaveWritesBesideTheOriginalUnderFreshNames) {
         Post("/api/files/0/save-curve", R"({"source": "auto", "auto": {"mode": "luminance"}})");
     ASSERT_TRUE(luminance);
     EXPECT_EQ(luminance->body, R"({"saved":["faded-levels-2.json"]})");
+}
+
+// The framing of a request and its media type are checked before any
+// route, and a refusal is answered at once: no body is waited for.
+TEST_F(ServeTest, RequestsAreFramedStrictlyAndRefusedAtOnce) {
+    const std::string host = "Host: " + Host() + "\r\n";
+    const std::string token = "X-Zuzuviz-Token: " + token_ + "\r\n";
+    const std::string preview = "POST /api/files/0/preview HTTP/1.1\r\n" + host + token;
+    const auto typed = [&](const std::string& type) {
+        return preview + "Content-Type: " + type + "\r\nContent-Length: 2\r\n\r\n{}";
+    };
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"two Host headers, the first good",
+         "GET /api/files HTTP/1.1\r\n" + host + "Host: attacker.example\r\n" + token + "\r\n", 400},
+        {"no Host", "GET /api/files HTTP/1.1\r\n" + token + "\r\n", 400},
+        {"a body of 10^12 bytes declared and none sent",
+         preview + "Content-Type: application/json\r\nContent-Length: 1000000000000\r\n\r\n", 413},
+        {"a POST without Content-Length", preview + "Content-Type: application/json\r\n\r\n", 411},
+        {"a chunked POST",
+         preview + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411},
+        {"JSON in capitals", typed("APPLICATION/JSON"), 200},
+        {"JSON with a charset", typed("application/json; charset=utf-8"), 200},
+        {"a type that only begins like JSON", typed("application/jsonx"), 415},
+        {"a type of its own after JSON's name", typed("application/json-seq"), 415},
+        {"JSON under text/", typed("text/json"), 415},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(port_);
+        ASSERT_TRUE(client.Send(c.request)) << c.what;
+        const RawConnection::Answer answer = client.Read(std::chrono::seconds(2));
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+    }
+}
+
+// Values out of range are named as the page names its controls.
+TEST_F(ServeTest, LevelsOutOfRangeAreToldInThePagesWords) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"levels": {"red": {"black": 200, "white": 100}}})", "Red: Black must be below White"},
+        {R"({"levels": {"green": {"white": 300}}})", "Green: Black and White must be from 0 to 255"},
+        {R"({"master": {"gamma": 0}, "levels": {"red": {"gamma": 0}}})", "All: Gamma must be from 0.01 to 100"},
+        {R"({"levels": {"blue": {"outputWhite": 256}}})", "Blue: Output black and Output white must be from 0 to 255"},
+        {R"({"source": "auto", "auto": {"clipBlack": 60}})", "Clip dark end and light end must be from 0 to 50 %"},
+    };
+    for (const auto& [body, error] : cases) {
+        const httplib::Result result = Post("/api/files/0/preview", body);
+        ASSERT_TRUE(result) << body;
+        EXPECT_EQ(result->status, 400) << body;
+        EXPECT_EQ(result->body, "{\"error\":\"" + error + "\"}") << body;
+    }
+}
+
+// Fifty clients that each send a line of their head now and then hold
+// nothing but their own connections: a request is answered at once beside
+// them, and each of them is answered too once its head is complete.
+TEST_F(ServeTest, SlowClientsDoNotHoldTheServer) {
+    const std::string request =
+        "GET /api/files HTTP/1.1\r\nHost: " + Host() + "\r\nX-Zuzuviz-Token: " + token_ + "\r\n";
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 50; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(slow.back()->Send("GET /api/files HTTP/1.1\r\n"));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& client : slow) EXPECT_TRUE(client->Send("X-Slow: " + std::to_string(round) + "\r\n"));
+        const auto started = std::chrono::steady_clock::now();
+        RawConnection normal(port_);
+        ASSERT_TRUE(normal.Send(request + "\r\n"));
+        EXPECT_EQ(normal.Read(std::chrono::seconds(1)).status, 200) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    for (const auto& client : slow) {
+        ASSERT_TRUE(client->Send("Host: " + Host() + "\r\nX-Zuzuviz-Token: " + token_ + "\r\n\r\n"));
+        EXPECT_EQ(client->Read().status, 200);
+    }
+}
+
+// On SIGTERM the server takes no request from then on (a kept connection
+// is closed at once) and ends promptly and cleanly.
+TEST_F(ServeTest, SigtermClosesKeptConnectionsAndEndsPromptly) {
+    pid_t server = -1;
+    int port = 0;
+    std::string token;
+    ASSERT_TRUE(StartServer(server, port, token));
+    RawConnection kept(port);
+    ASSERT_TRUE(kept.Send("GET /api/files HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nX-Zuzuviz-Token: " + token + "\r\n\r\n"));
+    EXPECT_EQ(kept.Read().status, 200);
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(server, SIGTERM);
+    EXPECT_TRUE(kept.Closes(std::chrono::seconds(2)));
+    int status = 0;
+    ASSERT_EQ(waitpid(server, &status, 0), server);
+    // The server gives itself half a second; the bound here leaves room for
+    // a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(RawConnection(port).IsOpen());
 }
 
 // The saved file the answer names, decoded.
