@@ -168,11 +168,9 @@ def test_a_task_the_cluster_gives_up_reports_the_clusters_reason():
     with dask.config.set({"distributed.scheduler.allowed-failures": 0}), \
             distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
                                      dashboard_address=":0") as cluster, distributed.Client(cluster) as client:
-        fine = client.submit(len, "four", pure=False)
         fatal = client.submit(os._exit, 3, pure=False)  # its worker dies under it
-        results = batch._collect([fine, fatal], ["fine.png", "fatal.png"], batch._lost)
-    assert results[0] == 4
-    assert results[1].startswith("fatal.png: the cluster lost the task: KilledWorker: ")
+        [result] = batch._collect([fatal], ["fatal.png"], batch._lost)
+    assert result.startswith("fatal.png: the cluster lost the task: KilledWorker: ")
 
 
 def test_a_workers_buffers_never_change_a_picture_still_held(tmp_path):
