@@ -67,7 +67,7 @@ void RegisterEncoderSettings(py::module_& module) {
         .def_property(
             "quality", [](const Settings& s) { return Unless(s.jpegQuality, 0); },
             [](Settings& s, std::optional<int> q) { s.jpegQuality = InRange(q, 1, 100, 0, "quality"); },
-            "JPEG and lossy WebP quality, 1 to 100")
+            "JPEG quality, and that of lossy WebP, HEIF, AVIF and JPEG XL, 1 to 100")
         .def_property(
             "subsampling", [](const Settings& s) { return OptionalName(kSubsamplings, s.jpegSubsampling); },
             [](Settings& s, std::optional<std::string> name) {
@@ -84,7 +84,7 @@ void RegisterEncoderSettings(py::module_& module) {
                 s.tiffCompression = ValueOf(kCompressions, name, TiffCompression::Default, "compression");
             },
             "TIFF compression")
-        .def_readwrite("lossless", &Settings::webpLossless, "WebP written losslessly");
+        .def_readwrite("lossless", &Settings::lossless, "WebP, HEIF, AVIF and JPEG XL written losslessly");
     module.attr("SUBSAMPLINGS") = NameTuple(kSubsamplings);
     module.attr("TIFF_COMPRESSIONS") = NameTuple(kCompressions);
 }

@@ -23,8 +23,9 @@ using codecs::PixelLayout;
 
 // The formats by the names info["format"] gives them, one a line.
 constexpr Named<FileFormat> kFormats[] = {
-    {FileFormat::Bmp, "bmp"},   {FileFormat::Png, "png"},   {FileFormat::Jpeg, "jpeg"},
-    {FileFormat::Tiff, "tiff"}, {FileFormat::Webp, "webp"},
+    {FileFormat::Bmp, "bmp"},   {FileFormat::Png, "png"}, {FileFormat::Jpeg, "jpeg"}, {FileFormat::Tiff, "tiff"},
+    {FileFormat::Webp, "webp"}, {FileFormat::Gif, "gif"}, {FileFormat::Heif, "heif"}, {FileFormat::Avif, "avif"},
+    {FileFormat::Jxl, "jxl"},   {FileFormat::Raw, "raw"},
 };
 constexpr Named<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
                                            {PixelLayout::GreyAlpha, "grey_alpha"},

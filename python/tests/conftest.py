@@ -99,7 +99,8 @@ def tool():
 # sanitizers' runtimes in a sanitizer build.  Nothing of the tool's sheets
 # or server (cairo, pango, fontconfig), and not libpython: the interpreter
 # provides it.
-CODEC_LIBRARIES = ["spng", "turbojpeg", "jpeg", "tiff", "webp", "webpmux", "webpdemux", "lcms2", "exif"]
+CODEC_LIBRARIES = ["spng", "turbojpeg", "jpeg", "tiff", "webp", "webpmux", "webpdemux", "lcms2", "exif", "gif", "heif",
+                   "jxl", "jxl_threads", "raw_r"]
 RUNTIME_LIBRARIES = [r"stdc\+\+", "m", "gcc_s", "c", "pthread", "dl", "asan", "ubsan"]
 _ALLOWED = re.compile(r"(lib(%s)|ld-linux[-\w]*)\.so(\.[0-9]+)*" % "|".join(CODEC_LIBRARIES + RUNTIME_LIBRARIES))
 

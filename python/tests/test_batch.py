@@ -43,12 +43,13 @@ def read_error(path):
 
 @pytest.fixture
 def every_format(tmp_path):
-    """A good file of each format (and 16-bit PNG and TIFF), and a damaged copy of each."""
+    """A good file of each format written (and 16-bit PNG and TIFF), and a damaged copy of each."""
     folder = tmp_path / "in"
     folder.mkdir()
     good, damaged = [], []
-    for i, form in enumerate(zuzuviz.FORMATS):
-        picture = photo(30 + i, 40, seed=i, low=20 + 10 * i, high=170 + 10 * i)
+    # Raw is read only; GIF holds a palette, here a grey picture's.
+    for i, form in enumerate(f for f in zuzuviz.FORMATS if f != "raw"):
+        picture = photo(30 + i, 40, 1 if form == "gif" else 3, seed=i, low=20 + 10 * i, high=170 + 10 * i)
         data = zuzuviz.encode(picture, form)
         (folder / f"good-{form}.{form}").write_bytes(data)
         (folder / f"cut-{form}.{form}").write_bytes(data[:len(data) // 2])

@@ -18,7 +18,8 @@ FORMATS: Tuple[str, ...] = tuple(_core.FORMATS)
 
 _INFO = """
     info holds what the file said, for write() and encode() to keep:
-        format: one of zuzuviz.FORMATS ("bmp", "png", "jpeg", "tiff", "webp").
+        format: one of zuzuviz.FORMATS ("bmp", "png", "jpeg", "tiff", "webp",
+            "gif", "heif", "avif", "jxl", "raw").
         layout: "grey", "grey_alpha", "palette", "rgb" or "rgba".
         bit_depth: bits a sample in the file (1, 2, 4, 8 or 16).
         bmp_bit_count: a BMP's bits a pixel (0 for other formats).
@@ -37,13 +38,15 @@ _CODECS = """
     Encoder settings, each for its formats and ignored by the others (as
     the tool ignores them); None leaves the choice to the encoder, or to
     the source info describes:
-        quality: JPEG and lossy WebP quality, 1 to 100 (JPEG default 90).
+        quality: JPEG quality, and lossy WebP, HEIF, AVIF and JPEG XL's, 1 to
+            100 (JPEG default 90).
         subsampling: JPEG chroma subsampling, "4:4:4", "4:2:2" or "4:2:0"
             (default the source JPEG's, else "4:2:0").
         compression: TIFF compression, "none", "lzw", "deflate" or
             "packbits" (default the source TIFF's, else "deflate").
-        lossless: write WebP losslessly (default False: a lossless WebP
-            source stays lossless unless quality is given).
+        lossless: write WebP, HEIF, AVIF and JPEG XL losslessly (default
+            False: a lossless WebP source stays lossless unless quality is
+            given).
         compress_level: PNG zlib level, 0 to 9 (default libspng's).
     order: "rgb" (the default), or "bgr" for OpenCV's arrays.
 """
@@ -140,7 +143,7 @@ def write(path: Union[str, "os.PathLike[str]"], a: Array, info: Optional[Dict[st
 def encode(a: Array, format: str, info: Optional[Dict[str, Any]] = None, *, order: str = "rgb",
            quality: Optional[int] = None, subsampling: Optional[str] = None, compression: Optional[str] = None,
            lossless: bool = False, compress_level: Optional[int] = None) -> bytes:
-    """The bytes write() would write to a file, in format ("bmp", "png", "jpeg", "tiff", "webp", or an
+    """The bytes write() would write to a file, in format (a name of zuzuviz.FORMATS but "raw", or an
     extension such as "jpg"): the counterpart of read(bytes).
 
     a and info as write() takes them.
