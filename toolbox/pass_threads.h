@@ -1,13 +1,13 @@
 // How many threads a pass gets: no more than the caller allows (0: every
 // core), and no more than the picture's size pays for.  Waking a parked
 // worker costs tens to hundreds of microseconds, while one thread counts a
-// megapixel in about half a millisecond, so a picture gets one counting
-// thread per kPixelsPerThread pixels: below that size everything runs on
-// the calling thread and no worker is woken.  One thread rewrites samples
-// through the tables about five times as fast as it counts them, and the
-// rewrite meets the memory's limit with few threads, so the apply pass
-// takes one thread per kPixelsPerApplyThread: more only queue for the same
-// memory.
+// megapixel in about half a millisecond, so a picture gets one thread per
+// kPixelsPerThread pixels: below that size everything runs on the calling
+// thread and no worker is woken.  The apply pass is chosen apart, from its
+// own rate: one thread rewrites samples about five times as fast as it
+// counts them, but measured on 24 MPix the rewrite still gains up to every
+// core (capped at 8 threads a call took 3.5-3.8 ms, uncapped 3.0-3.2 ms),
+// so for now it pays for threads at the counting pass's rate.
 #ifndef ZUZUVIZ_TOOLBOX_PASS_THREADS_H
 #define ZUZUVIZ_TOOLBOX_PASS_THREADS_H
 
@@ -16,7 +16,7 @@
 namespace zuzuviz::toolbox_impl {
 
 constexpr std::uint64_t kPixelsPerThread = 1u << 20;
-constexpr std::uint64_t kPixelsPerApplyThread = 3u << 20;
+constexpr std::uint64_t kPixelsPerApplyThread = kPixelsPerThread;
 
 // Threads for counting `pixels` pixels, for a caller's `threads`.
 int CountThreads(std::uint64_t pixels, int threads);
