@@ -180,6 +180,11 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const Decode
     if (!result.ok()) return result;
     result = CheckPixelLimit(frame.width, frame.height, options);
     if (!result.ok()) return result;
+    // Arithmetic coding, or damage read through, can declare gigabytes
+    // of blocks that a few bytes never fill.
+    result =
+        CheckDataPaysForPicture(frame.width, frame.height, frame.components == 1 ? 1 : 3, size, "JPEG data", options);
+    if (!result.ok()) return result;
     if (stream.scans > kLargestScanCount) {
         return DecodeFailure(DecodeStatus::UnsupportedLayout,
                              "JPEG of more than " + std::to_string(kLargestScanCount) + " scans");

@@ -379,6 +379,107 @@ TEST(TiffRead, DamagedFilesAreRefusedWithLibtiffsWords) {
     EXPECT_EQ(Decode(std::vector<std::uint8_t>(good.begin(), good.begin() + 6), picture).status, DecodeStatus::Damaged);
 }
 
+// A strip whose stored bytes could never decode to its rows is refused
+// before a pixel is read, as far as its compression bounds what a byte
+// gives.
+TEST(TiffRead, StripsStoringTooFewBytesForTheirRowsAreRefusedFirst) {
+    struct Case {
+        std::uint16_t compression;
+        std::uint32_t stored;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {COMPRESSION_ADOBE_DEFLATE, 50, "strip 0 stores 50 bytes, too few for the 60000 of its pixels"},
+        {COMPRESSION_PACKBITS, 900, "strip 0 stores 900 bytes, too few for the 60000 of its pixels"},
+        {COMPRESSION_LZW, 14, "strip 0 stores 14 bytes, too few for the 60000 of its pixels"},
+    };
+    for (const Case& c : cases) {
+        TiffPage page = Page(300, 200, 8, 1, PHOTOMETRIC_MINISBLACK);
+        page.rowsPerStrip = 200;
+        page.compression = c.compression;
+        page.sample = [](std::uint32_t, std::uint32_t, unsigned) { return 77u; };
+        std::vector<std::uint8_t> bytes = TiffBytes({page});
+        codecs::Picture picture;
+        ASSERT_TRUE(Decode(bytes, picture).ok());
+        ASSERT_TRUE(SetTiffTagValue(bytes, TIFFTAG_STRIPBYTECOUNTS, c.stored));
+        const codecs::DecodeResult result = Decode(bytes, picture);
+        EXPECT_EQ(result.status, DecodeStatus::Damaged);
+        EXPECT_EQ(result.detail, c.detail);
+    }
+}
+
+// A one-strip RGB file whose strip is the given bytes, compressed by
+// `compression`.
+std::vector<std::uint8_t> OneStripRgb(std::uint16_t side, std::uint16_t compression,
+                                      const std::vector<std::uint8_t>& strip) {
+    std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&tiff](std::uint32_t value) {
+        tiff.push_back(static_cast<std::uint8_t>(value));
+        tiff.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    const auto put32 = [&](std::uint32_t value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    const std::uint32_t entries = 9;
+    const std::uint32_t depthsAt = 8 + 2 + 12 * entries + 4;
+    const std::uint32_t stripAt = depthsAt + 6;
+    const std::uint32_t tags[entries][4] = {
+        {TIFFTAG_IMAGEWIDTH, TIFF_SHORT, 1, side},
+        {TIFFTAG_IMAGELENGTH, TIFF_SHORT, 1, side},
+        {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 3, depthsAt},
+        {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, compression},
+        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_RGB},
+        {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 1, stripAt},
+        {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 3},
+        {TIFFTAG_ROWSPERSTRIP, TIFF_SHORT, 1, side},
+        {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, 1, static_cast<std::uint32_t>(strip.size())}};
+    put16(entries);
+    for (const auto& tag : tags) {
+        put16(tag[0]);
+        put16(tag[1]);
+        put32(tag[2]);
+        if (tag[1] == TIFF_SHORT && tag[2] == 1) {
+            put16(tag[3]);
+            put16(0);
+        } else {
+            put32(tag[3]);
+        }
+    }
+    put32(0);
+    for (int i = 0; i < 3; ++i) put16(8);
+    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    return tiff;
+}
+
+// A Deflate strip that holds more data than its rows need decodes to its
+// own first bytes.  libtiff's whole-strip road through libdeflate returned
+// such a strip as read while writing none of it, and the bytes an earlier
+// picture left in that memory came out as its pixels.
+TEST(TiffRead, AStripHoldingMoreThanItsRowsGivesItsOwnBytes) {
+    // One stored deflate block of 4000 bytes of 0x10, for 32 x 32 x 3.
+    std::vector<std::uint8_t> stream = {0x78, 0x01, 0x01, 0xA0, 0x0F, 0x5F, 0xF0};
+    stream.insert(stream.end(), 4000, 0x10);
+    const std::uint32_t adler =
+        ((1u + 4000u * 0x10u) % 65521u) | (((4000u + 0x10u * 4000u * 4001u / 2u) % 65521u) << 16);
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+    const std::vector<std::uint8_t> bytes = OneStripRgb(32, COMPRESSION_ADOBE_DEFLATE, stream);
+    for (int round = 0; round < 3; ++round) {
+        // Memory that held another picture's samples, given back first.
+        {
+            codecs::Picture secret;
+            FillSamples(secret, 32, 32, 3, 8, [](std::uint32_t, std::uint32_t, unsigned c) { return 200u + c; });
+            codecs::Picture decoded;
+            ASSERT_TRUE(Decode(Encode(secret), decoded).ok());
+        }
+        codecs::Picture picture;
+        const codecs::DecodeResult result = Decode(bytes, picture);
+        ASSERT_TRUE(result.ok()) << result.detail;
+        ASSERT_EQ(picture.ByteCount(), 32u * 32u * 3u);
+        for (std::size_t i = 0; i < picture.ByteCount(); ++i) ASSERT_EQ(picture.Data()[i], 0x10) << i;
+    }
+}
+
 TEST(TiffRead, TagsLibtiffDoesNotKnowAreANoteAndNothingIsPrinted) {
     TiffPage page = Page(3, 3, 8, 1, PHOTOMETRIC_MINISBLACK);
     page.software = true;
