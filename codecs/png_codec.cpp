@@ -262,11 +262,17 @@ DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChu
     // than that allows can never fill the picture.
     const std::uint64_t raw = PngRawImageBytes(header.width, header.height, header.bit_depth, header.color_type,
                                                header.interlace_method != 0);
-    if (!lenient && !DeflateCanHold(chunks.imageDataBytes, raw)) {
-        return DecodeFailure(DecodeStatus::Damaged, "too little image data for " + std::to_string(header.width) +
-                                                        " x " + std::to_string(header.height) + " pixels");
-    }
     const DecodeForm form = FormOf(header, hasTransparency);
+    if (!DeflateCanHold(chunks.imageDataBytes, raw)) {
+        if (!lenient) {
+            return DecodeFailure(DecodeStatus::Damaged, "too little image data for " + std::to_string(header.width) +
+                                                            " x " + std::to_string(header.height) + " pixels");
+        }
+        // The rows that never arrive are made only as far as the file pays.
+        result = CheckDataPaysForPicture(header.width, header.height, form.channels * (header.bit_depth == 16 ? 2 : 1),
+                                         size, "PNG data", options);
+        if (!result.ok()) return result;
+    }
     std::uint32_t rowsRead = 0;
     error = DecodeRows(context.get(), header, form, lenient, picture, &rowsRead, &result);
     if (!result.ok()) return Refuse(picture, result);
