@@ -6,7 +6,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 45
+FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_CORPUS ?= $(HOME)/.cache/zuzuviz-fuzz
 FUZZ_TARGETS ?= $(notdir $(wildcard fuzz/corpus/*))
