@@ -114,6 +114,13 @@ bench-python: build
 	PYTHONPATH=$(abspath $(BUILD))/python/site /usr/bin/python3 python/bench/bench_python.py \
 	    --tool $(BUILD)/cli/zuzuviz --folder $(BUILD)/bench-python
 
+# Peak memory and time of small hostile files (bench/hostile_files.py), the
+# tool beside Pillow and ImageMagick, and with --max-pixels raised.
+.PHONY: bench-hostile
+bench-hostile: build
+	@scripts/install-deps peers
+	/usr/bin/python3 bench/hostile_memory.py --tool $(BUILD)/cli/zuzuviz --raised
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)
 	rm -rf $(TSAN_BUILD) $(VALGRIND_BUILD)
