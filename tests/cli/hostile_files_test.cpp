@@ -83,6 +83,22 @@ TEST(HostileFiles, ARaisedLimitLetsDataPoorPicturesThrough) {
     EXPECT_EQ(picture.Width(), 3000u);
     EXPECT_EQ(picture.Channels(), 2u);
     EXPECT_TRUE(picture.info.alphaMarksSkippedPixels);
+
+    // The lossless file of one colour at 2500 x 2500: its sizes are the 28
+    // bits after the signature byte of its bitstream.
+    std::vector<std::uint8_t> solid = ReadFile(std::string(ZUZUVIZ_HOSTILE_DIR) + "/vp8l-solid-16383.webp");
+    ASSERT_EQ(solid[20], 0x2F);
+    const std::uint32_t sides = (2500u - 1) | (2500u - 1) << 14;
+    for (unsigned i = 0; i < 4; ++i) solid[21 + i] = static_cast<std::uint8_t>(sides >> (8 * i));
+    EXPECT_EQ(codecs::DecodeWebp(solid.data(), solid.size(), {}, picture).status, DecodeStatus::OverPixelLimit);
+    ASSERT_TRUE(codecs::DecodeWebp(solid.data(), solid.size(), raised, picture).ok());
+    ASSERT_EQ(picture.Width(), 2500u);
+    ASSERT_EQ(picture.Channels(), 3u);
+    for (std::size_t i = 0; i < picture.ByteCount(); i += 3) {
+        ASSERT_EQ(picture.Data()[i], 64);
+        ASSERT_EQ(picture.Data()[i + 1], 128);
+        ASSERT_EQ(picture.Data()[i + 2], 192);
+    }
 }
 
 class StaleMemory : public ToolFolderTest {
