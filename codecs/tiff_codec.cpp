@@ -149,7 +149,10 @@ DecodeResult DecodePage(TIFF* tiff, std::uint64_t fileBytes, const DecodeOptions
     if (messages.Damaged()) return Damaged(messages, "the directory cannot be read");
     result = CheckPixelLimit(layout.width, layout.height, options);
     if (!result.ok()) return result;
-    const unsigned bytesPerPixel = layout.road == TiffRoad::Samples ? layout.channels * layout.pictureBits / 8 : 4;
+    // The picture's samples, or the file's where its strips hold more.
+    const unsigned stored = (layout.samplesPerPixel * layout.bitsPerSample + 7u) / 8u;
+    const unsigned made = layout.road == TiffRoad::Samples ? layout.channels * layout.pictureBits / 8 : 4;
+    const unsigned bytesPerPixel = std::max(stored, made);
     result = CheckDataPaysForPicture(layout.width, layout.height, bytesPerPixel, fileBytes, "TIFF data", options);
     if (!result.ok()) return result;
     result = CheckTiffPieces(tiff, layout);

@@ -322,6 +322,9 @@ TEST(TiffRead, RefusesLayoutsItDoesNotHoldAndSaysWhich) {
                      "multi-ink separated TIFF"});
     cases.push_back({Page(2, 2, 16, 3, PHOTOMETRIC_CIELAB), "16-bit CIE L*a*b* TIFF"});
     cases.push_back({Page(2, 2, 8, 1, PHOTOMETRIC_MASK), "transparency mask TIFF"});
+    cases.push_back({with(Page(2, 2, 8, 17, PHOTOMETRIC_MINISBLACK),
+                          [](TiffPage& p) { p.extraSamples.assign(16, EXTRASAMPLE_UNSPECIFIED); }),
+                     "TIFF of 17 samples a pixel (at most 16 are read)"});
     for (const Case& c : cases) {
         codecs::Picture picture;
         const codecs::DecodeResult result = Decode(TiffBytes({c.page}), picture);
