@@ -1,7 +1,12 @@
 #include "cli/help_format.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <vector>
+
+#include "cli/exit_status.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -20,6 +25,7 @@ std::string Label(const std::string& typeName) {
 void PrepareCommand(CLI::App& command, const std::shared_ptr<ToolHelpFormatter>& formatter) {
     command.formatter(formatter);
     for (CLI::Option* option : command.get_options()) {
+        formatter->NoteDeclared(option);
         // CLI11 reaches a check only by its index and says it ran out of
         // them by throwing.
         for (int index = 0;; ++index) {
@@ -39,6 +45,13 @@ void PrepareCommand(CLI::App& command, const std::shared_ptr<ToolHelpFormatter>&
 
 ToolHelpFormatter::ToolHelpFormatter() { column_width(kLabelColumns); }
 
+void ToolHelpFormatter::NoteDeclared(const CLI::Option* option) { declared_.emplace(option, declared_.size()); }
+
+std::size_t ToolHelpFormatter::DeclaredAt(const CLI::Option* option) const {
+    const auto found = declared_.find(option);
+    return found == declared_.end() ? declared_.size() : found->second;
+}
+
 std::string ToolHelpFormatter::make_option_opts(const CLI::Option* option) const {
     if (!option->get_option_text().empty()) return " " + option->get_option_text();
     if (option->get_type_size() == 0 || option->get_type_name().empty()) return std::string();
@@ -52,9 +65,14 @@ std::string ToolHelpFormatter::make_option_desc(const CLI::Option* option) const
     if (!option->get_default_str().empty()) text += " (default: " + option->get_default_str() + ")";
     if (!option->get_excludes().empty()) {
         text += " (not with";
+        // CLI11 keeps them by address; the help lists them as declared.
+        const std::set<CLI::Option*> excluded = option->get_excludes();
+        std::vector<const CLI::Option*> excludes(excluded.begin(), excluded.end());
+        std::sort(excludes.begin(), excludes.end(),
+                  [this](const CLI::Option* a, const CLI::Option* b) { return DeclaredAt(a) < DeclaredAt(b); });
         const char* separator = " ";
-        for (const CLI::Option* excluded : option->get_excludes()) {
-            text += separator + excluded->get_name();
+        for (const CLI::Option* other : excludes) {
+            text += separator + other->get_name();
             separator = ", ";
         }
         text += ")";
@@ -101,5 +119,7 @@ std::string WrapText(const std::string& text, std::size_t width) {
     }
     return wrapped;
 }
+
+std::string Footer(const std::string& examples) { return "Examples:\n" + examples + "\n\n" + kExitStatusHelp; }
 
 }  // namespace zuzuviz::cli

@@ -1,10 +1,10 @@
 #include <iostream>
 
-#include "cli/command_line.h"
-#include "cli/system.h"
+#include "cli/tool.h"
+#include "files/files.h"
 
 int main(int argc, char** argv) {
     // From here on Ctrl-C and its kin end a run cleanly instead of at once.
-    zuzuviz::cli::CatchInterrupts();
+    zuzuviz::files::CatchInterrupts();
     return zuzuviz::cli::RunTool(argc, argv, std::cout, std::cerr);
 }

@@ -1,6 +1,6 @@
 # Writes a C++ source holding files as byte arrays, with a table of their
 # names and content types, so that a program needs none of them at run time.
-#   cmake -DOUTPUT=assets.cpp -DHEADER=cli/web_assets.h -DNAMESPACE=zuzuviz::cli
+#   cmake -DOUTPUT=assets.cpp -DHEADER=cli/serve/web_assets.h -DNAMESPACE=zuzuviz::cli
 #         -DFILES="dir/a.html;dir/b.js" -P embed_files.cmake
 # Each file is named by its file name alone.
 cmake_minimum_required(VERSION 3.16)

@@ -272,6 +272,11 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_points(const zuzuviz_curves* c
  * the other depth or a channel out of range.  Owned by the curves. */
 ZUZUVIZ_TOOLBOX_API const uint8_t* zuzuviz_curves_table8(const zuzuviz_curves* curves, int channel);
 ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves* curves, int channel);
+/* The same tables as values at either depth, their number in *length:
+ * 8-bit tables widened, and the luminance tables, which have 65,536 entries
+ * at 8 bits too and so no byte form.  Null (and a length of 0) for a table
+ * the curves do not have.  Owned by the curves. */
+ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_values(const zuzuviz_curves* curves, int channel, size_t* length);
 /* The options the curves were made with (mask and region cleared). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves, zuzuviz_options* options);
 /* The pixels counted for them; 0 for curves not made from a histogram. */

@@ -8,7 +8,7 @@ namespace zuzuviz::python {
 
 // Options, Histogram, Curves and the calls that count, analyse and apply.
 void RegisterTone(pybind11::module_& module);
-// read, write and the batch's output plan, through the tool's file functions.
+// read, write and the batch's output plan, through the file layer.
 void RegisterFiles(pybind11::module_& module);
 
 }  // namespace zuzuviz::python

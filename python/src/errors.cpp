@@ -83,8 +83,8 @@ void RaiseCurveFileError(zuzuviz_status status, const zuzuviz_file_error& error,
     }
 }
 
-void RaiseToolError(const cli::ToolError& error, const std::string& message) {
-    using cli::Message;
+void RaiseToolError(const files::ToolError& error, const std::string& message) {
+    using files::Message;
     switch (error.message) {
         case Message::MissingFile:
         case Message::NoFolder:

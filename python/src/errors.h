@@ -1,5 +1,5 @@
-// Failures of the toolbox and of the tool's file functions as Python
-// exceptions: each raised with a message that says what was wrong.
+// Failures of the toolbox and of the file layer as Python exceptions:
+// each raised with a message that says what was wrong.
 #ifndef ZUZUVIZ_PYTHON_ERRORS_H
 #define ZUZUVIZ_PYTHON_ERRORS_H
 
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cli/tool_messages.h"
+#include "files/messages.h"
 
 namespace zuzuviz::python {
 
@@ -19,10 +19,10 @@ namespace zuzuviz::python {
 // The toolbox's curve-file failure, with the line at fault.
 [[noreturn]] void RaiseCurveFileError(zuzuviz_status status, const zuzuviz_file_error& error, const std::string& path);
 
-// A failure of the tool's file functions as the exception Python code
+// A failure of the file layer as the exception Python code
 // expects for it (FileNotFoundError, FileExistsError, OSError, ValueError,
 // MemoryError), with `message` as its text.
-[[noreturn]] void RaiseToolError(const cli::ToolError& error, const std::string& message);
+[[noreturn]] void RaiseToolError(const files::ToolError& error, const std::string& message);
 
 [[noreturn]] void RaiseValueError(const std::string& message);
 [[noreturn]] void RaiseTypeError(const std::string& message);

@@ -1,5 +1,5 @@
-// read, write and the output plan of a batch, through the tool's own file
-// functions: the same format sniffing, refusals, messages and safe writes
+// read, write and the output plan of a batch, through the file layer the
+// tool uses: the same format sniffing, refusals, messages and safe writes
 // as `zuzuviz`, with the GIL released while files are decoded and encoded.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -15,18 +15,16 @@
 
 #include "array_view.h"
 #include "bindings.h"
-#include "cli/file_commands.h"
-#include "cli/picture_files.h"
-#include "cli/safe_output.h"
 #include "errors.h"
+#include "files/files.h"
 #include "picture_info.h"
 
 namespace zuzuviz::python {
 namespace {
 
-using cli::Message;
-using cli::ToolError;
 using codecs::Picture;
+using files::Message;
+using files::ToolError;
 
 // The tool's reason, with the advice that names one of its flags put as
 // this package's argument.
@@ -44,7 +42,7 @@ py::tuple Read(const std::filesystem::path& file, bool reduceSixteenBit) {
     std::optional<ToolError> failed;
     {
         py::gil_scoped_release release;
-        failed = cli::ReadPicture(path, options, *picture);
+        failed = files::ReadPicture(path, options, *picture);
     }
     if (failed) RaiseToolError(*failed, path + ": " + failed->reason);
 
@@ -97,9 +95,9 @@ void Write(const std::filesystem::path& file, const py::array& array, const py::
     const std::string path = file.string();
     Picture picture;
     CopyIntoPicture(array, picture);
-    const std::optional<codecs::FileFormat> format = cli::FormatOfName(path);
+    const std::optional<codecs::FileFormat> format = files::FormatOfName(path);
     if (!format) {
-        const ToolError unknown = cli::MakeError(Message::UnknownFormat, {path});
+        const ToolError unknown = files::MakeError(Message::UnknownFormat, {path});
         RaiseToolError(unknown, unknown.reason);
     }
     picture.info.sourceFormat = *format;
@@ -114,7 +112,7 @@ void Write(const std::filesystem::path& file, const py::array& array, const py::
         InfoFromDict(py::reinterpret_borrow<py::dict>(infoObject), picture.info);
     }
 
-    cli::EncoderSettings settings;
+    files::EncoderSettings settings;
     if (quality != 0 && (quality < 1 || quality > 100)) {
         RaiseValueError("quality: expected 1 to 100, got " + std::to_string(quality));
     }
@@ -136,8 +134,8 @@ void Write(const std::filesystem::path& file, const py::array& array, const py::
     std::optional<ToolError> failed;
     {
         py::gil_scoped_release release;
-        failed = cli::WriteSafely(path, overwrite, [&](const std::string& temporary) {
-            return cli::WritePicture(picture, *format, temporary, path, settings);
+        failed = files::WriteSafely(path, overwrite, [&](const std::string& temporary) {
+            return files::WritePicture(picture, *format, temporary, path, settings);
         });
     }
     if (failed) RaiseToolError(*failed, Reason(*failed, path));
@@ -148,15 +146,15 @@ void Write(const std::filesystem::path& file, const py::array& array, const py::
 std::vector<std::pair<std::string, std::optional<std::string>>> PlanOutputs(const std::vector<std::string>& inputs,
                                                                             const std::string& outDir,
                                                                             const std::string& format, bool overwrite) {
-    cli::FileSettings settings;
+    files::OutputOptions settings;
     settings.inputs = inputs;
     settings.outDir = outDir;
     settings.format = format;
     settings.force = overwrite;
-    std::vector<cli::OutputTarget> targets;
-    if (const std::optional<std::string> usage = cli::PlanOutputs(settings, targets)) RaiseValueError(*usage);
+    std::vector<files::OutputTarget> targets;
+    if (const std::optional<std::string> usage = files::PlanOutputs(settings, targets)) RaiseValueError(*usage);
     std::vector<std::pair<std::string, std::optional<std::string>>> plan;
-    for (const cli::OutputTarget& target : targets) {
+    for (const files::OutputTarget& target : targets) {
         std::optional<std::string> reason;
         if (target.error) reason = Reason(*target.error, target.path);
         plan.emplace_back(target.path, reason);
@@ -169,7 +167,7 @@ void CreateFolder(const std::filesystem::path& path) {
     std::optional<ToolError> failed;
     {
         py::gil_scoped_release release;
-        failed = cli::CreateFolder(folder);
+        failed = files::CreateFolder(folder);
     }
     if (failed) RaiseToolError(*failed, folder + ": " + failed->reason);
 }

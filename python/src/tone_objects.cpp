@@ -6,7 +6,6 @@
 
 #include "array_view.h"
 #include "errors.h"
-#include "toolbox/curve_values.h"
 
 namespace zuzuviz::python {
 namespace {
@@ -140,14 +139,14 @@ py::tuple Curves::CombinedPoints() const {
 py::array Curves::Tables() const {
     const int tables = Mode() == ZUZUVIZ_LUMINANCE ? 4 : 3;
     std::size_t length = 0;
-    toolbox_impl::CurveValues(curves_.get(), 0, &length);
+    zuzuviz_curves_values(curves_.get(), 0, &length);
     const bool bytes = Bits() == 8 && Mode() != ZUZUVIZ_LUMINANCE;
     const std::vector<py::ssize_t> shape{tables, static_cast<py::ssize_t>(length)};
     py::array result =
         bytes ? py::array(py::array_t<std::uint8_t>(shape)) : py::array(py::array_t<std::uint16_t>(shape));
     for (int t = 0; t < tables; ++t) {
         std::size_t entries = 0;
-        const std::uint16_t* values = toolbox_impl::CurveValues(curves_.get(), t, &entries);
+        const std::uint16_t* values = zuzuviz_curves_values(curves_.get(), t, &entries);
         if (values == nullptr || entries != length) RaiseStatus(ZUZUVIZ_ERR_INTERNAL, "curve tables");
         auto* row = static_cast<unsigned char*>(result.mutable_data(t));
         if (bytes) {
@@ -163,10 +162,10 @@ py::array Curves::Tables() const {
 bool Curves::ChannelsAlike() const {
     if (Mode() == ZUZUVIZ_LUMINANCE) return true;  // a grey picture gets the combined curve
     std::size_t length = 0;
-    const std::uint16_t* red = toolbox_impl::CurveValues(curves_.get(), 0, &length);
+    const std::uint16_t* red = zuzuviz_curves_values(curves_.get(), 0, &length);
     for (int c = 1; c < 3; ++c) {
         std::size_t entries = 0;
-        const std::uint16_t* other = toolbox_impl::CurveValues(curves_.get(), c, &entries);
+        const std::uint16_t* other = zuzuviz_curves_values(curves_.get(), c, &entries);
         if (entries != length || std::memcmp(red, other, length * sizeof(std::uint16_t)) != 0) return false;
     }
     return true;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/batch_report.h"
+#include "cli/report/batch_report.h"
 #include "tests/sheets/sheet_fixtures.h"
 
 namespace zuzuviz::testing {

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "cli/display_text.h"
-#include "cli/sheet_drawing.h"
-#include "cli/sheet_picture.h"
-#include "cli/sheet_plots.h"
-#include "cli/sheet_text.h"
+#include "cli/sheets/display_text.h"
+#include "cli/sheets/sheet_drawing.h"
+#include "cli/sheets/sheet_picture.h"
+#include "cli/sheets/sheet_plots.h"
+#include "cli/sheets/sheet_text.h"
 #include "tests/sheets/sheet_fixtures.h"
 
 namespace zuzuviz::testing {

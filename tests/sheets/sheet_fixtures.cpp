@@ -6,7 +6,7 @@
 
 #include <cairo.h>
 
-#include "cli/sheet_picture.h"
+#include "cli/sheets/sheet_picture.h"
 #include "exports/enhancement_driver.h"
 #include "image/dib_image.h"
 #include "tone/tone_levels.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/sheet_data.h"
+#include "cli/sheets/sheet_data.h"
 #include "tests/support/dib_fixtures.h"
 
 namespace zuzuviz::testing {

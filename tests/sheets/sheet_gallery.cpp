@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "cli/batch_report.h"
-#include "cli/sheet_drawing.h"
+#include "cli/report/batch_report.h"
+#include "cli/sheets/sheet_drawing.h"
 #include "tests/sheets/sheet_fixtures.h"
 
 namespace {

@@ -1,0 +1,25 @@
+#include "cli/command_table.h"
+
+namespace zuzuviz::cli {
+
+// One command a line.
+// clang-format off
+const CommandFactory kCommandTable[] = {
+    MakeEnhanceCommand,
+    MakeLevelsCommand,
+    MakeMidtonesCommand,
+    MakeStatsCommand,
+    MakeReportCommand,
+    MakeServeCommand,
+    MakeRotateCommand,
+    MakeFlipCommand,
+    MakeFlopCommand,
+    MakeInvertCommand,
+    MakeResampleCommand,
+    MakeThumbnailCommand,
+    MakeDemoCommand,
+};
+// clang-format on
+const std::size_t kCommandCount = sizeof kCommandTable / sizeof kCommandTable[0];
+
+}  // namespace zuzuviz::cli

@@ -1,0 +1,70 @@
+#include "cli/options/file_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <map>
+
+#include "cli/options/batch_options.h"
+
+namespace zuzuviz::cli {
+namespace {
+
+// The settings of the TIFF and WebP encoders.
+void AddTiffWebpOptions(CLI::App* command, files::EncoderSettings& encoder) {
+    static const std::map<std::string, codecs::TiffCompression> kCompressions = {
+        {"none", codecs::TiffCompression::None},
+        {"lzw", codecs::TiffCompression::Lzw},
+        {"deflate", codecs::TiffCompression::Deflate},
+        {"packbits", codecs::TiffCompression::PackBits}};
+    command
+        ->add_option_function<std::string>(
+            "--compression",
+            [&encoder](std::string name) {
+                // The check has let through only the names, in any case.
+                for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                encoder.tiffCompression = kCompressions.find(name)->second;
+            },
+            "TIFF output compression (default: the input TIFF's, else deflate)")
+        ->check(CLI::IsMember({"none", "lzw", "deflate", "packbits"}, CLI::ignore_case).description(""))
+        ->type_name("none|lzw|deflate|packbits");
+    command->add_flag("--lossless", encoder.webpLossless,
+                      "write WebP outputs losslessly (without it a lossless WebP input stays lossless "
+                      "unless --quality is given, and everything else is written lossy)");
+}
+
+}  // namespace
+
+void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
+    command->add_option("inputs", inputs, "BMP, PNG, JPEG, TIFF or WebP files (PNG and TIFF at 8 or 16 bits)")
+        ->required()
+        ->type_name("FILE");
+}
+
+void AddFileOptions(CLI::App* command, FileSettings& settings) {
+    AddInputs(command, settings.inputs);
+    command
+        ->add_option("-o,--output", settings.output,
+                     "output file; its extension (.bmp, .png, .jpg, .tif, .webp) chooses the format")
+        ->type_name("FILE");
+    command
+        ->add_option("--out-dir", settings.outDir,
+                     "write each output under its input's name into DIR (made if missing)")
+        ->type_name("DIR");
+    command
+        ->add_option("--format", settings.format,
+                     "with --out-dir: write FORMAT (bmp, png, jpg, tif or webp) instead of each "
+                     "input's own")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg", "tif", "tiff", "webp"}));
+    command->add_flag("--in-place", settings.inPlace, "replace each input by its output, atomically");
+    command->add_flag("-f,--force", settings.force, "replace outputs that exist already");
+    command->add_option("--quality", settings.encoder.jpegQuality, "JPEG and lossy WebP quality, 1 to 100")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100))
+        ->default_str("90");
+    AddTiffWebpOptions(command, settings.encoder);
+    AddBatchOptions(command, settings.jobs, settings.decode);
+}
+
+}  // namespace zuzuviz::cli

@@ -1,0 +1,35 @@
+#include "files/messages.h"
+
+namespace zuzuviz::files {
+namespace {
+
+const char* const kMessageTexts[] = {
+#define ZUZUVIZ_MESSAGE_TEXT(name, text) text,
+    ZUZUVIZ_TOOL_MESSAGES(ZUZUVIZ_MESSAGE_TEXT)
+#undef ZUZUVIZ_MESSAGE_TEXT
+};
+
+}  // namespace
+
+std::string FormatMessage(Message message, std::initializer_list<std::string> details) {
+    // Details are copied in, never read as a format, so a '%' or '{}' in a
+    // file name stays as it is.
+    const std::string text = kMessageTexts[static_cast<int>(message)];
+    std::string result;
+    auto detail = details.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}') {
+            if (detail != details.end()) result += *detail++;
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+std::string ErrorLine(const std::string& file, const ToolError& error) {
+    return "zuzuviz: " + file + ": " + error.reason;
+}
+
+}  // namespace zuzuviz::files

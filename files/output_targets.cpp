@@ -1,0 +1,61 @@
+#include "files/files.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+namespace zuzuviz::files {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> PlanOutputs(const OutputOptions& options, std::vector<OutputTarget>& targets) {
+    const int destinations =
+        (!options.output.empty() ? 1 : 0) + (!options.outDir.empty() ? 1 : 0) + (options.inPlace ? 1 : 0);
+    if (destinations == 0) return std::string("name an output: -o FILE, --out-dir DIR or --in-place");
+    if (destinations > 1) return std::string("-o, --out-dir and --in-place exclude each other");
+    if (!options.output.empty() && options.inputs.size() != 1) {
+        return std::string("-o names one output: use --out-dir DIR for several inputs");
+    }
+    if (!options.format.empty() && options.outDir.empty()) {
+        return std::string("--format goes with --out-dir");
+    }
+    std::string formatExtension;
+    if (!options.format.empty()) {
+        const std::optional<codecs::FileFormat> format = FormatOfName("x." + options.format);
+        if (!format) return "unknown format '" + options.format + "': use bmp, png, jpg, tif or webp";
+        formatExtension = FormatExtension(*format);
+    }
+    targets.clear();
+    std::map<std::string, std::size_t> claimed;  // output path -> first input
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        const std::string& input = options.inputs[i];
+        OutputTarget target;
+        if (options.inPlace) {
+            target.path = input;
+        } else if (!options.output.empty()) {
+            target.path = options.output;
+        } else {
+            fs::path name = fs::path(input).filename();
+            if (!formatExtension.empty()) name.replace_extension(formatExtension);
+            target.path = (fs::path(options.outDir) / name).string();
+        }
+
+        std::error_code error;
+        const std::string key = fs::weakly_canonical(target.path, error).string();
+        if (!FormatOfName(target.path)) {
+            target.error = MakeError(Message::UnknownFormat, {target.path});
+        } else if (!options.inPlace && SameFile(input, target.path)) {
+            target.error = MakeError(Message::OutputIsInput, {target.path});
+        } else if (claimed.count(key) != 0) {
+            target.error = MakeError(Message::OutputClash, {target.path, options.inputs[claimed[key]]});
+        } else if (!options.inPlace && !options.force && fs::exists(fs::symlink_status(target.path, error))) {
+            target.error = MakeError(Message::OutputExists, {target.path});
+        }
+        claimed.emplace(key, i);
+        targets.push_back(std::move(target));
+    }
+    return std::nullopt;
+}
+
+}  // namespace zuzuviz::files

@@ -1,0 +1,157 @@
+// Reading picture files: the format found from the first bytes, the
+// decoder's result as the file layer's message, the picture stood upright.
+#include "files/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "codecs/bmp_codec.h"
+#include "codecs/jpeg_codec.h"
+#include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
+#include "codecs/webp_codec.h"
+#include "files/metadata.h"
+
+namespace zuzuviz::files {
+namespace {
+
+namespace fs = std::filesystem;
+using codecs::DecodeResult;
+using codecs::DecodeStatus;
+using codecs::FileFormat;
+
+constexpr std::size_t kSniffBytes = 64;
+constexpr std::uint8_t kPngSignature[4] = {0x89, 'P', 'N', 'G'};
+
+std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// BMP data starts with "BM", or, without a file header, with a bitmap
+// header's own length.
+bool LooksLikeBmp(const std::vector<std::uint8_t>& head) {
+    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return true;
+    if (head.size() < 4) return false;
+    const std::uint32_t headerBytes = LittleEndian32(head.data());
+    return headerBytes == 12 || headerBytes == 16 || headerBytes == 40 || headerBytes == 52 || headerBytes == 56 ||
+           headerBytes == 64 || headerBytes == 108 || headerBytes == 124;
+}
+
+std::optional<FileFormat> SniffFormat(const std::vector<std::uint8_t>& head) {
+    if (head.size() >= 4 && std::memcmp(head.data(), kPngSignature, 4) == 0) return FileFormat::Png;
+    if (head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        return FileFormat::Jpeg;
+    }
+    if (codecs::LooksLikeTiff(head.data(), head.size())) return FileFormat::Tiff;
+    if (codecs::LooksLikeWebp(head.data(), head.size())) return FileFormat::Webp;
+    if (LooksLikeBmp(head)) return FileFormat::Bmp;
+    return std::nullopt;
+}
+
+ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
+    switch (result.status) {
+        case DecodeStatus::NotAnImage:
+            return MakeError(Message::NotAnImage);
+        case DecodeStatus::Damaged:
+            return MakeError(Message::Damaged, {FormatName(format), result.detail});
+        case DecodeStatus::SixteenBit:
+            return MakeError(Message::SixteenBit);
+        case DecodeStatus::UnsupportedLayout:
+            return MakeError(Message::UnsupportedLayout, {result.detail});
+        case DecodeStatus::TooLarge:
+            return MakeError(Message::TooLarge, {result.detail});
+        case DecodeStatus::OverPixelLimit:
+            return MakeError(Message::OverPixelLimit, {result.detail});
+        case DecodeStatus::NoPixels:
+            return MakeError(Message::NoPixels, {result.detail});
+        case DecodeStatus::NoSuchPage:
+            return MakeError(Message::NoSuchPage, {result.detail});
+        case DecodeStatus::OutOfMemory:
+        case DecodeStatus::Ok:
+            break;
+    }
+    return MakeError(Message::OutOfMemory);
+}
+
+// Buffer: std::vector<std::uint8_t> or codecs::ByteBuffer.
+template <typename Buffer>
+std::optional<ToolError> ReadBytes(const std::string& path, std::size_t limit, Buffer& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return MakeError(Message::Unreadable, {std::generic_category().message(errno)});
+    try {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        bytes.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(error ? 0 : size, limit)));
+    } catch (const std::bad_alloc&) {
+        return MakeError(Message::TooLarge, {"the file does not fit in memory"});
+    }
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return std::nullopt;
+}
+
+DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t size,
+                    const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    switch (format) {
+        case FileFormat::Bmp:
+            return codecs::DecodeBmp(bytes, size, options, picture);
+        case FileFormat::Png:
+            return codecs::DecodePng(bytes, size, options, picture);
+        case FileFormat::Jpeg:
+            return codecs::DecodeJpeg(bytes, size, options, picture);
+        case FileFormat::Tiff:
+            return codecs::DecodeTiff(bytes, size, options, picture);
+        case FileFormat::Webp:
+            return codecs::DecodeWebp(bytes, size, options, picture);
+    }
+    return codecs::DecodeFailure(DecodeStatus::NotAnImage);
+}
+
+}  // namespace
+
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture) {
+    codecs::ByteBuffer bytes;
+    return ReadPicture(path, options, picture, bytes);
+}
+
+std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
+                                     codecs::Picture& picture, codecs::ByteBuffer& bytes) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return MakeError(Message::MissingFile);
+    if (!fs::is_regular_file(status)) return MakeError(Message::NotAFile);
+
+    std::vector<std::uint8_t> head;
+    if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
+    const std::optional<FileFormat> format = SniffFormat(head);
+    if (!format) return MakeError(Message::NotAnImage);
+    // Only TIFF files have pages.
+    if (options.page > 1 && *format != FileFormat::Tiff) {
+        return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) + ", a " +
+                                               FormatName(*format) + " file has 1 page"});
+    }
+
+    if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
+    const DecodeResult result = Decode(*format, bytes.data(), bytes.size(), options, picture);
+    if (!result.ok()) return FromDecodeResult(result, *format);
+    return StandUpright(options, picture);
+}
+
+std::vector<std::string> DamageWarnings(const std::string& file, const codecs::PictureInfo& info) {
+    std::vector<std::string> lines;
+    for (const std::string& damage : info.damage) {
+        lines.push_back(ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), damage})));
+    }
+    return lines;
+}
+
+}  // namespace zuzuviz::files

@@ -1,0 +1,62 @@
+// The few operating-system services the file layer needs beyond standard
+// C++, one source per platform (posix/system.cpp here).  Its own: the
+// interrupts the tool polls are declared in files.h.
+#ifndef ZUZUVIZ_FILES_SYSTEM_H
+#define ZUZUVIZ_FILES_SYSTEM_H
+
+#include <string>
+#include <system_error>
+
+namespace zuzuviz::files {
+
+// Flushes a written file, or a folder's entries, to the disk; false when
+// the system refuses.
+bool SyncFile(const std::string& path);
+bool SyncFolder(const std::string& path);
+
+// A file with no name in a folder: if the process ends before it is
+// linked, by a crash or a kill, the system frees it and nothing is left.
+// Closing it without linking throws its data away.
+class UnnamedFile {
+  public:
+    UnnamedFile() = default;
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    // Opens one in `folder`.  Fails where the file system cannot hold such
+    // files (or no path can reach it again); callers then fall back to a
+    // named file.
+    std::error_code Open(const std::string& folder);
+    bool IsOpen() const { return descriptor_ >= 0; }
+    // A path by which a writer opens the file again to write it whole.
+    const std::string& Path() const { return path_; }
+    std::error_code Sync();
+    // Gives the file the name `target`; fails with file_exists, and leaves
+    // that file alone, when the name is taken.
+    std::error_code LinkAs(const std::string& target);
+    void Close();
+
+  private:
+    int descriptor_ = -1;
+    std::string path_;
+};
+
+// For tests: make UnnamedFile::Open refuse as a file system without such
+// files does, so that the named fallback runs.
+void RefuseUnnamedFilesForTesting(bool refuse);
+
+// Whether an error says that the disk, or the user's quota on it, is full.
+bool IsDiskFull(const std::error_code& error);
+bool IsQuotaExceeded(const std::error_code& error);
+// The error the last failed system call of this thread left (errno).
+std::error_code LastSystemError();
+void ClearLastSystemError();
+
+// For tests: as if a signal had come, and back to none.
+void RequestInterruptForTesting();
+void ClearInterruptForTesting();
+
+}  // namespace zuzuviz::files
+
+#endif

@@ -1,0 +1,186 @@
+// The file layer on its own: the message table and the safe output writer.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "files/files.h"
+#include "files/system.h"
+#include "tests/cli/picture_fixtures.h"
+
+namespace zuzuviz::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zuzuviz::files;
+
+fs::path FreshFolder(const std::string& name) {
+    const fs::path folder = fs::path(::testing::TempDir()) / ("zuzuviz_files_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::size_t EntriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(Messages, DetailsAreCopiedInNeverReadAsFormats) {
+    EXPECT_EQ(FormatMessage(Message::OutputClash, {"a%s{}.png", "b.png"}), "a%s{}.png is also the output of b.png");
+    EXPECT_EQ(ErrorLine("in.png", MakeError(Message::MissingFile)), "zuzuviz: in.png: no such file");
+}
+
+// Both roads of the safe writer: through an unnamed file, and through a
+// named hidden one where the file system refuses unnamed files.
+class SafeOutput : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        RefuseUnnamedFilesForTesting(GetParam());
+        // Each test a folder of its own: the suite's tests run at once.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = FreshFolder("safe_" + test.substr(0, test.find('/')) + (GetParam() ? "_named" : "_unnamed"));
+        target_ = (folder_ / "out.bin").string();
+    }
+    void TearDown() override {
+        RefuseUnnamedFilesForTesting(false);
+        ClearInterruptForTesting();
+    }
+    bool Named() const { return GetParam(); }
+
+    // A writer of `text` that checks what the folder holds meanwhile: the
+    // hidden file on the named road, nothing new on the other.
+    FileWriter WriteBytes(const std::string& text) {
+        return [this, text](const std::string& temporary) -> std::optional<ToolError> {
+            WriteFile(temporary, std::vector<std::uint8_t>(text.begin(), text.end()));
+            std::size_t hidden = 0;
+            for (const auto& entry : fs::directory_iterator(folder_)) {
+                hidden += entry.path().filename().string().rfind(".out.bin.", 0) == 0 ? 1 : 0;
+            }
+            EXPECT_EQ(hidden, Named() ? 1u : 0u);
+            if (Named()) {
+                EXPECT_EQ(fs::path(temporary).parent_path(), folder_);
+            }
+            return std::nullopt;
+        };
+    }
+
+    fs::path folder_;
+    std::string target_;
+};
+
+TEST_P(SafeOutput, WritesWholeFilesAndLeavesNothingBehindOnFailure) {
+    EXPECT_FALSE(WriteSafely(target_, false, WriteBytes("first")));
+    EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't'}));
+
+    // An existing target stays as it was unless replacing is allowed.
+    const std::optional<ToolError> refused = WriteSafely(target_, false, WriteBytes("second"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, Message::OutputExists);
+    EXPECT_EQ(ReadFile(target_).size(), 5u);
+    fs::permissions(target_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(WriteSafely(target_, true, WriteBytes("second")));
+    EXPECT_EQ(ReadFile(target_).size(), 6u);
+    EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(EntriesIn(folder_), 1u);  // no hidden name left by the replacement
+
+    // A writer that fails half way leaves the target and no temporary file.
+    const std::optional<ToolError> failed =
+        WriteSafely(target_, true, [](const std::string& temporary) -> std::optional<ToolError> {
+            WriteFile(temporary, {1, 2, 3});
+            return MakeError(Message::OutOfMemory);
+        });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message, Message::OutOfMemory);
+    EXPECT_EQ(ReadFile(target_).size(), 6u);
+    EXPECT_EQ(EntriesIn(folder_), 1u);
+
+    const std::optional<ToolError> noFolder = WriteSafely((folder_ / "missing" / "x").string(), true, WriteBytes("x"));
+    ASSERT_TRUE(noFolder);
+    EXPECT_EQ(noFolder->message, Message::NoFolder);
+}
+
+TEST_P(SafeOutput, AFileThatAppearsWhileWritingIsNotReplaced) {
+    const std::optional<ToolError> result =
+        WriteSafely(target_, false, [&](const std::string& temporary) -> std::optional<ToolError> {
+            WriteFile(temporary, {1});
+            WriteFile(target_, {9, 9});  // someone else got there first
+            return std::nullopt;
+        });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->message, Message::OutputExists);
+    EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(EntriesIn(folder_), 1u);
+}
+
+// A real signal half way through a file: the handler only notes it, the
+// writer goes on, and the file is abandoned before it takes the name.
+TEST_P(SafeOutput, AnInterruptAbandonsTheFileBeingWritten) {
+    std::signal(SIGINT, SIG_DFL);  // in case the suite was started with it ignored
+    CatchInterrupts();
+    for (const bool replace : {false, true}) {
+        if (replace) WriteFile(target_, {7});
+        const std::optional<ToolError> result =
+            WriteSafely(target_, replace, [](const std::string& temporary) -> std::optional<ToolError> {
+                WriteFile(temporary, {1, 2});
+                std::raise(SIGINT);
+                WriteFile(temporary, {1, 2, 3, 4});
+                return std::nullopt;
+            });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->message, Message::Interrupted);
+        EXPECT_TRUE(InterruptRequested());
+        if (replace) {
+            EXPECT_EQ(ReadFile(target_), (std::vector<std::uint8_t>{7}));
+        }
+        EXPECT_EQ(EntriesIn(folder_), replace ? 1u : 0u);
+        // Once interrupted, nothing new is started.
+        EXPECT_EQ(WriteSafely((folder_ / "later.bin").string(), false, WriteBytes("x"))->message, Message::Interrupted);
+        ClearInterruptForTesting();
+        CatchInterrupts();  // the first signal gave SIGINT back its default action
+    }
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// A writer only says that writing failed; the system's error it leaves
+// says why.  /dev/full fails every write with ENOSPC.
+TEST_P(SafeOutput, AFullDiskIsNamedAsSuch) {
+    const std::optional<ToolError> result =
+        WriteSafely(target_, false, [&](const std::string&) -> std::optional<ToolError> {
+            std::FILE* full = std::fopen("/dev/full", "wb");
+            if (full == nullptr) return MakeError(Message::OutOfMemory);
+            std::fputs("bytes", full);
+            const bool closed = std::fclose(full) == 0;
+            EXPECT_FALSE(closed);
+            return MakeError(Message::WriteFailed, {target_, "the file cannot be created or written"});
+        });
+    ASSERT_TRUE(result);
+    if (result->message == Message::OutOfMemory) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(result->message, Message::DiskFull);
+    EXPECT_EQ(result->reason, "cannot write " + target_ + ": the disk is full");
+    EXPECT_EQ(EntriesIn(folder_), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SafeOutput, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NamedFallback" : "UnnamedFile");
+                         });
+
+TEST(SafeOutputFolders, AFolderThatCannotBeMadeGivesTheSystemsReason) {
+    const fs::path folder = FreshFolder("folders");
+    WriteFile((folder / "plain.txt").string(), {1});
+    EXPECT_FALSE(CreateFolder((folder / "a" / "b").string()));
+    EXPECT_TRUE(fs::is_directory(folder / "a" / "b"));
+    EXPECT_FALSE(CreateFolder((folder / "a").string()));  // there already
+    for (const char* name : {"plain.txt", "plain.txt/sub"}) {
+        const std::optional<ToolError> failed = CreateFolder((folder / name).string());
+        ASSERT_TRUE(failed) << name;
+        EXPECT_EQ(failed->reason, "cannot create the folder: " + std::generic_category().message(ENOTDIR)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace zuzuviz::testing

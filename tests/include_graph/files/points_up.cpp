@@ -1,0 +1,2 @@
+#include "codecs/picture.h"
+#include "cli/exit_status.h"

@@ -1,0 +1,2 @@
+#include "image/pixel_image.h"
+#include <zuzuviz/toolbox.h>

@@ -1,0 +1,2 @@
+#include <zuzuviz/toolbox.h>
+#include <zuzuviz/zuzuviz.h>
