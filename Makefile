@@ -17,7 +17,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test sanitize reference-test fuzz windows-test bench clean
-.PHONY: fuzz-build fuzz-long tsan valgrind
+.PHONY: fuzz-build fuzz-long tsan valgrind install uninstall package tidy format-check
 
 all: build
 
@@ -38,6 +38,20 @@ demo: build
 test: build
 	mkdir -p $(BUILD)/test-tmp
 	TEST_TMPDIR=$(abspath $(BUILD))/test-tmp/ ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# clang-tidy's checks of .clang-tidy over every file the build compiles and
+# the project's headers they include; any finding fails.
+PROJECT_FOLDERS = platform|dib|image|tone|toolbox|exports|codecs|files|cli|python|include|tests|bench|examples|fuzz
+tidy: build
+	@scripts/install-deps lint
+	run-clang-tidy -quiet -j $(JOBS) -p $(BUILD) -header-filter='^$(CURDIR)/($(PROJECT_FOLDERS))/' \
+	    '^$(CURDIR)/($(PROJECT_FOLDERS))/'
+
+# Every C and C++ file git tracks is as clang-format (with .clang-format)
+# writes it; `clang-format -i FILE` mends one that is not.
+format-check:
+	@scripts/install-deps lint
+	git ls-files '*.c' '*.cpp' '*.h' '*.hpp' | xargs clang-format --dry-run -Werror
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -88,15 +102,16 @@ fuzz-long: fuzz-build
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_CORPUS) $(FUZZ_SECONDS) $(FUZZ_WORKERS) $(FUZZ_TARGETS)
 
 # The library as the 32-bit Windows DLL, cross-built with mingw-w64 in a tree
-# of its own, and the whole suite run under Wine; the golden test compares
-# the DLL's output with that of the Linux build in $(BUILD).
+# of its own, and the whole suite run under Wine (each test given 300 s
+# rather than 60: Wine starts every process slowly); the golden test
+# compares the DLL's output with that of the Linux build in $(BUILD).
 windows-test: build
 	@scripts/install-deps windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DZUZUVIZ_BUILD_BENCH=OFF \
+	    -DCMAKE_BUILD_TYPE=Release -DZUZUVIZ_BUILD_BENCH=OFF -DZUZUVIZ_TEST_TIMEOUT=300 \
 	    -DZUZUVIZ_NATIVE_GOLDEN_PROGRAM=$(abspath $(BUILD))/tests/golden_pictures
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 # OpenCV is a peer in the benchmark only: installed before the build
 # configures, so that the benchmark finds it.
@@ -113,6 +128,23 @@ bench-python: build
 	ctest --test-dir $(BUILD) -R python_package_installs --output-on-failure
 	PYTHONPATH=$(abspath $(BUILD))/python/site /usr/bin/python3 python/bench/bench_python.py \
 	    --tool $(BUILD)/cli/zuzuviz --folder $(BUILD)/bench-python
+
+# The tool, the libraries, their headers and package files under PREFIX
+# (DESTDIR=... stages them elsewhere); uninstall removes every file the last
+# install of $(BUILD) wrote.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
+
+# The Debian package, $(BUILD)/zuzuviz_X.Y.Z_amd64.deb, its dependencies
+# computed by dpkg-shlibdeps; lintian checks it when installed.
+package: build
+	@scripts/install-deps package
+	cd $(BUILD) && cpack -G DEB
+	@if command -v lintian >/dev/null; then lintian $(BUILD)/zuzuviz_*.deb; fi
 
 # Peak memory and time of small hostile files (bench/hostile_files.py), the
 # tool beside Pillow and ImageMagick, and with --max-pixels raised.
@@ -133,3 +165,13 @@ BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || ech
 bench-batch: build
 	$(BENCH_PYTHON) bench/batch_bench.py --tool $(BUILD)/cli/zuzuviz \
 	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-batch
+
+# The levels page on a 24 MPix JPEG in headless Chromium: a handle's step
+# to the picture on screen, a 1:1 crop and Save, beside `zuzuviz levels` and
+# ImageMagick in the same run (the JPEG kept in $(BUILD)/bench-page).
+.PHONY: bench-page
+bench-page: build
+	@scripts/install-deps browser
+	cd web/tests && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+	node bench/levels_page_bench.mjs --tool $(BUILD)/cli/zuzuviz \
+	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-page

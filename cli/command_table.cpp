@@ -8,6 +8,7 @@ const CommandFactory kCommandTable[] = {
     MakeEnhanceCommand,
     MakeLevelsCommand,
     MakeMidtonesCommand,
+    MakeEqualizeCommand,
     MakeStatsCommand,
     MakeReportCommand,
     MakeServeCommand,

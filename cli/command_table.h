@@ -15,6 +15,7 @@ using CommandFactory = std::unique_ptr<Command> (*)();
 std::unique_ptr<Command> MakeEnhanceCommand();    // enhance/enhance_command.cpp
 std::unique_ptr<Command> MakeLevelsCommand();     // levels/levels_command.cpp
 std::unique_ptr<Command> MakeMidtonesCommand();   // midtones/midtones_command.cpp
+std::unique_ptr<Command> MakeEqualizeCommand();   // equalize/equalize_command.cpp
 std::unique_ptr<Command> MakeStatsCommand();      // stats/stats_command.cpp
 std::unique_ptr<Command> MakeReportCommand();     // report/report_command.cpp
 std::unique_ptr<Command> MakeServeCommand();      // serve/serve_command.cpp

@@ -61,6 +61,10 @@ std::string ToolHelpFormatter::make_option_opts(const CLI::Option* option) const
 }
 
 std::string ToolHelpFormatter::make_option_desc(const CLI::Option* option) const {
+    return WrapText(Describe(option), kLineColumns - kLabelColumns);
+}
+
+std::string ToolHelpFormatter::Describe(const CLI::Option* option) const {
     std::string text = option->get_description();
     if (!option->get_default_str().empty()) text += " (default: " + option->get_default_str() + ")";
     if (!option->get_excludes().empty()) {
@@ -77,7 +81,7 @@ std::string ToolHelpFormatter::make_option_desc(const CLI::Option* option) const
         }
         text += ")";
     }
-    return WrapText(text, kLineColumns - kLabelColumns);
+    return text;
 }
 
 std::string ToolHelpFormatter::make_description(const CLI::App* app) const {

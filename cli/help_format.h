@@ -20,6 +20,8 @@ class ToolHelpFormatter : public CLI::Formatter {
     std::string make_option_desc(const CLI::Option* option) const override;
     std::string make_description(const CLI::App* app) const override;
     std::string make_subcommand(const CLI::App* command) const override;
+    // An option's description as --help gives it, before wrapping.
+    std::string Describe(const CLI::Option* option) const;
 
     // Options are listed in the order they were noted (PrepareHelp notes
     // them as they were declared).

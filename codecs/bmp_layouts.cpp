@@ -109,20 +109,12 @@ DecodeResult LayoutOfBlock(DIBImage& loaded, BmpLayout* layout) {
 bool CreateBlock(DIBImage& bmp, std::int32_t width, std::int32_t height, std::uint16_t bitCount,
                  std::uint32_t tableEntries, const Resolution& resolution) {
     BITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof header);
-    header.biSize = kInfoHeaderBytes;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = bitCount;
-    header.biClrUsed = tableEntries;
+    PackedDibLayout layout;
+    if (NewInfoHeader(width, height, bitCount, tableEntries, &header, &layout) != LayoutFault::None) return false;
     if (resolution.known() && resolution.x <= INT32_MAX && resolution.y <= INT32_MAX) {
         header.biXPelsPerMeter = static_cast<LONG>(resolution.x);
         header.biYPelsPerMeter = static_cast<LONG>(resolution.y);
     }
-    PackedDibLayout layout;
-    if (DescribePackedDib(header, &layout) != LayoutFault::None) return false;
-    header.biSizeImage = layout.pixelBytes;
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, layout.totalBytes);
     if (handle == nullptr) return false;
     if (!bmp.AttachHandle(handle)) {

@@ -104,7 +104,7 @@ DecodeResult Picture::ReserveRows(std::uint32_t rows) {
     // remapped rather than copied.
     auto* moved = static_cast<std::uint8_t*>(std::realloc(buffer_.get(), grown));
     if (moved == nullptr) return DecodeFailure(DecodeStatus::OutOfMemory);
-    buffer_.release();
+    static_cast<void>(buffer_.release());  // realloc has taken the block
     buffer_.reset(moved);
     capacity_ = grown;
     return DecodeResult();

@@ -87,6 +87,7 @@ void TiffSampleRows::StorePacked(const std::uint8_t* samples, std::uint32_t x, s
     Picture& picture = *used_.front().picture;
     std::uint8_t* out = picture.Row(y) + std::size_t{x} * picture.Channels();
     const auto valueAt = [&](std::uint32_t i) {
+        // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): the directory refuses 16-bit palettes
         return (samples[i / perByte] >> (8 - bits * (1 + i % perByte))) & mask;
     };
     if (palette) {

@@ -1,5 +1,7 @@
 #include "dib/dib_layout.h"
 
+#include <cstring>
+
 namespace zuzuviz {
 namespace {
 
@@ -49,6 +51,25 @@ LayoutFault DescribePackedDib(const BITMAPINFOHEADER& header, PackedDibLayout* l
 
 LayoutFault DescribeStoredDib(const BITMAPINFOHEADER& header, PackedDibLayout* layout) {
     return Describe(header, true, layout);
+}
+
+LayoutFault NewInfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t tableEntries,
+                          BITMAPINFOHEADER* header, PackedDibLayout* layout) {
+    BITMAPINFOHEADER made;
+    std::memset(&made, 0, sizeof made);
+    made.biSize = sizeof(BITMAPINFOHEADER);
+    made.biWidth = width;
+    made.biHeight = height;
+    made.biPlanes = 1;
+    made.biBitCount = bitCount;
+    made.biClrUsed = tableEntries;
+    PackedDibLayout laidOut;
+    const LayoutFault fault = DescribePackedDib(made, &laidOut);
+    if (fault != LayoutFault::None) return fault;
+    made.biSizeImage = laidOut.pixelBytes;
+    *header = made;
+    *layout = laidOut;
+    return LayoutFault::None;
 }
 
 const char* LayoutFaultText(LayoutFault fault) {

@@ -39,6 +39,14 @@ LayoutFault DescribePackedDib(const BITMAPINFOHEADER& header, PackedDibLayout* l
 // and rowCount are filled in only when the stride rule sized the bits.
 LayoutFault DescribeStoredDib(const BITMAPINFOHEADER& header, PackedDibLayout* layout);
 
+// The BITMAPINFOHEADER of a new packed DIB of `width` x `height` pixels of
+// `bitCount` bits with `tableEntries` colours: 40 bytes, one plane, no
+// compression, biSizeImage the bits by the stride rule, every other field
+// 0; and the block's layout.  A fault of DescribePackedDib leaves both as
+// they were.
+LayoutFault NewInfoHeader(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t tableEntries,
+                          BITMAPINFOHEADER* header, PackedDibLayout* layout);
+
 const char* LayoutFaultText(LayoutFault fault);
 
 }  // namespace zuzuviz

@@ -121,7 +121,7 @@ struct OutputOptions {
 };
 
 struct OutputTarget {
-    std::string path;
+    std::string path;                // in place: the file an input that is a link leads to
     std::optional<ToolError> error;  // this input cannot be written there
 };
 

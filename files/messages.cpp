@@ -3,9 +3,11 @@
 namespace zuzuviz::files {
 namespace {
 
+// Some texts are literals split over two lines, which the missing-comma
+// check takes for two entries.
 const char* const kMessageTexts[] = {
 #define ZUZUVIZ_MESSAGE_TEXT(name, text) text,
-    ZUZUVIZ_TOOL_MESSAGES(ZUZUVIZ_MESSAGE_TEXT)
+    ZUZUVIZ_TOOL_MESSAGES(ZUZUVIZ_MESSAGE_TEXT)  // NOLINT(bugprone-suspicious-missing-comma)
 #undef ZUZUVIZ_MESSAGE_TEXT
 };
 

@@ -19,7 +19,7 @@ namespace zuzuviz::files {
     X(UnsupportedLayout, "unsupported: {}")                                                                      \
     X(TooLarge, "too large to process: {}")                                                                      \
     X(OutOfMemory, "out of memory")                                                                              \
-    X(NothingToStretch, "all pixels have one value: nothing to stretch (CurveFailed)")                           \
+    X(NothingToStretch, "all pixels have one value: nothing to stretch")                                        \
     X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                                        \
     X(NoRange,                                                                                                   \
       "the black point ({}) is not below the white point ({}) at these clips: "                                  \

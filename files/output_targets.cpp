@@ -9,6 +9,20 @@ namespace zuzuviz::files {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// In place, a symbolic link is followed to the file it leads to, which is
+// replaced; the link stays as it is and leads to the new file.
+std::string InPlaceTarget(const std::string& input) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(input, error))) return input;
+    const fs::path file = fs::canonical(input, error);
+    // A link that leads nowhere fails when the input is read.
+    return error ? input : file.string();
+}
+
+}  // namespace
+
 std::optional<std::string> PlanOutputs(const OutputOptions& options, std::vector<OutputTarget>& targets) {
     const int destinations =
         (!options.output.empty() ? 1 : 0) + (!options.outDir.empty() ? 1 : 0) + (options.inPlace ? 1 : 0);
@@ -32,7 +46,7 @@ std::optional<std::string> PlanOutputs(const OutputOptions& options, std::vector
         const std::string& input = options.inputs[i];
         OutputTarget target;
         if (options.inPlace) {
-            target.path = input;
+            target.path = InPlaceTarget(input);
         } else if (!options.output.empty()) {
             target.path = options.output;
         } else {

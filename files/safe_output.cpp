@@ -1,10 +1,10 @@
 #include "files/files.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "files/system.h"
@@ -40,9 +40,39 @@ std::uint64_t UniqueNumber() {
     return seed + counter.fetch_add(1);
 }
 
+constexpr char kHiddenSuffix[] = ".zuzuviz-tmp";
+
 // A hidden name beside the target that nobody is likely to hold.
 fs::path HiddenName(const fs::path& folder, const fs::path& name) {
-    return folder / ("." + name.string() + "." + std::to_string(UniqueNumber()) + ".zuzuviz-tmp");
+    return folder / ("." + name.string() + "." + std::to_string(UniqueNumber()) + kHiddenSuffix);
+}
+
+// Whether `name` has the form HiddenName gives: .NAME.DIGITS.zuzuviz-tmp.
+bool IsHiddenName(const std::string& name) {
+    const std::size_t suffix = sizeof kHiddenSuffix - 1;
+    if (name.size() < 1 + 1 + 1 + 1 + suffix || name[0] != '.') return false;
+    if (name.compare(name.size() - suffix, suffix, kHiddenSuffix) != 0) return false;
+    std::size_t at = name.size() - suffix;
+    const std::size_t digitsEnd = at;
+    while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9') --at;
+    // at least one digit, a dot before them, and a name before that
+    return at < digitsEnd && at >= 3 && name[at - 1] == '.';
+}
+
+// A killed run can leave a hidden name: the replacing road names its file
+// for the moment between the link and the rename (the named road for the
+// whole write).  Each folder is swept once a process, before its first
+// file there, of the names no live writer holds.
+void SweepLeftNamesOnce(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    std::error_code error;
+    const std::string key = fs::weakly_canonical(folder, error).string();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(error ? folder.string() : key).second) return;
+    }
+    RemoveUnheldFiles(folder.string(), IsHiddenName);
 }
 
 constexpr int kNameAttempts = 16;
@@ -65,17 +95,16 @@ std::optional<ToolError> RunWriter(const FileWriter& write, const std::string& p
     return failed;
 }
 
-// A new, empty file of a name nobody else has in `folder`; empty on failure.
-fs::path ReserveTemporary(const fs::path& folder, const fs::path& name, std::error_code& failure) {
+// A new, empty file of a name nobody else has in `folder`, held by `held`;
+// empty on failure.
+fs::path ReserveTemporary(const fs::path& folder, const fs::path& name, HeldNewFile& held, std::error_code& failure) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const fs::path candidate = HiddenName(folder, name);
-        // "x": fails when the name exists, so no other file is ever truncated.
-        if (std::FILE* file = std::fopen(candidate.c_str(), "wbx")) {
-            std::fclose(file);
-            return candidate;
-        }
-        if (errno != EEXIST) {
-            failure = std::error_code(errno, std::generic_category());
+        // Fails when the name exists, so no other file is ever truncated.
+        const std::error_code error = held.Create(candidate.string());
+        if (!error) return candidate;
+        if (error != std::errc::file_exists) {
+            failure = error;
             return fs::path();
         }
     }
@@ -83,11 +112,13 @@ fs::path ReserveTemporary(const fs::path& folder, const fs::path& name, std::err
     return fs::path();
 }
 
-// A file that replaces `target` takes its permissions.
+// A file that replaces `target` takes its permissions.  A symbolic link
+// is replaced, not written through, so its target's permissions are not
+// the new file's: that keeps the mode new files get.
 void KeepPermissions(const fs::path& target, const fs::path& replacement) {
     std::error_code error;
-    const fs::file_status existing = fs::status(target, error);
-    if (fs::exists(existing)) fs::permissions(replacement, existing.permissions(), error);
+    const fs::file_status existing = fs::symlink_status(target, error);
+    if (fs::is_regular_file(existing)) fs::permissions(replacement, existing.permissions(), error);
 }
 
 // Replaces `target` by the complete file at `temporary`, atomically.
@@ -144,6 +175,8 @@ std::optional<ToolError> WriteThroughUnnamed(UnnamedFile& unnamed, const fs::pat
         return std::nullopt;
     }
     KeepPermissions(target, unnamed.Path());
+    // Held before it has a name, so that no sweep ever takes it for left.
+    (void)unnamed.Hold();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const fs::path name = HiddenName(folder, target.filename());
         const std::error_code error = unnamed.LinkAs(name.string());
@@ -161,7 +194,8 @@ std::optional<ToolError> WriteThroughNamed(const fs::path& folder, const fs::pat
                                            const FileWriter& write) {
     const std::string targetName = target.string();
     std::error_code failure;
-    TemporaryFile temporary(ReserveTemporary(folder, target.filename(), failure));
+    HeldNewFile held;
+    TemporaryFile temporary(ReserveTemporary(folder, target.filename(), held, failure));
     if (temporary.path().empty()) return WriteError(targetName, failure);
     if (auto failed = RunWriter(write, temporary.path().string(), targetName)) return failed;
     if (!SyncFile(temporary.path().string())) {
@@ -201,6 +235,7 @@ std::optional<ToolError> WriteSafely(const std::string& targetName, bool mayRepl
         return MakeError(Message::OutputExists, {targetName});
     }
     if (InterruptRequested()) return MakeError(Message::Interrupted);
+    SweepLeftNamesOnce(folder);
 
     UnnamedFile unnamed;
     std::optional<ToolError> result = unnamed.Open(folder.string())

@@ -4,6 +4,7 @@
 #ifndef ZUZUVIZ_FILES_SYSTEM_H
 #define ZUZUVIZ_FILES_SYSTEM_H
 
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -32,6 +33,9 @@ class UnnamedFile {
     // A path by which a writer opens the file again to write it whole.
     const std::string& Path() const { return path_; }
     std::error_code Sync();
+    // Marks the file as this process's own until it is closed or the
+    // process ends (see RemoveUnheldFiles); call before naming it.
+    std::error_code Hold();
     // Gives the file the name `target`; fails with file_exists, and leaves
     // that file alone, when the name is taken.
     std::error_code LinkAs(const std::string& target);
@@ -41,6 +45,29 @@ class UnnamedFile {
     int descriptor_ = -1;
     std::string path_;
 };
+
+// A new file, created only where no file of that name exists, held as
+// UnnamedFile::Hold holds one for as long as this object lives.
+class HeldNewFile {
+  public:
+    HeldNewFile() = default;
+    ~HeldNewFile();
+    HeldNewFile(const HeldNewFile&) = delete;
+    HeldNewFile& operator=(const HeldNewFile&) = delete;
+
+    // Fails with file_exists when the name is taken, leaving that file alone.
+    std::error_code Create(const std::string& path);
+
+  private:
+    int descriptor_ = -1;
+};
+
+// Removes the files of `folder` whose names `isTemporaryName` accepts and
+// that were left by a process of this user that has ended: no live process
+// holds them.  Where the file system cannot tell (no locks), only files
+// untouched for an hour are taken for left.  Returns how many it removed.
+std::size_t RemoveUnheldFiles(const std::string& folder,
+                              const std::function<bool(const std::string&)>& isTemporaryName);
 
 // For tests: make UnnamedFile::Open refuse as a file system without such
 // files does, so that the named fallback runs.

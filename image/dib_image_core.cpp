@@ -78,27 +78,13 @@ std::uint8_t* DIBImage::GetRow(std::int32_t row) {
 void DIBImage::Create(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
     Free();
     // Unlike the bare header arithmetic, refuse what cannot be laid out.
-    std::uint32_t stride = 0;
-    std::uint32_t pixelBytes = 0;
-    std::uint32_t blockBytes = 0;
-    if (height < 0 || !CheckedRowStride(bitCount, width, &stride) ||
-        !CheckedMultiply(stride, static_cast<std::uint32_t>(height), &pixelBytes) ||
-        !CheckedAdd(pixelBytes, kInfoHeaderBytes, &blockBytes)) {
-        return;
-    }
-
     BITMAPINFOHEADER header;
-    std::memset(&header, 0, sizeof header);
-    header.biSize = kInfoHeaderBytes;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = bitCount;
-    header.biSizeImage = pixelBytes;
+    PackedDibLayout layout;
+    if (height < 0 || NewInfoHeader(width, height, bitCount, 0, &header, &layout) != LayoutFault::None) return;
     header.biXPelsPerMeter = kPelsPerMeterAt150Dpi;
     header.biYPelsPerMeter = kPelsPerMeterAt150Dpi;
 
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, blockBytes);
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, layout.totalBytes);
     if (handle == nullptr) return;
     if (!AttachHandle(handle)) {
         GlobalFree(handle);

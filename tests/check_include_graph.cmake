@@ -48,6 +48,8 @@ set(public_zuzuviz_win32.h platform)
 set(public_zuzuviz.h exports)
 set(public_toolbox.h toolbox)
 set(public_toolbox.hpp toolbox)
+# Made by the build from the project's version, below every folder.
+set(public_version.h platform)
 
 # The folder and the header path inside it that an include names, or
 # nothing for a header from outside the project.

@@ -101,7 +101,13 @@ TEST(Exports, OnlyTheLowEightBitsOfAPercentageCount) {
 }
 
 TEST(Exports, ClipCountMultipliesTheLevelFractionFirst) {
-    EXPECT_EQ(ClipCount(23000, 11), 252) << "11 x 0.001 lies just below 0.011";
+    // In double precision 11 x 0.001 is 0.011 exactly, and that lies just
+    // below 0.011: 23,000 times it is 252.99..., not the 253 of integers.
+    EXPECT_EQ(ClipCount(23000, 11), 252);
+    // 9 x 0.001 and 18 x 0.001 lie just above 0.009 and 0.018, where
+    // 9 / 1000.0 and 18 / 1000.0 lie just below: 27, not 26.
+    EXPECT_EQ(ClipCount(3000, 9), 27);
+    EXPECT_EQ(ClipCount(1500, 18), 27);
     EXPECT_EQ(ClipCount(999, 1), 0);
     EXPECT_EQ(ClipCount(1000, 1), 1);
     EXPECT_EQ(ClipCount(0xFFFFFFFFu, 20), 85899345);
@@ -121,6 +127,28 @@ TEST(Exports, StretchAt23000PixelsAndLevel11ClipsExactly252) {
     EXPECT_EQ(PixelAt(dib.get(), 0, 0).red, 0);
     EXPECT_EQ(PixelAt(dib.get(), 23, 1).red, 255) << "pixel 253 keeps the white point";
     EXPECT_EQ(PixelAt(dib.get(), 140, 2).red, 0) << "128 is the black point";
+}
+
+// Levels 9 and 18 clip 27 of 3,000 and of 1,500 pixels, where the fraction
+// taken the other way round (level / 1000) clips 26.  Red: 27 pixels at 0,
+// 28 at 255, the rest at 128; clipping 27 moves the black point to 128,
+// clipping 26 would leave it at 0.  Green and blue cover every level.
+TEST(Exports, StretchesAtLevels9And18ClipTheFractionsPixels) {
+    const struct {
+        std::uint16_t level;
+        int width;
+        int height;
+    } cases[] = {{9, 60, 50}, {18, 50, 30}};
+    for (const auto& c : cases) {
+        OwnedBlock dib(NewDib24(c.width, c.height, [&](int x, int y) {
+            const int i = y * c.width + x;
+            const std::uint8_t red = i < 27 ? 0 : i < 27 + 28 ? 255 : 128;
+            return Rgb{red, std::uint8_t(i % 256), std::uint8_t((i * 7) % 256)};
+        }));
+        ASSERT_EQ(ZUZuvizEnhanceDIB(dib.get(), c.level), ZR_Ok) << c.level;
+        EXPECT_EQ(PixelAt(dib.get(), 30, 0).red, 255) << "level " << c.level << ": pixel 30 keeps the white point";
+        EXPECT_EQ(PixelAt(dib.get(), 5, 2).red, 0) << "level " << c.level << ": 128 is the black point";
+    }
 }
 
 TEST(Exports, FewerThanAThousandPixelsAtLevelOneClipNothing) {

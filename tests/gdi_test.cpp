@@ -213,9 +213,10 @@ TEST(Gdi, PatBltPaintsWithTheBrushByARasterOperationWithoutSource) {
         bool paints;
         Rgb expected;
     };
-    for (const Case& c : {Case{PATCOPY, true, {128, 128, 128}}, Case{PATINVERT, true, {10 ^ 128, 200 ^ 128, 60 ^ 128}},
-                          Case{DSTINVERT, true, {245, 55, 195}}, Case{BLACKNESS, true, kBlack},
-                          Case{WHITENESS, true, kWhite}, Case{SRCCOPY, false, start}, Case{PATPAINT, false, start}}) {
+    for (const Case& c :
+         {Case{PATCOPY, true, {128, 128, 128}}, Case{PATINVERT, true, {10 ^ 0x80, 200 ^ 0x80, 60 ^ 0x80}},
+          Case{DSTINVERT, true, {245, 55, 195}}, Case{BLACKNESS, true, kBlack}, Case{WHITENESS, true, kWhite},
+          Case{SRCCOPY, false, start}, Case{PATPAINT, false, start}}) {
         SCOPED_TRACE(c.rop);
         MemoryCanvas canvas(4, 2);
         HBRUSH paint = CreateSolidBrush(RGB(start.red, start.green, start.blue));

@@ -68,52 +68,26 @@ Picture PixelsOf(HGLOBAL dib) {
 
 std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
-// A Python that can import Pillow, and the adaptor script it runs.
-class Peer {
-  public:
-    static const Peer& Find() {
-        static const Peer peer;
-        return peer;
-    }
-
-    bool available() const { return !python_.empty(); }
-    const std::string& reason() const { return reason_; }
-
-    bool Run(const std::string& arguments) const {
-        return std::system((Quoted(python_) + " " + Quoted(script_) + " " + arguments).c_str()) == 0;
-    }
-
-  private:
-    Peer() {
-#ifndef ZUZUVIZ_PEER_SCRIPT
-        reason_ = "the Pillow peer check is not built on this platform";
+// Pillow's adaptor script, and the Python that runs it.
+#ifdef ZUZUVIZ_PEER_SCRIPT
+constexpr char kPeerScript[] = ZUZUVIZ_PEER_SCRIPT;
 #else
-        script_ = ZUZUVIZ_PEER_SCRIPT;
-        python_ = FindPeerPython(script_);
-        if (python_.empty()) {
-            reason_ =
-                "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
-                "install Debian's python3-pil with: scripts/install-deps peers";
-        }
+constexpr char kPeerScript[] = "";  // not built on this platform: every test skips
 #endif
-    }
-
-    std::string python_;
-    std::string script_;
-    std::string reason_;
-};
+const PeerScript& Peer() { return PeerScript::For(kPeerScript, "Pillow"); }
 
 class PeerDecoder : public FileTest {
   protected:
     void SetUp() override {
         FileTest::SetUp();
-        if (!Peer::Find().available()) GTEST_SKIP() << Peer::Find().reason();
+        if (kPeerScript[0] == '\0') GTEST_SKIP() << "the Pillow peer check is not built on this platform";
+        if (!Peer().available()) GTEST_SKIP() << Peer().reason();
     }
 
     // What Pillow decodes the file to.
     Picture Decode(const std::string& bmp) {
         const std::string raw = Path("decoded.raw");
-        if (!Peer::Find().Run("decode " + Quoted(bmp) + " " + Quoted(raw))) {
+        if (!Peer().Run("decode " + Quoted(bmp) + " " + Quoted(raw))) {
             ADD_FAILURE() << "Pillow could not decode " << bmp;
             return {};
         }
@@ -138,7 +112,7 @@ class PeerDecoder : public FileTest {
         const std::string bmp = Path("pillow-" + mode + ".bmp");
         const std::string line = mode + " " + std::to_string(width) + " " + std::to_string(height) + "\n";
         WriteFileBytes(raw, Join({Bytes(line.begin(), line.end()), pixels}));
-        EXPECT_TRUE(Peer::Find().Run("encode " + Quoted(raw) + " " + Quoted(bmp)));
+        EXPECT_TRUE(Peer().Run("encode " + Quoted(raw) + " " + Quoted(bmp)));
         return bmp;
     }
 };

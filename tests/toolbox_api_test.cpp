@@ -8,11 +8,14 @@
 #include <zuzuviz/toolbox.h>
 #include <zuzuviz/toolbox.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,6 +125,13 @@ TEST(ToolboxArguments, EveryBadArgumentIsRefusedWithItsStatusAndTouchesNothing) 
          ZUZUVIZ_ERR_MASK},
         {"threads -1", [](zuzuviz_image&, zuzuviz_options& o) { o.threads = -1; }, ZUZUVIZ_ERR_THREADS},
         {"threads 257", [](zuzuviz_image&, zuzuviz_options& o) { o.threads = 257; }, ZUZUVIZ_ERR_THREADS},
+        {"struct_size unset", [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = 0; }, ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"struct_size short of the first release's",
+         [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = offsetof(zuzuviz_options, threads) + 3; },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"struct_size past the limit",
+         [](zuzuviz_image&, zuzuviz_options& o) { o.struct_size = ZUZUVIZ_OPTIONS_MAX_SIZE + 1; },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +227,28 @@ TEST(ToolboxArguments, NullsDepthsAndIndicesAreRefused) {
         {"write in format 9",
          [&] { return zuzuviz_curves_write(curves.get(), static_cast<zuzuviz_curve_format>(9), nullptr, 0, &length); },
          ZUZUVIZ_ERR_FORMAT},
+        {"init null options", [&] { return zuzuviz_init_options(nullptr, sizeof(zuzuviz_options)); },
+         ZUZUVIZ_ERR_NULL_ARGUMENT},
+        {"init 8 bytes",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             return zuzuviz_init_options(&o, 8);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"check options of no size",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             o.struct_size = 0;
+             return zuzuviz_check_options(&o);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
+        {"recorded options into no size",
+         [&] {
+             zuzuviz_options o = zuzuviz_default_options();
+             o.struct_size = 0;
+             return zuzuviz_curves_options(curves.get(), &o);
+         },
+         ZUZUVIZ_ERR_OPTIONS_SIZE},
         {"write into too little",
          [&] {
              char small[8];
@@ -402,13 +434,30 @@ TEST(ToolboxCounting, MaskRegionAndAlphaChooseWhichPixelsCount) {
     all.count_transparent = 1;
     EXPECT_EQ(blackPoint(all), 10);
 
-    // Everything transparent: nothing counted, nothing changed.
-    for (std::int32_t y = 0; y < 4; ++y) {
+    // Nothing to stretch, one rule for whatever left one value: the opaque
+    // pixels, the mask, or nothing counted at all.  The picture is untouched.
+    for (std::int32_t x = 0; x < 10; ++x) picture.At(x, 0, 3) = x == 7 ? 255 : 0;
+    for (std::int32_t y = 1; y < 4; ++y) {
         for (std::int32_t x = 0; x < 10; ++x) picture.At(x, y, 3) = 0;
     }
-    CurvesPtr curves = AnalyseOrFail(image, options);
-    EXPECT_EQ(zuzuviz_curves_pixels(curves.get()), 0u);
-    EXPECT_EQ(zuzuviz_curves_is_identity(curves.get()), 1);
+    std::vector<std::uint8_t> one(40, 0);
+    one[3] = one[13] = 1;  // two pixels of the same grey
+    zuzuviz_options oneMasked = options;
+    oneMasked.mask = one.data();
+    oneMasked.count_transparent = 1;
+    std::vector<std::uint8_t> none(40, 0);
+    zuzuviz_options noneMasked = options;
+    noneMasked.mask = none.data();
+    const std::vector<std::uint8_t> before = picture.samples;
+    for (const zuzuviz_options& o : {options, oneMasked, noneMasked}) {
+        zuzuviz_status status = ZUZUVIZ_OK;
+        CurvesPtr curves(zuzuviz_analyse(&image, &o, &status));
+        EXPECT_EQ(curves, nullptr);
+        EXPECT_EQ(status, ZUZUVIZ_ERR_NOTHING_TO_STRETCH);
+        EXPECT_EQ(zuzuviz_enhance(&image, &o), ZUZUVIZ_ERR_NOTHING_TO_STRETCH);
+        EXPECT_EQ(picture.samples, before);
+    }
+    EXPECT_STREQ(zuzuviz_status_text(ZUZUVIZ_ERR_NOTHING_TO_STRETCH), "all pixels have one value: nothing to stretch");
 }
 
 // Grey + alpha is grey whose transparent pixels are not counted: the
@@ -485,12 +534,19 @@ TEST(ToolboxCurves, EachStepOfTheCurveDoesWhatItSays) {
 }
 
 TEST(ToolboxCurves, LuminanceModeKeepsBrightnessOnTheCombinedCurve) {
-    // A blue cast: per-channel points differ, the combined curve sets
-    // brightness.  At 16 bits, where each pixel's luminance must land
-    // within rounding of the combined curve at its old luminance.
+    // A blue cast on a nearly grey picture: per-channel points differ, the
+    // combined curve sets brightness.  At 16 bits, where each pixel's
+    // luminance must land within rounding of the combined curve at its old
+    // luminance.
     Picture8 narrow = RandomPicture8(40, 30, ZUZUVIZ_RGB8, 41, 30, 170);
     for (std::int32_t y = 0; y < 30; ++y) {
-        for (std::int32_t x = 0; x < 40; ++x) narrow.At(x, y, 2) = static_cast<std::uint8_t>(narrow.At(x, y, 2) + 60);
+        for (std::int32_t x = 0; x < 40; ++x) {
+            const int grey = narrow.At(x, y, 0);
+            for (int c = 0; c < 3; ++c) {
+                const int tint = (narrow.At(x, y, c) % 7) - 3 + (c == 2 ? 60 : 0);
+                narrow.At(x, y, c) = static_cast<std::uint8_t>(grey + tint);
+            }
+        }
     }
     Picture16 before = Widened(narrow, ZUZUVIZ_RGB16);
     Picture16 picture = before;
@@ -513,12 +569,102 @@ TEST(ToolboxCurves, LuminanceModeKeepsBrightnessOnTheCombinedCurve) {
                 ++saturated;
                 continue;
             }
-            ASSERT_NEAR(out, combined[static_cast<std::size_t>(std::lround(in))], 1.0) << x << ", " << y;
+            // Within a step, or a little more where the colours were held in.
+            ASSERT_NEAR(out, combined[static_cast<std::size_t>(std::lround(in))], 64.0) << x << ", " << y;
         }
     }
     EXPECT_LT(saturated, 60);
     // And the cast is gone: the blue mean comes down to the others'.
     EXPECT_LT(std::fabs(sums[2] - sums[0]) / 1200, 8.0 * 257);
+}
+
+// A dark, nearly neutral pixel in a picture whose blue reaches far lower
+// than its red and green: the per-channel curves leave it blue alone, and
+// scaling that up to the pixel's brightness made it (0, 0, 255).  Its
+// colours may now spread at most 25 levels wider than the combined curve's.
+TEST(ToolboxCurves, LuminanceModeKeepsANearlyNeutralPixelNearlyNeutral) {
+    for (const int level : {5, 20}) {
+        SCOPED_TRACE(level);
+        Picture8 picture(64, 64, ZUZUVIZ_RGB8);
+        std::uint32_t seed = 7;
+        for (std::int32_t y = 0; y < 64; ++y) {
+            for (std::int32_t x = 0; x < 64; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int t = static_cast<int>(seed >> 24) % 91;  // 0..90
+                picture.At(x, y, 0) = static_cast<std::uint8_t>(90 + t);
+                picture.At(x, y, 1) = static_cast<std::uint8_t>(88 + t * 92 / 90);
+                picture.At(x, y, 2) = static_cast<std::uint8_t>(70 + t * 110 / 90);
+            }
+        }
+        picture.At(0, 0, 0) = 85;
+        picture.At(0, 0, 1) = 83;
+        picture.At(0, 0, 2) = 84;
+        zuzuviz_image image = picture.View();
+        zuzuviz_options options = zuzuviz_default_options();
+        options.mode = ZUZUVIZ_LUMINANCE;
+        options.clip_black = options.clip_white = level * 0.1;
+        ASSERT_EQ(zuzuviz_enhance(&image, &options), ZUZUVIZ_OK);
+        const int r = picture.At(0, 0, 0), g = picture.At(0, 0, 1), b = picture.At(0, 0, 2);
+        // The combined curve spreads the input's 2 levels by its slope, under 3.
+        EXPECT_LE(std::max({r, g, b}) - std::min({r, g, b}), 25 + 3 * 2) << r << ", " << g << ", " << b;
+        EXPECT_LT(b, 80);
+    }
+}
+
+// A master over the channels' curves is the two tables one after the
+// other; it keeps the points it goes over, and refuses what it cannot.
+TEST(ToolboxCurves, MasterLevelsGoOverEachChannelsCurve) {
+    const zuzuviz_levels channels[3] = {{45, 248, 1, 0, 255}, {30, 212, 1.2, 0, 255}, {12, 151, 1, 10, 255}};
+    const zuzuviz_levels master{0, 246, 0.9, 0, 255};
+    const zuzuviz_levels same{0, 255, 1, 0, 255};
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        zuzuviz_status status;
+        CurvesPtr own(zuzuviz_levels_curves(bits, channels, &status));
+        const zuzuviz_levels masters[3] = {master, master, master};
+        CurvesPtr masterAlone(zuzuviz_levels_curves(bits, masters, &status));
+        CurvesPtr layered(zuzuviz_curves_with_master(own.get(), &master, &status));
+        ASSERT_EQ(status, ZUZUVIZ_OK);
+        const std::vector<std::uint16_t> top = CurveTable(masterAlone.get(), 0);
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<std::uint16_t> base = CurveTable(own.get(), c);
+            const std::vector<std::uint16_t> both = CurveTable(layered.get(), c);
+            for (std::size_t v = 0; v < base.size(); ++v) ASSERT_EQ(both[v], top[base[v]]) << c << ", " << v;
+            std::int32_t b1, w1, b2, w2;
+            zuzuviz_curves_points(own.get(), c, &b1, &w1);
+            zuzuviz_curves_points(layered.get(), c, &b2, &w2);
+            EXPECT_EQ(b2, b1);
+            EXPECT_EQ(w2, w1);
+        }
+        if (bits == 8) {
+            // The byte tables the 8-bit passes read follow.
+            for (int v = 0; v < 256; ++v)
+                ASSERT_EQ(zuzuviz_curves_table8(layered.get(), 1)[v], CurveTable(layered.get(), 1)[v]);
+        }
+        zuzuviz_levels kept{};
+        EXPECT_EQ(zuzuviz_curves_master(own.get(), &kept), 0);
+        ASSERT_EQ(zuzuviz_curves_master(layered.get(), &kept), 1);
+        EXPECT_EQ(kept.input_white, 246);
+        // An identity master changes no entry.
+        CurvesPtr unchanged(zuzuviz_curves_with_master(own.get(), &same, &status));
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(CurveTable(unchanged.get(), c), CurveTable(own.get(), c));
+    }
+
+    Picture8 picture = RandomPicture8(12, 8, ZUZUVIZ_RGB8, 5, 20, 220);
+    const zuzuviz_image image = picture.View();
+    zuzuviz_options luminance = zuzuviz_default_options();
+    luminance.mode = ZUZUVIZ_LUMINANCE;
+    zuzuviz_status status;
+    CurvesPtr curves(zuzuviz_analyse(&image, &luminance, &status));
+    ASSERT_EQ(status, ZUZUVIZ_OK);
+    EXPECT_EQ(zuzuviz_curves_with_master(curves.get(), &master, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_MODE);
+    CurvesPtr own(zuzuviz_levels_curves(8, channels, &status));
+    const zuzuviz_levels reversed{200, 100, 1, 0, 255};
+    EXPECT_EQ(zuzuviz_curves_with_master(own.get(), &reversed, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_LEVELS);
+    EXPECT_EQ(zuzuviz_curves_with_master(nullptr, &master, &status), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_NULL_ARGUMENT);
 }
 
 TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {
@@ -540,23 +686,52 @@ TEST(ToolboxCurves, ExplicitLevelsAndAutoMidtones) {
         EXPECT_EQ(black, 50 * scale);
         EXPECT_EQ(white, 200 * scale);
     }
+}
 
-    // Medians 60, 128 and 200 go to the target.
-    std::vector<std::uint64_t> red(256, 0), green(256, 0), blue(256, 0);
-    red[20] = red[60] = red[250] = 10;
-    green[0] = green[128] = green[255] = 10;
-    blue[100] = blue[200] = blue[210] = 10;
-    zuzuviz_status status;
-    HistogramPtr histogram(zuzuviz_histogram_from_counts(red.data(), green.data(), blue.data(), 256, &status));
-    ASSERT_EQ(status, ZUZUVIZ_OK);
-    for (const double target : {50.0, 25.0}) {
-        CurvesPtr curves(zuzuviz_auto_midtone_curves(histogram.get(), target, &status));
+// Auto midtones: one power curve for the three channels, taking the
+// combined median to the target within its bounds, and a low-key picture
+// (a dark median under a bright end) left nearly alone.
+TEST(ToolboxCurves, AutoMidtonesAreOneSmoothCurveThatSparesLowKeyPictures) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::uint64_t>> levels;  // level, pixels of that grey
+        double target;
+        double gamma;  // expected; 0: check the median lands on the target instead
+    };
+    const Case cases[] = {
+        {"median 120 to 50 %", {{20, 10}, {120, 10}, {250, 10}}, 50, 0},
+        {"median 100 to 25 %", {{60, 10}, {100, 10}, {210, 10}}, 25, 0},
+        {"a very dark median stops at gamma 1.5", {{2, 10}, {6, 10}, {12, 10}}, 50, 1.5},
+        {"a very bright median stops at gamma 0.67", {{250, 10}, {253, 10}, {254, 10}}, 50, 0.67},
+        // A night sky: nine tenths near black, a few bright stars.
+        {"night sky", {{8, 900}, {230, 100}}, 50, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> grey(256, 0);
+        for (const auto& [level, pixels] : c.levels) grey[static_cast<std::size_t>(level)] += pixels;
+        zuzuviz_status status;
+        HistogramPtr histogram(zuzuviz_histogram_from_counts(grey.data(), grey.data(), grey.data(), 256, &status));
         ASSERT_EQ(status, ZUZUVIZ_OK);
-        const long expected = std::lround(target * 2.55 + 1e-9);
-        EXPECT_EQ(CurveTable(curves.get(), 0)[60], expected);
-        EXPECT_EQ(CurveTable(curves.get(), 1)[128], expected);
-        EXPECT_EQ(CurveTable(curves.get(), 2)[200], expected);
+        CurvesPtr curves(zuzuviz_auto_midtone_curves(histogram.get(), c.target, &status));
+        ASSERT_EQ(status, ZUZUVIZ_OK);
+        const std::vector<std::uint16_t> red = CurveTable(curves.get(), 0);
+        EXPECT_EQ(CurveTable(curves.get(), 1), red);
+        EXPECT_EQ(CurveTable(curves.get(), 2), red);
+        for (std::size_t v = 1; v < red.size(); ++v) ASSERT_GE(red[v], red[v - 1]) << v;
+        zuzuviz_options recorded = zuzuviz_default_options();
+        zuzuviz_curves_options(curves.get(), &recorded);
+        if (c.gamma != 0) {
+            EXPECT_NEAR(recorded.gamma, c.gamma, 0.001);
+        } else {
+            const std::size_t median = static_cast<std::size_t>(c.levels[1].first);
+            EXPECT_NEAR(red[median], c.target * 2.55, 1.0);
+        }
     }
+    HistogramPtr empty(zuzuviz_histogram_new(8, nullptr));
+    zuzuviz_status status;
+    EXPECT_EQ(CurvesPtr(zuzuviz_auto_midtone_curves(empty.get(), 50, &status)), nullptr);
+    EXPECT_EQ(status, ZUZUVIZ_ERR_NOTHING_TO_STRETCH);
 }
 
 TEST(ToolboxHistogram, CountedOverSeveralPicturesSummedAndRebuiltFromArrays) {
@@ -653,6 +828,17 @@ TEST(ToolboxCppFace, OptionsCurvesAndErrorsThroughTheHeader) {
     } catch (const toolbox::Error& error) {
         EXPECT_EQ(error.status(), ZUZUVIZ_ERR_STRENGTH);
     }
+    options.strength = std::nullopt;
+    options.whiteBalance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    options.detectBorders = true;
+    options.autoGamma = true;
+    const zuzuviz_options c = options.ToC();
+    EXPECT_EQ(c.white_balance, ZUZUVIZ_WHITE_BALANCE_AUTO);
+    EXPECT_EQ(c.detect_borders, 1);
+    EXPECT_EQ(c.auto_gamma, 1);
+    EXPECT_EQ(toolbox::FindBorders(image, options).top, 0);
+    toolbox::Equalize(image, 2, 2);
+    EXPECT_THROW(toolbox::Equalize(image, 0, 2), toolbox::Error);
 }
 
 }  // namespace

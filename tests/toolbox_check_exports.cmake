@@ -15,3 +15,13 @@ if(NOT found STREQUAL expected)
 endif()
 list(LENGTH found count)
 message(STATUS "${count} exports, as declared")
+
+# Every function in the ABI's version node or in a later release's node
+# (ZUZUVIZ_TOOLBOX_1.1 ...), which inherits it.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols)
+string(REGEX MATCHALL "[^\n]* [Tt] [^\n]+" functions "${symbols}")
+foreach(line IN LISTS functions)
+  if(NOT line MATCHES "@@${VERSION_NODE}(\\.[0-9]+)?$")
+    message(FATAL_ERROR "not in version node ${VERSION_NODE}: ${line}")
+  endif()
+endforeach()

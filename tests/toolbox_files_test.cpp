@@ -56,6 +56,12 @@ std::vector<std::pair<std::string, CurvesPtr>> SampleCurves() {
         all.emplace_back("luminance, " + depth, CurvesPtr(zuzuviz_analyse(&image, &luminance, &status)));
         const zuzuviz_levels levels[3] = {{10, 240, 1.4, 0, 255}, {0, 255, 1, 20, 200}, {5.5, 99.25, 0.5, 255, 0}};
         all.emplace_back("levels, " + depth, CurvesPtr(zuzuviz_levels_curves(bits, levels, &status)));
+        // Layered: a master curve over Auto's and over explicit levels.
+        const zuzuviz_levels master{4, 246, 1.1, 2, 250};
+        all.emplace_back("enhance with a master, " + depth,
+                         CurvesPtr(zuzuviz_curves_with_master(all[all.size() - 3].second.get(), &master, &status)));
+        all.emplace_back("levels with a master, " + depth,
+                         CurvesPtr(zuzuviz_curves_with_master(all[all.size() - 2].second.get(), &master, &status)));
         const std::uint8_t percentages[3] = {30, 50, 70};
         all.emplace_back("midtones, " + depth, CurvesPtr(zuzuviz_midtone_curves(bits, percentages, &status)));
     }
@@ -94,12 +100,17 @@ TEST(ToolboxFiles, JsonAndCubeRoundTripAtBothDepths) {
                 EXPECT_EQ(b2, b1) << "channel " << c;
                 EXPECT_EQ(w2, w1) << "channel " << c;
             }
-            zuzuviz_options before, after;
+            zuzuviz_options before = zuzuviz_default_options(), after = before;
             zuzuviz_curves_options(curves.get(), &before);
             zuzuviz_curves_options(back.get(), &after);
             EXPECT_EQ(after.clip_black, before.clip_black);
             EXPECT_EQ(after.gamma, before.gamma);
             EXPECT_EQ(after.strength, before.strength);
+            zuzuviz_levels masterBefore{}, masterAfter{};
+            ASSERT_EQ(zuzuviz_curves_master(back.get(), &masterAfter),
+                      zuzuviz_curves_master(curves.get(), &masterBefore));
+            EXPECT_EQ(masterAfter.input_white, masterBefore.input_white);
+            EXPECT_EQ(masterAfter.gamma, masterBefore.gamma);
             // Written again, the same text.
             EXPECT_EQ(Text(back.get(), format), text);
         }

@@ -99,7 +99,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_analyse(const zuzuviz_image* image, 
                                                     zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
         if (image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         zuzuviz_status result = ZUZUVIZ_OK;
         *made = Analyse(*image, chosen, &result);
         return result;
@@ -114,7 +116,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_apply(zuzuviz_image* image, const zuz
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_enhance(zuzuviz_image* image, const zuzuviz_options* options) {
     if (image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         zuzuviz_status status = ZUZUVIZ_OK;
         std::unique_ptr<zuzuviz_curves> curves(Analyse(*image, chosen, &status));
         if (status != ZUZUVIZ_OK) return status;
@@ -159,8 +163,7 @@ ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves*
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves, zuzuviz_options* options) {
     if (curves == nullptr || options == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-    *options = curves->options;
-    return ZUZUVIZ_OK;
+    return WriteOptions(curves->options, options);
 }
 
 ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves) {
@@ -169,6 +172,21 @@ ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves)
 
 ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves) {
     return curves != nullptr && IsIdentity(*curves) ? 1 : 0;
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_point_shares(const zuzuviz_curves* curves, int channel,
+                                                               double* black_share, double* white_share) {
+    if (curves == nullptr || black_share == nullptr || white_share == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    if (channel < 0 || channel > kCombined) return ZUZUVIZ_ERR_CHANNEL;
+    *black_share = curves->blackShare[static_cast<std::size_t>(channel)];
+    *white_share = curves->whiteShare[static_cast<std::size_t>(channel)];
+    return ZUZUVIZ_OK;
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_gains(const zuzuviz_curves* curves, double gains[3]) {
+    if (curves == nullptr || gains == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    for (std::size_t c = 0; c < 3; ++c) gains[c] = curves->gains[c];
+    return ZUZUVIZ_OK;
 }
 
 }  // extern "C"

@@ -106,7 +106,20 @@ zuzuviz_status CheckOptions(const zuzuviz_options& options) {
     if (!Within(options.strength, 0.0, 100.0)) return ZUZUVIZ_ERR_STRENGTH;
     const zuzuviz_rect& r = options.region;
     if (r.x < 0 || r.y < 0 || r.width < 0 || r.height < 0) return ZUZUVIZ_ERR_REGION;
-    return CheckThreads(options.threads);
+    const zuzuviz_status threads = CheckThreads(options.threads);
+    if (threads != ZUZUVIZ_OK) return threads;
+    if (options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE &&
+        options.white_balance != ZUZUVIZ_WHITE_BALANCE_GREY_WORLD &&
+        options.white_balance != ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH &&
+        options.white_balance != ZUZUVIZ_WHITE_BALANCE_AUTO) {
+        return ZUZUVIZ_ERR_WHITE_BALANCE;
+    }
+    if (options.auto_gamma != 0 && (options.gamma != 0.0 || options.midtone != 50.0)) {
+        return ZUZUVIZ_ERR_SHAPE_CONFLICT;
+    }
+    // A later release's option in the reserved place: one this library does not know.
+    if (options.reserved != 0) return ZUZUVIZ_ERR_OPTIONS_SIZE;
+    return ZUZUVIZ_OK;
 }
 
 zuzuviz_status CheckCountingWindow(const zuzuviz_options& options, const zuzuviz_image& image, zuzuviz_rect* window) {
@@ -187,27 +200,11 @@ using namespace zuzuviz::toolbox_impl;
 
 extern "C" {
 
-ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void) {
-    zuzuviz_options options{};
-    options.mode = ZUZUVIZ_COMBINED;
-    options.clip_black = 0.5;
-    options.clip_white = 0.5;
-    options.output_black = 0.0;
-    options.output_white = 255.0;
-    options.gamma = 0.0;
-    options.midtone = 50.0;
-    options.strength = 100.0;
-    options.region = zuzuviz_rect{0, 0, 0, 0};
-    options.mask = nullptr;
-    options.mask_stride = 0;
-    options.count_transparent = 0;
-    options.threads = 1;
-    return options;
-}
-
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_options(const zuzuviz_options* options) {
     if (options == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-    return CheckOptions(*options);
+    zuzuviz_options full;
+    const zuzuviz_status read = ReadOptions(options, &full);
+    return read != ZUZUVIZ_OK ? read : CheckOptions(full);
 }
 
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* image) {

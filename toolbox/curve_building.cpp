@@ -1,9 +1,11 @@
 // Curves from a histogram (the stretches of every mode), from explicit
 // levels, and the midtone curves.  The shapes come from tone/'s ramp and
 // searches, the same code the exports run.
+#include <array>
 #include <cmath>
 #include <memory>
 
+#include "toolbox/colour_cube.h"
 #include "toolbox/toolbox_objects.h"
 
 namespace zuzuviz::toolbox_impl {
@@ -90,19 +92,137 @@ zuzuviz_options RecordedOptions(const zuzuviz_options& options) {
     return recorded;
 }
 
-zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_options& options) {
-    const int bits = histogram.bits;
+// The histogram as white balance's gains leave it: level v of channel c
+// moves to round(gain_c x v).
+zuzuviz_histogram Balanced(const zuzuviz_histogram& histogram, const std::array<double, 3>& gains) {
+    zuzuviz_histogram balanced;
+    balanced.bits = histogram.bits;
+    balanced.levels = histogram.levels;
+    balanced.pixels = histogram.pixels;
+    const auto levels = static_cast<std::size_t>(histogram.levels);
+    for (auto& channel : balanced.counts) channel.assign(levels, 0);
+    for (std::size_t c = 0; c < 3; ++c) {
+        for (std::size_t v = 0; v < levels; ++v) {
+            const std::uint64_t count = histogram.counts[c][v];
+            if (count == 0) continue;
+            const auto moved =
+                static_cast<std::size_t>(Clamp(RoundHalfUp(gains[c] * static_cast<double>(v)), histogram.levels - 1));
+            balanced.counts[c][moved] += count;
+            balanced.counts[kCombined][moved] += count;
+        }
+    }
+    return balanced;
+}
+
+bool HasTwoValues(const std::vector<std::uint64_t>& counts) {
+    int held = 0;
+    for (const std::uint64_t count : counts) {
+        if (count != 0 && ++held == 2) return true;
+    }
+    return false;
+}
+
+// True when no channel the mode stretches holds two values.
+bool NothingToStretch(const zuzuviz_histogram& histogram, zuzuviz_mode mode) {
+    if (histogram.pixels == 0) return true;
+    if (mode != ZUZUVIZ_PER_CHANNEL) return !HasTwoValues(histogram.counts[kCombined]);
+    for (int c = 0; c < 3; ++c) {
+        if (HasTwoValues(histogram.counts[static_cast<std::size_t>(c)])) return false;
+    }
+    return true;
+}
+
+double ShareAt(const zuzuviz_histogram& histogram, int channel, std::int32_t level) {
+    if (level < 0 || level >= histogram.levels || histogram.pixels == 0) return 0.0;
+    const double samples = static_cast<double>(histogram.pixels) * (channel == kCombined ? 3.0 : 1.0);
+    return static_cast<double>(histogram.counts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(level)]) /
+           samples;
+}
+
+constexpr double kAutoGammaLow = 0.5;
+constexpr double kAutoGammaHigh = 1.1;
+constexpr int kGammaBins = 1024;  // the stretched samples, folded for the search
+
+// The gamma, within kAutoGammaLow..kAutoGammaHigh, whose power curve brings
+// the mean of the stretched samples of `channels` (each between its own
+// points) to half the top.
+double AutoGamma(const zuzuviz_histogram& histogram, const zuzuviz_curves& curves, const int* channels, int count) {
+    std::vector<double> bins(kGammaBins, 0.0);
+    double total = 0;
+    for (int k = 0; k < count; ++k) {
+        const int c = channels[k];
+        const std::int32_t low = curves.black[static_cast<std::size_t>(c)];
+        const std::int32_t high = curves.white[static_cast<std::size_t>(c)];
+        if (low >= high) continue;
+        const std::vector<std::uint64_t>& counts = histogram.counts[static_cast<std::size_t>(c)];
+        for (std::int32_t v = 0; v < histogram.levels; ++v) {
+            const double n = static_cast<double>(counts[static_cast<std::size_t>(v)]);
+            if (n == 0) continue;
+            double x = static_cast<double>(v - low) / (high - low);
+            x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+            bins[static_cast<std::size_t>(std::lround(x * (kGammaBins - 1)))] += n;
+            total += n;
+        }
+    }
+    if (total == 0) return 1.0;
+    auto meanAt = [&](double gamma) {
+        double sum = 0;
+        for (int i = 0; i < kGammaBins; ++i) {
+            if (bins[static_cast<std::size_t>(i)] != 0) {
+                sum += bins[static_cast<std::size_t>(i)] * std::pow(i / double(kGammaBins - 1), 1.0 / gamma);
+            }
+        }
+        return sum / total;
+    };
+    double low = std::log(kAutoGammaLow), high = std::log(kAutoGammaHigh);
+    if (meanAt(kAutoGammaHigh) <= 0.5) return kAutoGammaHigh;
+    if (meanAt(kAutoGammaLow) >= 0.5) return kAutoGammaLow;
+    for (int step = 0; step < 40; ++step) {
+        const double middle = (low + high) / 2;
+        (meanAt(std::exp(middle)) < 0.5 ? low : high) = middle;
+    }
+    // Rounded to a thousandth, so that the gamma recorded is the one used.
+    return std::round(std::exp((low + high) / 2) * 1000.0) / 1000.0;
+}
+
+// Step 0 folded in: entry v of the table becomes entry round(gain x v).
+void ApplyGain(Table& table, double gain) {
+    if (gain == 1.0) return;
+    const Table shaped = table;
+    const auto top = static_cast<std::int32_t>(table.size()) - 1;
+    for (std::size_t v = 0; v < table.size(); ++v) {
+        table[v] = shaped[static_cast<std::size_t>(Clamp(RoundHalfUp(gain * static_cast<double>(v)), top))];
+    }
+}
+
+zuzuviz_curves* Stretch(const zuzuviz_histogram& source, const zuzuviz_options& options, zuzuviz_status* status) {
+    const int bits = source.bits;
     const bool luminance = options.mode == ZUZUVIZ_LUMINANCE;
+    const std::array<double, 3> gains = WhiteBalanceGains(source, options.white_balance);
+    zuzuviz_histogram balancedCopy;
+    const bool balance = options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE;
+    if (balance) balancedCopy = Balanced(source, gains);
+    const zuzuviz_histogram& histogram = balance ? balancedCopy : source;
+    // Luminance mode's brightness follows the picture as it is.
+    const zuzuviz_histogram& brightness = luminance ? source : histogram;
+    if (NothingToStretch(luminance ? source : histogram, options.mode)) {
+        *status = ZUZUVIZ_ERR_NOTHING_TO_STRETCH;
+        return nullptr;
+    }
+
     std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, luminance ? 4 : 3, options.mode));
     curves->origin = CurveOrigin::Enhance;
     curves->options = RecordedOptions(options);
-    curves->pixels = histogram.pixels;
+    curves->pixels = source.pixels;
+    curves->gains = gains;
 
-    const std::uint64_t clipBlack = ClipPixels(histogram.pixels, options.clip_black);
-    const std::uint64_t clipWhite = ClipPixels(histogram.pixels, options.clip_white);
+    const std::uint64_t clipBlack = ClipPixels(source.pixels, options.clip_black);
+    const std::uint64_t clipWhite = ClipPixels(source.pixels, options.clip_white);
     // The combined column holds three entries a pixel.
-    curves->black[kCombined] = SearchLow(histogram, kCombined, clipBlack * 3);
-    curves->white[kCombined] = SearchHigh(histogram, kCombined, clipWhite * 3);
+    curves->black[kCombined] = SearchLow(brightness, kCombined, clipBlack * 3);
+    curves->white[kCombined] = SearchHigh(brightness, kCombined, clipWhite * 3);
+    curves->blackShare[kCombined] = ShareAt(brightness, kCombined, curves->black[kCombined]);
+    curves->whiteShare[kCombined] = ShareAt(brightness, kCombined, curves->white[kCombined]);
     for (int c = 0; c < 3; ++c) {
         if (options.mode == ZUZUVIZ_COMBINED) {
             curves->black[c] = curves->black[kCombined];
@@ -111,13 +231,26 @@ zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_option
             curves->black[c] = SearchLow(histogram, c, clipBlack);
             curves->white[c] = SearchHigh(histogram, c, clipWhite);
         }
+        curves->blackShare[c] = ShareAt(histogram, c, curves->black[c]);
+        curves->whiteShare[c] = ShareAt(histogram, c, curves->white[c]);
+    }
+
+    double gamma = options.gamma;
+    if (options.auto_gamma != 0) {
+        static constexpr int kColours[3] = {0, 1, 2};
+        gamma = options.mode == ZUZUVIZ_PER_CHANNEL ? AutoGamma(histogram, *curves, kColours, 3)
+                                                    : AutoGamma(brightness, *curves, &kCombined, 1);
+        // Recorded as the gamma it chose, which is what the curves are.
+        curves->options.gamma = gamma;
+        curves->options.auto_gamma = 0;
     }
 
     if (!luminance) {
         for (int c = 0; c < 3; ++c) {
             Table& table = curves->values[static_cast<std::size_t>(c)];
-            WriteShape(table, bits, curves->black[c], curves->white[c], options.midtone, options.gamma);
+            WriteShape(table, bits, curves->black[c], curves->white[c], options.midtone, gamma);
             ApplyOutputLevels(table, bits, options.output_black, options.output_white);
+            ApplyGain(table, gains[static_cast<std::size_t>(c)]);
             ApplyStrength(table, options.strength);
         }
     } else {
@@ -132,13 +265,15 @@ zuzuviz_curves* Stretch(const zuzuviz_histogram& histogram, const zuzuviz_option
             const std::int32_t high = curves->white[t] * widen;
             if (t < kCombined) {
                 WriteShape(table, 16, low, high, 50.0, 1.0);
+                ApplyGain(table, gains[static_cast<std::size_t>(t)]);
             } else {
-                WriteShape(table, 16, low, high, options.midtone, options.gamma);
+                WriteShape(table, 16, low, high, options.midtone, gamma);
                 ApplyOutputLevels(table, 16, options.output_black, options.output_white);
             }
         }
     }
     FinishCurves(*curves);
+    *status = ZUZUVIZ_OK;
     return curves.release();
 }
 
@@ -185,6 +320,27 @@ void WriteMidtone(zuzuviz_curves& curves, int channel, double percentage, const 
     curves.midtones[static_cast<std::size_t>(channel)] = percentage;
 }
 
+constexpr double kMidtoneGammaLow = 0.67;
+constexpr double kMidtoneGammaHigh = 1.5;
+constexpr double kLowKeyNone = 0.20;  // median / bright level at or below which nothing changes
+constexpr double kLowKeyFull = 0.45;  // and at or above which the full gamma applies
+
+// The gamma that takes the median to `target` per cent, bounded, and eased
+// toward 1 as the picture is low-key (its median far below its bright end).
+double AutoMidtoneGamma(std::int32_t median, std::int32_t bright, std::int32_t top, double target) {
+    const double x = (median + 0.5) / top;
+    const double t = target / 100.0;
+    double gamma = 1.0;
+    if (x < 1.0 && t > 0.0 && t < 1.0) gamma = std::log(x) / std::log(t);
+    gamma = std::min(kMidtoneGammaHigh, std::max(kMidtoneGammaLow, gamma));
+    const double keyed = bright > 0 ? (median + 0.5) / bright : 1.0;
+    double ease = (keyed - kLowKeyNone) / (kLowKeyFull - kLowKeyNone);
+    ease = ease < 0.0 ? 0.0 : (ease > 1.0 ? 1.0 : ease);
+    ease = ease * ease * (3.0 - 2.0 * ease);
+    // Rounded to a thousandth, so that the gamma recorded is the one used.
+    return std::round(std::exp(ease * std::log(gamma)) * 1000.0) / 1000.0;
+}
+
 }  // namespace
 
 zuzuviz_curves* CurvesFromHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
@@ -194,8 +350,7 @@ zuzuviz_curves* CurvesFromHistogram(const zuzuviz_histogram& histogram, const zu
         *status = checked;
         return nullptr;
     }
-    *status = ZUZUVIZ_OK;
-    return Stretch(histogram, options);
+    return Stretch(histogram, options, status);
 }
 
 }  // namespace zuzuviz::toolbox_impl
@@ -209,7 +364,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_
                                                                   zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
         if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         zuzuviz_status result = ZUZUVIZ_OK;
         *made = CurvesFromHistogram(*histogram, chosen, &result);
         return result;
@@ -243,6 +400,33 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuvi
     });
 }
 
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_with_master(const zuzuviz_curves* curves,
+                                                               const zuzuviz_levels* master, zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
+        if (curves == nullptr || master == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        if (curves->mode == ZUZUVIZ_LUMINANCE) return ZUZUVIZ_ERR_MODE;
+        const zuzuviz_status checked = CheckLevels(*master);
+        if (checked != ZUZUVIZ_OK) return checked;
+        Table table(static_cast<std::size_t>(curves->levels));
+        WriteLevels(table, curves->bits, *master);
+        auto layered = std::make_unique<zuzuviz_curves>(*curves);
+        for (int c = 0; c < 3; ++c) {
+            for (std::uint16_t& entry : layered->values[static_cast<std::size_t>(c)]) entry = table[entry];
+        }
+        layered->hasMaster = true;
+        layered->master = *master;
+        FinishCurves(*layered);
+        *made = layered.release();
+        return ZUZUVIZ_OK;
+    });
+}
+
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_master(const zuzuviz_curves* curves, zuzuviz_levels* master) {
+    if (curves == nullptr || !curves->hasMaster) return 0;
+    if (master != nullptr) *master = curves->master;
+    return 1;
+}
+
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
                                                            zuzuviz_status* status) {
     return GuardedMake<zuzuviz_curves>(status, [&](zuzuviz_curves** made) {
@@ -271,23 +455,27 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_hi
         if (!(std::isfinite(target) && target >= 0.0 && target <= 100.0)) {
             return ZUZUVIZ_ERR_MIDTONE;
         }
+        if (histogram->pixels == 0) return ZUZUVIZ_ERR_NOTHING_TO_STRETCH;
         const int bits = histogram->bits;
         std::unique_ptr<zuzuviz_curves> curves(NewCurves(bits, 3));
         curves->origin = CurveOrigin::AutoMidtones;
         curves->mode = ZUZUVIZ_PER_CHANNEL;
         curves->target = target;
         curves->pixels = histogram->pixels;
-        const std::int32_t scale = ScaleOf(bits);
         const std::int32_t top = curves->levels - 1;
-        // The middle value on the 0..255 scale, so that 50 gives the exports' 128.
-        const zuzuviz::tone::RampShape shape{curves->levels, RoundHalfUp(target * 255.0 / 100.0) * scale, 256 * scale};
+        const std::uint64_t samples = histogram->pixels * 3;
+        const std::int32_t median = SearchLow(*histogram, kCombined, samples / 2);
+        const std::int32_t bright = SearchHigh(*histogram, kCombined, ClipPixels(histogram->pixels, 0.5) * 3);
+        const double gamma = AutoMidtoneGamma(median, bright, top, target);
+        const double percentage = std::min(100.0, (median + 0.5) * 100.0 / top);
         for (int c = 0; c < 3; ++c) {
-            const std::int32_t median = SearchLow(*histogram, c, histogram->pixels / 2);
-            // Half a level past the median, so that the ramp's truncation lands on it.
-            double percentage = (median + 0.5) * 100.0 / top;
-            if (percentage > 100.0) percentage = 100.0;
-            WriteMidtone(*curves, c, percentage, shape);
+            Table& table = curves->values[static_cast<std::size_t>(c)];
+            WriteShape(table, bits, 0, top, 50.0, gamma);
+            curves->black[c] = 0;
+            curves->white[c] = top;
+            curves->midtones[static_cast<std::size_t>(c)] = percentage;
         }
+        curves->options.gamma = gamma;
         curves->black[kCombined] = 0;
         curves->white[kCombined] = top;
         FinishCurves(*curves);

@@ -370,6 +370,29 @@ class CurvesReader {
             }
             o.count_transparent = transparent->boolean ? 1 : 0;
         }
+        const Node* borders = nullptr;
+        if (!Optional(*options, "detect_borders", &borders)) return false;
+        if (borders != nullptr) {
+            if (borders->kind != Node::Kind::Boolean)
+                return Error(*borders, "\"detect_borders\" must be true or false");
+            o.detect_borders = borders->boolean ? 1 : 0;
+        }
+        std::string balance;
+        if (!Text(*options, "white_balance", &balance, false)) return false;
+        if (!balance.empty()) {
+            const std::pair<const char*, zuzuviz_white_balance> methods[] = {
+                {"grey-world", ZUZUVIZ_WHITE_BALANCE_GREY_WORLD},
+                {"white-patch", ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH},
+                {"auto", ZUZUVIZ_WHITE_BALANCE_AUTO}};
+            bool known = false;
+            for (const auto& [name, method] : methods) {
+                if (balance == name) {
+                    o.white_balance = method;
+                    known = true;
+                }
+            }
+            if (!known) return Error(*Find(*options, "white_balance"), "unknown \"white_balance\"");
+        }
         const zuzuviz_status status = CheckOptions(o);
         if (status != ZUZUVIZ_OK) return Error(*options, std::string("options: ") + zuzuviz_status_text(status));
         return true;
@@ -398,6 +421,13 @@ class CurvesReader {
                 return Error(*target, "\"target\" must be from 0 to 100");
             }
         }
+        const Node* master = nullptr;
+        if (!Optional(root, "master", &master)) return false;
+        if (master != nullptr) {
+            if (master->kind != Node::Kind::Object) return Error(*master, "\"master\" must be an object");
+            if (!LevelsFields(*master, curves_->master)) return false;
+            curves_->hasMaster = true;
+        }
         const Node* levels = nullptr;
         if (!Optional(root, "levels", &levels)) return false;
         if (levels == nullptr) return true;
@@ -407,16 +437,20 @@ class CurvesReader {
         for (std::size_t c = 0; c < 3; ++c) {
             const Node& item = levels->compound->items[c];
             if (item.kind != Node::Kind::Object) return Error(item, "\"levels\" must be three objects");
-            zuzuviz_levels& l = curves_->explicitLevels[c];
-            const std::pair<const char*, double*> fields[] = {{"input_black", &l.input_black},
-                                                              {"input_white", &l.input_white},
-                                                              {"gamma", &l.gamma},
-                                                              {"output_black", &l.output_black},
-                                                              {"output_white", &l.output_white}};
-            for (const auto& [name, value] : fields) {
-                const Node* node = Need(item, name);
-                if (node == nullptr || !Number(*node, name, value)) return false;
-            }
+            if (!LevelsFields(item, curves_->explicitLevels[c])) return false;
+        }
+        return true;
+    }
+
+    bool LevelsFields(const Node& item, zuzuviz_levels& l) {
+        const std::pair<const char*, double*> fields[] = {{"input_black", &l.input_black},
+                                                          {"input_white", &l.input_white},
+                                                          {"gamma", &l.gamma},
+                                                          {"output_black", &l.output_black},
+                                                          {"output_white", &l.output_white}};
+        for (const auto& [name, value] : fields) {
+            const Node* node = Need(item, name);
+            if (node == nullptr || !Number(*node, name, value)) return false;
         }
         return true;
     }

@@ -38,6 +38,17 @@ const char* OriginName(CurveOrigin origin) {
     }
 }
 
+const char* WhiteBalanceName(zuzuviz_white_balance method) {
+    switch (method) {
+        case ZUZUVIZ_WHITE_BALANCE_GREY_WORLD:
+            return "grey-world";
+        case ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH:
+            return "white-patch";
+        default:
+            return "auto";
+    }
+}
+
 void Field(std::string& text, const char* name, const std::string& value, bool last = false) {
     text += "\"";
     text += name;
@@ -56,7 +67,22 @@ void WriteOptions(std::string& text, const zuzuviz_options& o) {
     Field(text, "midtone", NumberText(o.midtone));
     Field(text, "strength", NumberText(o.strength));
     Field(text, "count_transparent", o.count_transparent ? "true" : "false", true);
+    // The automatic corrections only when on, so that other files keep their text.
+    if (o.detect_borders != 0) text += ", \"detect_borders\": true";
+    if (o.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE) {
+        text += std::string(", \"white_balance\": \"") + WhiteBalanceName(o.white_balance) + "\"";
+    }
     text += "},\n";
+}
+
+void WriteLevels(std::string& text, const zuzuviz_levels& l) {
+    text += "{";
+    Field(text, "input_black", NumberText(l.input_black));
+    Field(text, "input_white", NumberText(l.input_white));
+    Field(text, "gamma", NumberText(l.gamma));
+    Field(text, "output_black", NumberText(l.output_black));
+    Field(text, "output_white", NumberText(l.output_white), true);
+    text += "}";
 }
 
 void WriteChannel(std::string& text, const zuzuviz_curves& curves, int channel, bool last) {
@@ -95,16 +121,16 @@ std::string CurvesToJson(const zuzuviz_curves& curves) {
     if (curves.origin == CurveOrigin::Levels) {
         text += "  \"levels\": [";
         for (int c = 0; c < 3; ++c) {
-            const zuzuviz_levels& l = curves.explicitLevels[static_cast<std::size_t>(c)];
-            text += c > 0 ? ", {" : "{";
-            Field(text, "input_black", NumberText(l.input_black));
-            Field(text, "input_white", NumberText(l.input_white));
-            Field(text, "gamma", NumberText(l.gamma));
-            Field(text, "output_black", NumberText(l.output_black));
-            Field(text, "output_white", NumberText(l.output_white), true);
-            text += "}";
+            text += c > 0 ? ", " : "";
+            WriteLevels(text, curves.explicitLevels[static_cast<std::size_t>(c)]);
         }
         text += "],\n";
+    }
+    // The tables already hold it: the master is there for editors.
+    if (curves.hasMaster) {
+        text += "  \"master\": ";
+        WriteLevels(text, curves.master);
+        text += ",\n";
     }
     if (curves.origin == CurveOrigin::Midtones || curves.origin == CurveOrigin::AutoMidtones) {
         text += "  \"midtones\": [" + NumberText(curves.midtones[0]) + ", " + NumberText(curves.midtones[1]) + ", " +

@@ -2,6 +2,8 @@
 // and building from arrays.
 #include <memory>
 
+#include "toolbox/borders.h"
+#include "toolbox/colour_cube.h"
 #include "toolbox/stripes.h"
 #include "toolbox/toolbox_objects.h"
 
@@ -126,11 +128,20 @@ zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& imag
     zuzuviz_rect window;
     status = CheckCountingWindow(options, image, &window);
     if (status != ZUZUVIZ_OK) return status;
+    if (options.detect_borders != 0) window = WithoutBorders(window, FindBorders(image, facts, window));
     // Counted into a copy, so that a failure leaves the histogram as it was.
     zuzuviz_histogram sum = histogram;
+    const bool firstCount = sum.pixels == 0;
     status = facts.bits == 8 ? CountStriped<std::uint8_t>(sum, image, facts, options, window)
                              : CountStriped<std::uint16_t>(sum, image, facts, options, window);
     if (status != ZUZUVIZ_OK) return status;
+    // The colours go on being counted only while every count kept them.
+    if (options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE && (firstCount || !sum.cube.empty())) {
+        status = CountCube(sum.cube, image, facts, options, window);
+        if (status != ZUZUVIZ_OK) return status;
+    } else {
+        sum.cube.clear();
+    }
     SumCombined(sum);
     histogram = std::move(sum);
     return ZUZUVIZ_OK;
@@ -156,7 +167,9 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_count(zuzuviz_histogram* hi
                                                            const zuzuviz_options* options) {
     if (histogram == nullptr || image == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
     return Guarded([&] {
-        const zuzuviz_options chosen = options != nullptr ? *options : zuzuviz_default_options();
+        zuzuviz_options chosen;
+        const zuzuviz_status read = ReadOptions(options, &chosen);
+        if (read != ZUZUVIZ_OK) return read;
         return CountInto(*histogram, *image, chosen);
     });
 }
@@ -168,6 +181,14 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_add(zuzuviz_histogram* hist
         for (std::size_t level = 0; level < histogram->counts[c].size(); ++level) {
             histogram->counts[c][level] += other->counts[c][level];
         }
+    }
+    // The colours stay only while both sides have them (or one side is empty).
+    if (!other->cube.empty() && histogram->cube.size() == other->cube.size()) {
+        for (std::size_t i = 0; i < histogram->cube.size(); ++i) histogram->cube[i] += other->cube[i];
+    } else if (!other->cube.empty() && histogram->pixels == 0) {
+        histogram->cube = other->cube;
+    } else if (other->pixels != 0) {
+        histogram->cube.clear();
     }
     histogram->pixels += other->pixels;
     return ZUZUVIZ_OK;
@@ -202,6 +223,37 @@ ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_from_counts(const uint6
         *made = histogram.release();
         return ZUZUVIZ_OK;
     });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_fold(const zuzuviz_histogram* histogram,
+                                                              zuzuviz_status* status) {
+    return GuardedMake<zuzuviz_histogram>(status, [&](zuzuviz_histogram** made) {
+        if (histogram == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+        std::unique_ptr<zuzuviz_histogram> folded(NewHistogram(8));
+        const unsigned shift = histogram->bits == 16 ? 8u : 0u;
+        for (std::size_t c = 0; c < folded->counts.size(); ++c) {
+            for (std::size_t level = 0; level < histogram->counts[c].size(); ++level) {
+                folded->counts[c][level >> shift] += histogram->counts[c][level];
+            }
+        }
+        folded->pixels = histogram->pixels;
+        // The cube's cells are the same at both depths.
+        folded->cube = histogram->cube;
+        *made = folded.release();
+        return ZUZUVIZ_OK;
+    });
+}
+
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_share(const zuzuviz_histogram* histogram, int channel,
+                                                           int32_t level, double* share) {
+    if (histogram == nullptr || share == nullptr) return ZUZUVIZ_ERR_NULL_ARGUMENT;
+    if (channel < 0 || channel > kCombined) return ZUZUVIZ_ERR_CHANNEL;
+    if (level < 0 || level >= histogram->levels) return ZUZUVIZ_ERR_LEVELS;
+    const double samples = static_cast<double>(histogram->pixels) * (channel == kCombined ? 3.0 : 1.0);
+    const double held =
+        static_cast<double>(histogram->counts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(level)]);
+    *share = samples > 0 ? held / samples : 0.0;
+    return ZUZUVIZ_OK;
 }
 
 ZUZUVIZ_TOOLBOX_API int zuzuviz_histogram_bits(const zuzuviz_histogram* histogram) {

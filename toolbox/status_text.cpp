@@ -41,6 +41,11 @@ constexpr StatusText kTexts[] = {
     {ZUZUVIZ_ERR_CURVE_FILE, "the curve file is damaged"},
     {ZUZUVIZ_ERR_OUT_OF_MEMORY, "out of memory"},
     {ZUZUVIZ_ERR_INTERNAL, "internal error"},
+    {ZUZUVIZ_ERR_NOTHING_TO_STRETCH, "all pixels have one value: nothing to stretch"},
+    {ZUZUVIZ_ERR_WHITE_BALANCE, "unknown white balance"},
+    {ZUZUVIZ_ERR_EQUALIZE, "tiles must be 1 to 64 across and down, and the clip limit 0 (none) to 1000"},
+    {ZUZUVIZ_ERR_OPTIONS_SIZE,
+     "the options' struct_size is unset or out of range, or sets options this library does not know"},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <zuzuviz/toolbox.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -20,6 +21,9 @@ struct zuzuviz_histogram {
     // red, green, blue, and the three summed (kept up to date).
     std::array<std::vector<std::uint64_t>, 4> counts;
     std::uint64_t pixels = 0;
+    // The colours counted, on a coarse cube (see colour_cube.h), when the
+    // histogram was counted for white balance; empty otherwise.
+    std::vector<std::uint64_t> cube;
 };
 
 namespace zuzuviz::toolbox_impl {
@@ -47,6 +51,14 @@ struct zuzuviz_curves {
     std::array<double, 3> midtones{};                // Midtones and AutoMidtones origins
     double target = 50.0;                            // AutoMidtones origin
     std::uint64_t pixels = 0;
+    // The share of the samples counted on each black and white point.
+    std::array<double, 4> blackShare{};
+    std::array<double, 4> whiteShare{};
+    std::array<double, 3> gains{1.0, 1.0, 1.0};  // white balance
+    // Levels the tables were passed through after the channels' own
+    // curves (zuzuviz_curves_with_master), kept for the curve files.
+    bool hasMaster = false;
+    zuzuviz_levels master{};
 };
 
 namespace zuzuviz::toolbox_impl {
@@ -69,6 +81,19 @@ struct ImageFacts {
     std::size_t bytesPerSample = 1;
     std::size_t rowBytes = 0;
 };
+
+// The options of the first release end with `threads`: no caller's struct
+// is shorter.
+constexpr std::size_t kFirstOptionsSize = offsetof(zuzuviz_options, threads) + sizeof(int);
+// The library's defaults, all of its fields.
+zuzuviz_options DefaultOptions();
+// A caller's options (struct_size bytes of its header's struct; null: the
+// defaults) as this library's own, the fields it did not hold at their
+// defaults; ZUZUVIZ_ERR_OPTIONS_SIZE for a size out of range or a field
+// this library does not know that is set.
+zuzuviz_status ReadOptions(const zuzuviz_options* given, zuzuviz_options* full);
+// The library's options into the caller's struct_size bytes.
+zuzuviz_status WriteOptions(const zuzuviz_options& full, zuzuviz_options* given);
 
 zuzuviz_status CheckImage(const zuzuviz_image* image, ImageFacts* facts);
 // The options' own fields; region and mask are checked against a picture

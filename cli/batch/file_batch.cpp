@@ -89,6 +89,7 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
             return FailedJob(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
+        if (settings.observer) settings.observer->Written(index, target.path);
         return outcome;
     };
     const auto job = [&](std::size_t index, std::size_t worker) {

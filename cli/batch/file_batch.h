@@ -25,6 +25,8 @@ class FileObserver {
     virtual void Read(std::size_t index, codecs::Picture& picture) = 0;
     virtual void Operated(std::size_t index, const codecs::Picture& picture) = 0;
     virtual void Finished(std::size_t index, const JobOutcome& outcome) = 0;
+    // The file's result was written to `path`.
+    virtual void Written(std::size_t /*index*/, const std::string& /*path*/) {}
 };
 
 // Where the outputs go (files::OutputOptions), and how files are read,

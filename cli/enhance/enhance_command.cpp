@@ -117,6 +117,7 @@ ReportTriage TriageOf(const EnhanceSettings& enhance) {
     triage.perChannel = ModeOf(enhance) == ZUZUVIZ_PER_CHANNEL;
     triage.lowContrast = enhance.onlyLowContrast;
     if (enhance.onlyRangeBelow > 0) triage.lowRange = enhance.onlyRangeBelow;
+    triage.detectBorders = enhance.detectBorders;
     return triage;
 }
 

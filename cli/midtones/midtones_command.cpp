@@ -98,12 +98,14 @@ class MidtonesCommand : public Command {
                             std::string(channelNames[c]) + " midtone, 0 to 100 per cent (not with --auto)")
                 ->type_name("PERCENT");
         }
-        CLI::Option* automatic = command.add_flag(
-            "--auto", midtones_.automatic,
-            "place each channel's median (the level half its pixels lie below) at --target per cent of "
-            "the range instead, counted as enhance counts");
+        CLI::Option* automatic =
+            command.add_flag("--auto", midtones_.automatic,
+                             "instead, one smooth curve for the whole picture (a gamma from 0.67 to 1.5, the same for "
+                             "red, green and blue) that places the median of the three channels counted together at "
+                             "--target per cent of the range; a low-key picture (a night, a dark room: a median far "
+                             "below its brightest parts) is left nearly as it is. Counted as enhance counts");
         command
-            .add_option("--target", midtones_.settings.target, "with --auto: where the medians go, 0 to 100 per cent")
+            .add_option("--target", midtones_.settings.target, "with --auto: where the median goes, 0 to 100 per cent")
             ->type_name("P")
             ->check(CLI::Range(0.0, 100.0))
             ->needs(automatic)

@@ -119,6 +119,13 @@ std::optional<Frame> ParseFrame(const std::string& text) {
     return frame;
 }
 
+std::optional<double> ParseGamma(const std::string& text) {
+    if (text == "auto") return 0.0;
+    const std::optional<double> gamma = ParseNumber(text);
+    if (!gamma || *gamma < 0.01 || *gamma > 100.0) return std::nullopt;
+    return gamma;
+}
+
 std::optional<std::pair<double, double>> ParseLevelPair(const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos) return std::nullopt;

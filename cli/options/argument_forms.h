@@ -38,6 +38,8 @@ struct Frame {
 std::optional<Frame> ParseFrame(const std::string& text);
 
 // "LO,HI": two numbers from 0 to 255.
+// "auto" (answered as 0) or a gamma from 0.01 to 100.
+std::optional<double> ParseGamma(const std::string& text);
 std::optional<std::pair<double, double>> ParseLevelPair(const std::string& text);
 
 // A check that an option's text is of the form `parse` reads, named

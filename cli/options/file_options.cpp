@@ -57,8 +57,12 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
                      "input's own")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg", "tif", "tiff", "webp"}));
-    command->add_flag("--in-place", settings.inPlace, "replace each input by its output, atomically");
-    command->add_flag("-f,--force", settings.force, "replace outputs that exist already");
+    command->add_flag("--in-place", settings.inPlace,
+                      "replace each input by its output, atomically; an input that is a symbolic link "
+                      "stays a link, to the file it led to, now replaced");
+    command->add_flag("-f,--force", settings.force,
+                      "replace outputs that exist already; an output that is a symbolic link is "
+                      "replaced by a new file (with the mode new files get), never written through");
     command->add_option("--quality", settings.encoder.jpegQuality, "JPEG and lossy WebP quality, 1 to 100")
         ->type_name("N")
         ->check(CLI::Range(1, 100))

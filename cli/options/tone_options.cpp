@@ -15,7 +15,7 @@ std::string OptionsProblem(zuzuviz_status status) {
         case ZUZUVIZ_ERR_OUTPUT_LEVELS:
             return "--output-levels takes LO,HI from 0 to 255";
         case ZUZUVIZ_ERR_GAMMA:
-            return "--gamma takes a number from 0.01 to 100";
+            return "--gamma takes a number from 0.01 to 100, or auto";
         case ZUZUVIZ_ERR_STRENGTH:
             return "--strength takes a percentage from 0 to 100";
         default:
@@ -67,6 +67,16 @@ void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& a
                                ->default_str("combined");
     arguments.perChannel = AddPerChannelOption(command, settings.perChannel, "the same as --mode per-channel")
                                ->excludes(arguments.modeOption);
+    arguments.whiteBalanceOption =
+        command
+            ->add_option("--white-balance", arguments.whiteBalance,
+                         "remove a colour cast with one gain per channel before the stretch, the cast "
+                         "estimated on the pixels neither clipped nor near black: auto (near-neutral "
+                         "pixels weighted, with the brightest; leaves a picture with little neutral in it "
+                         "nearly alone), grey-world (the channels' means made equal) or white-patch (the "
+                         "brightest pixels made neutral)")
+            ->type_name("METHOD")
+            ->check(CLI::IsMember({"auto", "grey-world", "white-patch"}));
 }
 
 void AddShapeOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments) {
@@ -78,12 +88,14 @@ void AddShapeOptions(CLI::App* command, ToneSettings& settings, ToneArguments& a
             ->type_name("LO,HI")
             ->check(FormCheck(ParseLevelPair, "LO,HI from 0 to 255"));
     arguments.gamma = command
-                          ->add_option("--gamma", settings.gamma,
+                          ->add_option("--gamma", arguments.gammaText,
                                        "a power curve between the points, G from 0.01 to 100 (1 is a "
                                        "straight line, above 1 brightens), instead of the two "
-                                       "straight ramps that meet the middle value halfway")
-                          ->type_name("G")
-                          ->check(CLI::Range(0.01, 100.0));
+                                       "straight ramps that meet the middle value halfway; auto: the "
+                                       "gamma that brings the stretched picture's mean to mid-grey, "
+                                       "from 0.5 (darker) to 1.1")
+                          ->type_name("G|auto")
+                          ->check(FormCheck(ParseGamma, "a number from 0.01 to 100, or auto"));
     arguments.strength = command
                              ->add_option("--strength", settings.strength,
                                           "blend the curve with the picture as it is: 0 changes "
@@ -109,19 +121,41 @@ void AddCountingOptions(CLI::App* command, ToneSettings& settings, ToneArguments
     arguments.ignoreAlpha = command->add_flag("--ignore-alpha", settings.countTransparent,
                                               "count transparent pixels (alpha 0) too; without it they "
                                               "are left out of the histogram");
+    arguments.bordersOption = command
+                                  ->add_option("--borders", arguments.borders,
+                                               "auto: leave uniform frame bars at the edges (black, white or "
+                                               "any one colour, as letterboxes and scanner frames are) out of "
+                                               "the count, and say so; keep: count every pixel")
+                                  ->type_name("keep|auto")
+                                  ->check(CLI::IsMember({"keep", "auto"}))
+                                  ->capture_default_str();
 }
 
 std::vector<CLI::Option*> AddedOptions(const ToneArguments& arguments) {
     std::vector<CLI::Option*> options;
-    for (CLI::Option* option : {arguments.level, arguments.clipBlack, arguments.clipWhite, arguments.modeOption,
-                                arguments.perChannel, arguments.outputLevelsOption, arguments.gamma, arguments.strength,
-                                arguments.regionOption, arguments.maskOption, arguments.ignoreAlpha}) {
+    for (CLI::Option* option :
+         {arguments.level, arguments.clipBlack, arguments.clipWhite, arguments.modeOption, arguments.perChannel,
+          arguments.outputLevelsOption, arguments.gamma, arguments.strength, arguments.regionOption,
+          arguments.maskOption, arguments.ignoreAlpha, arguments.whiteBalanceOption, arguments.bordersOption}) {
         if (option != nullptr) options.push_back(option);
     }
     return options;
 }
 
 void FinishToneSettings(const ToneArguments& arguments, ToneSettings& settings) {
+    settings.levelGiven = arguments.level != nullptr && arguments.level->count() > 0;
+    if (!arguments.gammaText.empty()) {
+        const double gamma = *ParseGamma(arguments.gammaText);
+        settings.autoGamma = gamma == 0.0;
+        settings.gamma = gamma;
+    }
+    if (!arguments.whiteBalance.empty()) {
+        settings.whiteBalance = arguments.whiteBalance == "grey-world"    ? ZUZUVIZ_WHITE_BALANCE_GREY_WORLD
+                                : arguments.whiteBalance == "white-patch" ? ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH
+                                                                          : ZUZUVIZ_WHITE_BALANCE_AUTO;
+    }
+    // The commands with a counting group leave frames out unless told to keep them.
+    if (arguments.bordersOption != nullptr) settings.detectBorders = arguments.borders == "auto";
     if (arguments.clipBlack != nullptr && arguments.clipBlack->count() > 0)
         settings.clipBlack = arguments.clipBlackValue;
     if (arguments.clipWhite != nullptr && arguments.clipWhite->count() > 0)

@@ -34,6 +34,9 @@ struct ToneArguments {
     std::string outputLevels;
     std::string region;
     std::string mask;
+    std::string gammaText;
+    std::string whiteBalance;
+    std::string borders = "auto";
     CLI::Option* level = nullptr;
     CLI::Option* clipBlack = nullptr;
     CLI::Option* clipWhite = nullptr;
@@ -45,14 +48,17 @@ struct ToneArguments {
     CLI::Option* regionOption = nullptr;
     CLI::Option* maskOption = nullptr;
     CLI::Option* ignoreAlpha = nullptr;
+    CLI::Option* whiteBalanceOption = nullptr;
+    CLI::Option* bordersOption = nullptr;
 };
 
 // The points group: --level, --clip-black, --clip-white, --mode,
-// --per-channel.
+// --per-channel, --white-balance.
 void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments);
 // The shape group: --output-levels, --gamma, --strength.
 void AddShapeOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments);
-// The counting group: --roi, --mask, --ignore-alpha.
+// The counting group: --roi, --mask, --ignore-alpha, --borders (frames
+// left out unless --borders keep).
 void AddCountingOptions(CLI::App* command, ToneSettings& settings, ToneArguments& arguments);
 
 // Every option the arguments hold, for excludes() and needs().

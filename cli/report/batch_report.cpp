@@ -17,9 +17,13 @@ struct GlibFree {
     void operator()(void* memory) const { g_free(memory); }
 };
 
-bool IsPng(const std::vector<std::uint8_t>& bytes) {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return bytes.size() > sizeof kSignature && std::equal(kSignature, kSignature + 8, bytes.begin());
+// The type of an encoded thumbnail by its signature; null for neither.
+const char* ImageType(const std::vector<std::uint8_t>& bytes) {
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const std::uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+    if (bytes.size() > sizeof kPng && std::equal(kPng, kPng + sizeof kPng, bytes.begin())) return "image/png";
+    if (bytes.size() > sizeof kJpeg && std::equal(kJpeg, kJpeg + sizeof kJpeg, bytes.begin())) return "image/jpeg";
+    return nullptr;
 }
 
 // The CSP source that allows exactly this inline text: 'sha256-' and the
@@ -36,31 +40,41 @@ std::string HashSource(const char* text) {
     return std::string("'sha256-") + encoded.get() + "'";
 }
 
-std::string Picture(const std::vector<std::uint8_t>& png, const char* what) {
-    if (!IsPng(png)) return "<span class=\"none\">no picture</span>";
-    const std::unique_ptr<gchar, GlibFree> encoded(g_base64_encode(png.data(), png.size()));
-    return std::string("<img alt=\"") + what + "\" src=\"data:image/png;base64," + encoded.get() + "\">";
+std::string Picture(const std::vector<std::uint8_t>& image, const char* what) {
+    const char* type = ImageType(image);
+    if (type == nullptr) return "<span class=\"none\">no picture</span>";
+    const std::unique_ptr<gchar, GlibFree> encoded(g_base64_encode(image.data(), image.size()));
+    return std::string("<img alt=\"") + what + "\" src=\"data:" + type + ";base64," + encoded.get() + "\">";
 }
 
 // Known verdicts get a colour of their own; the class never comes from the text.
 const char* VerdictClass(const std::string& verdict) {
     if (verdict == "ok") return "ok";
     if (verdict.rfind("low", 0) == 0) return "low";
+    if (verdict == "cast") return "cast";
     if (verdict == "skipped") return "skipped";
     if (verdict == "failed" || verdict == "error") return "failed";
     return "other";
 }
 
+// Beside the range, when the channels' points lie far apart.
+std::string CastMark(const std::optional<int>& spread) {
+    if (!spread || *spread < kCastSpread) return std::string();
+    return "<span class=\"cast-mark\" title=\"the channels' points lie up to " + std::to_string(*spread) +
+           " levels apart\">cast " + std::to_string(*spread) + "</span>";
+}
+
 // The points of a file as table cells: black, white, range.
-std::string PointCells(const std::optional<StretchPoints>& points) {
+std::string PointCells(const std::optional<StretchPoints>& points, const std::string& castMark) {
     if (!points)
         return "<td class=\"number\">\xE2\x80\x93</td><td class=\"number\">\xE2\x80\x93</td>"
-               "<td class=\"number\">\xE2\x80\x93</td>";
+               "<td class=\"number\">\xE2\x80\x93" +
+               castMark + "</td>";
     const auto figure = [](int value) { return std::to_string(value); };
     if (!points->perChannel) {
         const PointPair pair = points->channels[kRed];
         return "<td class=\"number\">" + figure(pair.black) + "</td><td class=\"number\">" + figure(pair.white) +
-               "</td><td class=\"number\">" + figure(pair.white - pair.black) + "</td>";
+               "</td><td class=\"number\">" + figure(pair.white - pair.black) + castMark + "</td>";
     }
     static const char* const kClasses[3] = {"red", "green", "blue"};
     static const char* const kLetters[3] = {"R", "G", "B"};
@@ -74,7 +88,7 @@ std::string PointCells(const std::optional<StretchPoints>& points) {
     };
     return "<td class=\"number\">" + perChannel([](PointPair p) { return p.black; }) + "</td><td class=\"number\">" +
            perChannel([](PointPair p) { return p.white; }) + "</td><td class=\"number\">" +
-           figure(*ReportRange(*points)) + "<span class=\"channels\">" +
+           figure(*ReportRange(*points)) + castMark + "<span class=\"channels\">" +
            perChannel([](PointPair p) { return p.white - p.black; }) + "</span></td>";
 }
 
@@ -83,14 +97,16 @@ std::string Row(const ReportEntry& entry, std::size_t order) {
     std::string row = "<tr data-order=\"" + std::to_string(order) + "\" data-name=\"" + EscapeHtml(entry.fileName) +
                       "\" data-verdict=\"" + EscapeHtml(entry.verdict) + "\" data-range=\"" +
                       (range ? std::to_string(*range) : "") + "\">";
-    row += "<td class=\"name\">" + EscapeHtml(entry.fileName) + "</td>";
-    row += "<td class=\"picture\">" + Picture(entry.beforePng, "before") + "</td>";
-    row += "<td class=\"picture\">" + Picture(entry.afterPng, "after") + "</td>";
+    row += "<td class=\"name\">" + EscapeHtml(entry.fileName);
+    if (!entry.output.empty()) row += "<span class=\"output\">written to " + EscapeHtml(entry.output) + "</span>";
+    row += "</td>";
+    row += "<td class=\"picture\">" + Picture(entry.beforeImage, "before") + "</td>";
+    row += "<td class=\"picture\">" + Picture(entry.afterImage, "after") + "</td>";
     row += "<td>" +
            (entry.histogram ? HistogramSparkline(*entry.histogram, entry.points ? &*entry.points : nullptr)
                             : std::string("<span class=\"none\">no histogram</span>")) +
            "</td>";
-    row += PointCells(entry.points);
+    row += PointCells(entry.points, CastMark(entry.castSpread));
     row += "<td><span class=\"badge " + std::string(VerdictClass(entry.verdict)) + "\">" + EscapeHtml(entry.verdict) +
            "</span>";
     if (!entry.reason.empty()) row += "<span class=\"reason\">" + EscapeHtml(entry.reason) + "</span>";

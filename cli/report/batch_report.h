@@ -16,16 +16,23 @@ namespace zuzuviz::cli {
 
 struct ReportEntry {
     std::string fileName;
-    // Encoded PNG files, shown as data: URIs; empty (or not a PNG) shows
-    // "no picture".
-    std::vector<std::uint8_t> beforePng;
-    std::vector<std::uint8_t> afterPng;
+    // Encoded JPEG or PNG files, shown as data: URIs; empty (or neither)
+    // shows "no picture".
+    std::vector<std::uint8_t> beforeImage;
+    std::vector<std::uint8_t> afterImage;
     std::optional<Histogram> histogram;   // of the picture before
     std::optional<StretchPoints> points;  // none when no stretch was found
     std::string verdict;                  // a short word: "ok", "low range", "skipped", "failed"
     std::string reason;                   // such as "low range: 41 levels"
     std::string error;                    // empty when there was none
+    // How far apart the channels' own points are (the largest gap between
+    // their black points or between their white points); from kCastSpread
+    // on, a colour cast.
+    std::optional<int> castSpread;
+    std::string output;  // where the file's result was written, if anywhere
 };
+
+constexpr int kCastSpread = 40;
 
 struct ReportPage {
     std::string title;     // such as "zuzuviz report"

@@ -27,8 +27,30 @@ svg.spark { display: block; width: 160px; height: 40px; background: #fff; border
 .badge.low { background: #fbe7c0; color: #7a4b00; }
 .badge.skipped { background: #e4e4e0; color: #505058; }
 .badge.failed { background: #f6d2d0; color: #8a1714; }
+.badge.cast, .cast-mark { background: #e8dcf4; color: #55307a; }
+.cast-mark { display: inline-block; margin-left: 6px; padding: 0 6px; border-radius: 9px; font-size: 12px; font-weight: bold; }
+.output { display: block; font-weight: normal; color: var(--quiet); font-size: 12px; }
 .reason { display: block; color: var(--quiet); font-size: 12px; margin-top: 2px; }
 .error { display: block; color: #8a1714; font-size: 12px; margin-top: 2px; overflow-wrap: anywhere; }
+/* On a phone each file is a card: its name across the top, the pictures
+   side by side, the figures below, with their headings beside them. */
+@media (max-width: 640px) {
+  body { margin: 12px; }
+  table, tbody, tr, td { display: block; width: 100%; }
+  thead { display: none; }
+  tr { border-bottom: 2px solid var(--rule); padding: 8px 0; }
+  tr[hidden] { display: none; }
+  td { border: 0; padding: 3px 0; }
+  td.name { max-width: none; }
+  td.picture { display: inline-block; width: 49%; vertical-align: top; }
+  td.picture img { max-width: 100%; height: auto; }
+  svg.spark { width: 100%; max-width: 320px; }
+  td.number { text-align: left; white-space: normal; }
+  td.number::before { color: var(--quiet); display: inline-block; min-width: 4.5em; }
+  td.number:nth-of-type(5)::before { content: "Black"; }
+  td.number:nth-of-type(6)::before { content: "White"; }
+  td.number:nth-of-type(7)::before { content: "Range"; }
+}
 )CSS";
 
 const char kReportScript[] = R"JS(

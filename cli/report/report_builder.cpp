@@ -1,9 +1,12 @@
 #include "cli/report/report_builder.h"
 
+#include <algorithm>
+
+#include "cli/tone/count_notes.h"
 #include "cli/tone/tone_sheets.h"
 #include "cli/tone/toolbox_picture.h"
+#include "codecs/jpeg_codec.h"
 #include "codecs/picture_resample.h"
-#include "codecs/png_codec.h"
 #include "files/files.h"
 
 namespace zuzuviz::cli {
@@ -21,22 +24,60 @@ std::optional<files::ToolError> Shrink(const Picture& picture, std::uint32_t sid
     return files::MakeError(files::Message::OutOfMemory);
 }
 
-std::optional<files::ToolError> EncodeShown(const Picture& thumbnail, std::vector<std::uint8_t>& png) {
+// JPEG: a thumbnail in a page of sixty files, a fifth of its PNG's size.
+constexpr int kThumbnailQuality = 82;
+
+std::optional<files::ToolError> EncodeShown(const Picture& thumbnail, std::vector<std::uint8_t>& jpeg) {
     Picture shown;
     if (auto failed = ShownCopy(thumbnail, shown)) return failed;
+    // The page shows the samples: no orientation to apply, no profile to carry.
+    shown.info = codecs::PictureInfo();
+    codecs::JpegSettings settings;
+    settings.quality = kThumbnailQuality;
     std::string detail;
-    if (codecs::EncodePng(shown, codecs::PngSettings(), png, detail) != codecs::EncodeStatus::Ok) {
+    if (codecs::EncodeJpeg(shown, settings, jpeg, detail) != codecs::EncodeStatus::Ok) {
         return files::MakeError(files::Message::EncodeFailed, {"the thumbnail", detail});
     }
     return std::nullopt;
+}
+
+// The largest gap between the channels' black points, or their white
+// points, found each on its own channel; channels of one value (no range)
+// have no point to compare, and a cast needs two that do.
+std::optional<int> CastSpread(const zuzuviz_histogram& histogram, std::uint16_t level) {
+    const zuzuviz_options options = LevelOptions(level, true);
+    zuzuviz_status status = ZUZUVIZ_OK;
+    const toolbox::Curves curves(zuzuviz_curves_from_histogram(&histogram, &options, &status));
+    if (!curves) return std::nullopt;
+    const StretchPoints points = ShownPoints(*curves);
+    int lowBlack = 255, highBlack = 0, lowWhite = 255, highWhite = 0, ranged = 0;
+    for (int channel = kRed; channel <= kBlue; ++channel) {
+        const PointPair pair = points.channels[static_cast<std::size_t>(channel)];
+        if (pair.black >= pair.white) continue;
+        ++ranged;
+        lowBlack = std::min<int>(lowBlack, pair.black);
+        highBlack = std::max<int>(highBlack, pair.black);
+        lowWhite = std::min<int>(lowWhite, pair.white);
+        highWhite = std::max<int>(highWhite, pair.white);
+    }
+    if (ranged < 2) return std::nullopt;
+    return std::max(highBlack - lowBlack, highWhite - lowWhite);
 }
 
 std::string RangeWords(int range, std::uint16_t level) {
     return "range " + std::to_string(range) + " at level " + std::to_string(level);
 }
 
+void NoteCast(ReportEntry& entry) {
+    if (!entry.castSpread || *entry.castSpread < kCastSpread) return;
+    if (entry.verdict == "ok") entry.verdict = "cast";
+    entry.reason +=
+        "; the channels' points lie up to " + std::to_string(*entry.castSpread) + " levels apart: a colour cast";
+}
+
 // The verdict and its reason from the file's histogram and points.
 void Judge(const ReportTriage& triage, const zuzuviz_histogram& histogram, ReportEntry& entry) {
+    entry.castSpread = CastSpread(histogram, triage.level);
     const int range = entry.points ? ReportRange(*entry.points).value_or(0) : 0;
     if (triage.lowContrast) {
         zuzuviz_tone_stats stats{};
@@ -45,12 +86,14 @@ void Judge(const ReportTriage& triage, const zuzuviz_histogram& histogram, Repor
         entry.verdict = low ? "low contrast" : "ok";
         entry.reason = (low ? "low in contrast by the library's test; " : "not low in contrast; ") +
                        RangeWords(range, triage.level);
+        NoteCast(entry);
         return;
     }
     const bool low = range < triage.lowRange;
     entry.verdict = low ? "low range" : "ok";
     entry.reason =
         RangeWords(range, triage.level) + (low ? ", below " : ", not below ") + std::to_string(triage.lowRange);
+    NoteCast(entry);
 }
 
 }  // namespace
@@ -62,11 +105,10 @@ std::string DescribeReportTriage(const ReportTriage& triage) {
                 : "; low range: a black-to-white range under " + std::to_string(triage.lowRange) + " levels");
 }
 
-std::optional<files::ToolError> ThumbnailPng(const Picture& picture, std::uint32_t side,
-                                             std::vector<std::uint8_t>& png) {
+std::optional<files::ToolError> Thumbnail(const Picture& picture, std::uint32_t side, std::vector<std::uint8_t>& jpeg) {
     Picture thumbnail;
     if (auto failed = Shrink(picture, side, thumbnail)) return failed;
-    return EncodeShown(thumbnail, png);
+    return EncodeShown(thumbnail, jpeg);
 }
 
 ReportBuilder::ReportBuilder(const std::vector<std::string>& inputs, ReportTriage triage)
@@ -84,7 +126,10 @@ std::optional<files::ToolError> ReportBuilder::Read(std::size_t index, Picture& 
         if (auto failed = MakeToolboxReady(spread)) return failed;
         counted = &spread;
     }
-    const zuzuviz_options options = LevelOptions(triage_.level, triage_.perChannel);
+    zuzuviz_options options = LevelOptions(triage_.level, triage_.perChannel);
+    options.detect_borders = triage_.detectBorders ? 1 : 0;
+    zuzuviz_borders borders{};
+    if (auto failed = FrameLeftOut(*counted, options, borders)) return failed;
     toolbox::Histogram histogram;
     if (auto failed = CountPicture(*counted, options, histogram)) return failed;
     zuzuviz_status status = ZUZUVIZ_OK;
@@ -93,22 +138,29 @@ std::optional<files::ToolError> ReportBuilder::Read(std::size_t index, Picture& 
     entry.histogram = FoldedHistogram(*histogram);
     entry.points = ShownPoints(*curves);
     Judge(triage_, *histogram, entry);
+    // What the count left out, and points on a spike, after the verdict's reason.
+    std::vector<std::string> notes = SpikeWarnings(*curves, counted->ColourChannels() == 1);
+    const std::string frame = FrameNote(borders, counted->BitsPerSample());
+    if (!frame.empty()) notes.insert(notes.begin(), frame);
+    for (const std::string& note : notes) entry.reason += "; " + note;
 
     Picture thumbnail;
     if (auto failed = Shrink(*counted, kReportThumbnailSide, thumbnail)) return failed;
-    if (auto failed = EncodeShown(thumbnail, entry.beforePng)) return failed;
+    if (auto failed = EncodeShown(thumbnail, entry.beforeImage)) return failed;
     if (!withAfter) return std::nullopt;
     // The stretch of the thumbnail stands for the thumbnail of the
     // stretch: the same curves, at a fraction of the pixels.
     zuzuviz_image image = ToolboxImage(thumbnail);
     status = zuzuviz_apply(&image, curves.get(), 1);
     if (status != ZUZUVIZ_OK) return ToolboxError(status, "the curves");
-    return EncodeShown(thumbnail, entry.afterPng);
+    return EncodeShown(thumbnail, entry.afterImage);
 }
 
 void ReportBuilder::Operated(std::size_t index, const Picture& picture) {
-    if (ThumbnailPng(picture, kReportThumbnailSide, entries_[index].afterPng)) entries_[index].afterPng.clear();
+    if (Thumbnail(picture, kReportThumbnailSide, entries_[index].afterImage)) entries_[index].afterImage.clear();
 }
+
+void ReportBuilder::Written(std::size_t index, const std::string& path) { entries_[index].output = path; }
 
 void ReportBuilder::Finished(std::size_t index, const JobOutcome& outcome, const std::string& done) {
     ReportEntry& entry = entries_[index];
@@ -119,12 +171,12 @@ void ReportBuilder::Finished(std::size_t index, const JobOutcome& outcome, const
             entry.error = outcome.errorLine.compare(0, prefix.size(), prefix) == 0
                               ? outcome.errorLine.substr(prefix.size())
                               : outcome.errorLine;
-            entry.afterPng.clear();
+            entry.afterImage.clear();
             break;
         case JobOutcome::Status::Interrupted:
             entry.verdict = "skipped";
             entry.reason = "interrupted before it was done";
-            entry.afterPng.clear();
+            entry.afterImage.clear();
             break;
         case JobOutcome::Status::Untouched: {
             // The batch's note, such as "black-to-white range 230 at level 5
@@ -134,7 +186,7 @@ void ReportBuilder::Finished(std::size_t index, const JobOutcome& outcome, const
             if (note.compare(0, shownPrefix.size(), shownPrefix) == 0) note.erase(0, shownPrefix.size());
             while (!note.empty() && note.back() == '\n') note.pop_back();
             entry.reason = note;
-            entry.afterPng.clear();
+            entry.afterImage.clear();
             break;
         }
         case JobOutcome::Status::Done:

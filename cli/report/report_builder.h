@@ -25,12 +25,14 @@ constexpr std::uint32_t kReportThumbnailSide = 160;
 
 // How files are measured and sorted: the stretch at `level` (its points
 // and curves), and the verdict "low range" under `lowRange` levels, or
-// with `lowContrast` the library's low-contrast test, "ok" otherwise.
+// with `lowContrast` the library's low-contrast test, "ok" otherwise, or
+// "cast" where the channels' own points lie kCastSpread levels apart.
 struct ReportTriage {
     std::uint16_t level = 5;
     bool perChannel = false;
     bool lowContrast = false;
     int lowRange = kDefaultLowRange;
+    bool detectBorders = true;  // frame bars left out of the count, and named
 };
 
 // The settings in plain words for the page's header.
@@ -48,6 +50,8 @@ class ReportBuilder {
     std::optional<files::ToolError> Read(std::size_t index, codecs::Picture& picture, bool withAfter);
     // The picture as it is to be written, for its after thumbnail.
     void Operated(std::size_t index, const codecs::Picture& picture);
+    // Where the file's result went.
+    void Written(std::size_t index, const std::string& path);
     // The job's outcome: its error, or what was done ("enhanced", "left
     // untouched...").
     void Finished(std::size_t index, const JobOutcome& outcome, const std::string& done);
@@ -61,10 +65,10 @@ class ReportBuilder {
     std::vector<ReportEntry> entries_;
 };
 
-// The thumbnail of a picture of any layout as a PNG file: fitted into
+// The thumbnail of a picture of any layout as a JPEG file: fitted into
 // side x side by the tool's area resampling (never enlarged), 8-bit RGB.
-std::optional<files::ToolError> ThumbnailPng(const codecs::Picture& picture, std::uint32_t side,
-                                             std::vector<std::uint8_t>& png);
+std::optional<files::ToolError> Thumbnail(const codecs::Picture& picture, std::uint32_t side,
+                                          std::vector<std::uint8_t>& jpeg);
 
 }  // namespace zuzuviz::cli
 

@@ -81,6 +81,7 @@ class ReportObserver : public FileObserver {
     void Finished(std::size_t index, const JobOutcome& outcome) override {
         builder_.Finished(index, outcome, "written");
     }
+    void Written(std::size_t index, const std::string& path) override { builder_.Written(index, path); }
 
   private:
     ReportBuilder& builder_;
@@ -156,6 +157,13 @@ class ReportCommand : public Command {
         AddLowContrastOption(&command, report_.triage.lowContrast,
                              "call a picture \"low contrast\" by the library's test instead, as enhance "
                              "--only-low-contrast sorts it");
+        command
+            .add_option("--borders", borders_,
+                        "auto: leave uniform frame bars at the edges out of the count, and say so; "
+                        "keep: count every pixel")
+            ->type_name("keep|auto")
+            ->check(CLI::IsMember({"keep", "auto"}))
+            ->capture_default_str();
         command.add_flag("-f,--force", report_.force, "replace the page if it exists");
         AddBatchOptions(&command, report_.jobs, report_.decode);
         command.footer(
@@ -165,6 +173,7 @@ class ReportCommand : public Command {
 
     void Finish() override {
         if (rangeBelow_ > 0) report_.triage.lowRange = rangeBelow_;
+        report_.triage.detectBorders = borders_ == "auto";
     }
 
     int Run(std::ostream& out, std::ostream& err) override { return RunReport(report_, out, err); }
@@ -172,6 +181,7 @@ class ReportCommand : public Command {
   private:
     ReportSettings report_;
     std::uint16_t rangeBelow_ = 0;
+    std::string borders_ = "auto";
 };
 
 }  // namespace

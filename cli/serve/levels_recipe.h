@@ -28,19 +28,36 @@ struct LevelsRecipe {
     zuzuviz_mode mode = ZUZUVIZ_COMBINED;   // Auto: how the points are found
     double clipBlack = 0.5;                 // Auto: per cent at each end
     double clipWhite = 0.5;
+    zuzuviz_white_balance whiteBalance = ZUZUVIZ_WHITE_BALANCE_NONE;  // Auto: a cast removed first
+    bool autoGamma = false;                                           // Auto: the gamma found on the picture
+    // After the curves: adaptive equalisation of the lightness.
+    bool equalize = false;
+    std::int32_t tilesX = 8;
+    std::int32_t tilesY = 8;
+    double clipLimit = 2.0;
+    // Levels over the three channels' own (the page's All); none leaves
+    // the channels' curves as they are.
+    std::optional<ChannelLevels> master;
 };
 
 // Reads a recipe:
 //   {"source": "levels" | "auto",
 //    "levels": {"red": {"black", "white", "gamma", "outputBlack", "outputWhite"}, "green": ..., "blue": ...},
-//    "auto": {"mode": "combined" | "per-channel" | "luminance", "clipBlack", "clipWhite"}}
+//    "auto": {"mode": "combined" | "per-channel" | "luminance", "clipBlack", "clipWhite",
+//             "whiteBalance": "none" | "auto" | "grey-world" | "white-patch", "gamma": "auto" | "two-ramp"},
+//    "master": {"black", "white", "gamma", "outputBlack", "outputWhite"},
+//    "equalize": {"tiles": [across, down], "clipLimit"} or null}
 // Every part may be left out (its default stays); a field of another name
-// or type is refused, with the words to say why.  Clips are taken to the
-// toolbox's 0.001 % steps.
+// or type is refused, with the words to say why, and a value out of range
+// in the page's words.  Clips are taken to the toolbox's 0.001 % steps.  A
+// master cannot go over luminance Auto, whose curves are no per-channel
+// lookup.
 std::optional<std::string> ParseLevelsRecipe(const std::string& json, LevelsRecipe& recipe);
 
-// The curves of a recipe at `bits` 8 or 16.  Auto curves come from
-// `histogram` (of the same depth).  Null with a status on failure.
+// The curves of a recipe at `bits` 8 or 16, the master over them.  Auto
+// curves come from `histogram` (of the same depth), counted with the frame
+// left out and the colours white balance reads.  Null with a status on
+// failure.
 toolbox::Curves RecipeCurves(const LevelsRecipe& recipe, const zuzuviz_histogram& histogram, int bits,
                              zuzuviz_status& status);
 

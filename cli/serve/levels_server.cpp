@@ -4,15 +4,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <thread>
 
 #include "cli/exit_status.h"
+#include "cli/serve/http_front.h"
 #include "cli/serve/levels_session.h"
+#include "cli/serve/routed_server.h"
 #include "cli/serve/secure_random.h"
 #include "cli/serve/web_assets.h"
 #include "cli/sheets/display_text.h"
@@ -33,6 +35,12 @@ constexpr char kTokenCookie[] = "zuzuviz_token";
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr char kPreviewHeader[] = "X-Zuzuviz-Preview";
+// A kept connection's next request comes within this, or it is closed.
+constexpr int kIdleSeconds = 5;
+// How often the signal flag is looked at, and how long requests in hand
+// then have to finish: the process ends within half a second of the signal.
+constexpr std::chrono::milliseconds kSignalPoll{25};
+constexpr std::chrono::milliseconds kStopGrace{350};
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     static const char kDigits[] = "0123456789abcdef";
@@ -58,6 +66,15 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// Whether a Content-Type names JSON: application/json in any case, with
+// parameters (a charset) or none, and nothing else that starts the same.
+bool IsJsonMediaType(const std::string& value) {
+    std::string type = Lower(value.substr(0, value.find(';')));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    type.erase(0, type.find_first_not_of(" \t"));
+    return type == "application/json";
 }
 
 std::string CookieValue(const Request& request, const std::string& name) {
@@ -137,7 +154,7 @@ class Gate {
             response.set_header("Set-Cookie",
                                 std::string(kTokenCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
         }
-        if (request.method == "POST" && request.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+        if (request.method == "POST" && !IsJsonMediaType(request.get_header_value("Content-Type"))) {
             SendError(response, 415, "requests carry JSON");
             return Outcome::Handled;
         }
@@ -173,23 +190,66 @@ std::optional<std::size_t> FileIndex(const Request& request, const LevelsSession
 }
 
 void SendProblem(Response& response, const LevelsProblem& problem) {
-    SendError(response, problem.recipeFault ? 400 : 500, problem.message);
+    SendError(response, problem.changed ? 409 : problem.recipeFault ? 400 : 500, problem.message);
+}
+
+json ClippedJson(const ClippedPixels& clipped) {
+    return json{{"black", clipped.black}, {"white", clipped.white}, {"pixels", clipped.pixels}};
+}
+
+// A crop request: {"area": {"x", "y", "width", "height"}, "recipe": {...}},
+// the recipe left out for the picture as it is.
+std::optional<std::string> ParseCropRequest(const std::string& text, CropArea& area,
+                                            std::optional<LevelsRecipe>& recipe) {
+    const json parsed = json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::string("the request must be a JSON object");
+    bool hasArea = false;
+    for (const auto& [key, value] : parsed.items()) {
+        if (key == "recipe") {
+            LevelsRecipe given;
+            if (auto wrong = ParseLevelsRecipe(value.dump(), given)) return "recipe: " + *wrong;
+            recipe = given;
+        } else if (key == "area" && value.is_object()) {
+            std::uint32_t* const fields[4] = {&area.x, &area.y, &area.width, &area.height};
+            const char* const names[4] = {"x", "y", "width", "height"};
+            for (int i = 0; i < 4; ++i) {
+                const auto found = value.find(names[i]);
+                if (found == value.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0 ||
+                    found->get<std::int64_t>() > 0x7FFFFFFF) {
+                    return std::string("area.") + names[i] + " must be a whole number, 0 or more";
+                }
+                *fields[i] = static_cast<std::uint32_t>(found->get<std::int64_t>());
+            }
+            if (value.size() != 4) return std::string("area holds x, y, width and height only");
+            hasArea = true;
+        } else {
+            return key == "area" ? std::string("area must be an object") : "unknown field " + key;
+        }
+    }
+    if (!hasArea) return std::string("area is missing");
+    return std::nullopt;
 }
 
 void AddRoutes(httplib::Server& server, LevelsSession& session) {
+    // The list is what a page load asks for first: files replaced on disk
+    // are loaded again then, so that a reload shows them as they are now.
     server.Get("/api/files", [&](const Request&, Response& response) {
+        session.Refresh();
         json files = json::array();
         for (std::size_t i = 0; i < session.Count(); ++i) {
-            const LevelsFile& file = session.File(i);
-            json entry{{"index", i}, {"name", file.name}};
-            if (file.error) {
-                entry["error"] = PrintableUtf8(file.error->reason);
+            const std::shared_ptr<const LevelsFile> file = session.File(i);
+            json entry{
+                {"index", i}, {"name", file->name}, {"bytes", file->stamp.bytes}, {"modified", file->stamp.modified}};
+            if (file->error) {
+                entry["error"] = PrintableUtf8(file->error->reason);
             } else {
-                entry["width"] = file.width;
-                entry["height"] = file.height;
-                entry["bits"] = file.bits;
-                entry["channels"] = file.channels;
-                entry["proxy"] = json{{"width", file.proxy.Width()}, {"height", file.proxy.Height()}};
+                entry["width"] = file->width;
+                entry["height"] = file->height;
+                entry["bits"] = file->bits;
+                entry["channels"] = file->channels;
+                entry["proxy"] = json{{"width", file->proxy.Width()}, {"height", file->proxy.Height()}};
+                if (!file->warnings.empty()) entry["warnings"] = file->warnings;
+                if (!file->frame.empty()) entry["frame"] = file->frame;
             }
             files.push_back(entry);
         }
@@ -198,18 +258,34 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
     server.Get(R"(/api/files/(\d+)/histogram)", [&](const Request& request, Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
         if (!index) return;
-        const LevelsFile& file = session.File(*index);
-        if (file.error) return SendError(response, 500, PrintableUtf8(file.error->reason));
-        SendJson(response, 200, json{{"histogram", HistogramJson(file.shown)}});
+        const std::shared_ptr<const LevelsFile> file = session.File(*index);
+        if (file->error) return SendError(response, 500, PrintableUtf8(file->error->reason));
+        SendJson(response, 200, json{{"histogram", HistogramJson(file->shown)}});
     });
     server.Get(R"(/api/files/(\d+)/before\.jpg)", [&](const Request& request, Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
         if (!index) return;
-        const LevelsFile& file = session.File(*index);
-        if (file.error) return SendError(response, 500, PrintableUtf8(file.error->reason));
-        response.set_content(reinterpret_cast<const char*>(file.proxyJpeg.data()), file.proxyJpeg.size(), "image/jpeg");
+        const std::shared_ptr<const LevelsFile> file = session.File(*index);
+        if (file->error) return SendError(response, 500, PrintableUtf8(file->error->reason));
+        response.set_content(reinterpret_cast<const char*>(file->proxyJpeg.data()), file->proxyJpeg.size(),
+                             "image/jpeg");
     });
-    server.Post(R"(/api/files/(\d+)/(preview|save|save-curve))", [&](const Request& request, Response& response) {
+    server.Post(R"(/api/files/(\d+)/crop)", [&](const Request& request, Response& response) {
+        const std::optional<std::size_t> index = FileIndex(request, session, response);
+        if (!index) return;
+        CropArea area;
+        std::optional<LevelsRecipe> recipe;
+        if (std::optional<std::string> wrong = ParseCropRequest(request.body, area, recipe)) {
+            return SendError(response, 400, *wrong);
+        }
+        std::vector<std::uint8_t> jpeg;
+        if (auto problem = session.Crop(*index, recipe ? &*recipe : nullptr, area, jpeg)) {
+            return SendProblem(response, *problem);
+        }
+        response.set_content(reinterpret_cast<const char*>(jpeg.data()), jpeg.size(), "image/jpeg");
+    });
+    server.Post(R"(/api/files/(\d+)/(preview|save|save-curve|apply-to-all))", [&](const Request& request,
+                                                                                  Response& response) {
         const std::optional<std::size_t> index = FileIndex(request, session, response);
         if (!index) return;
         LevelsRecipe recipe;
@@ -227,9 +303,20 @@ void AddRoutes(httplib::Server& server, LevelsSession& session) {
             response.set_header(kPreviewHeader, json{{"histogram", HistogramJson(preview.histogram)},
                                                      {"points", PointsJson(preview.points)},
                                                      {"curves", CurvesJson(preview.curves)},
+                                                     {"warnings", preview.warnings},
+                                                     {"clipped", ClippedJson(preview.clipped)},
                                                      {"milliseconds", preview.milliseconds}}
                                                     .dump());
             response.set_content(reinterpret_cast<const char*>(preview.jpeg.data()), preview.jpeg.size(), "image/jpeg");
+        } else if (action == "apply-to-all") {
+            json results = json::array();
+            for (const AppliedFile& applied : session.ApplyToAll(*index, recipe)) {
+                json entry{{"name", applied.name}};
+                if (!applied.saved.empty()) entry["saved"] = applied.saved;
+                if (!applied.error.empty()) entry["error"] = PrintableUtf8(applied.error);
+                results.push_back(entry);
+            }
+            SendJson(response, 200, json{{"results", results}});
         } else if (action == "save") {
             std::string saved;
             if (auto problem = session.Save(*index, recipe, saved)) return SendProblem(response, *problem);
@@ -278,25 +365,25 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
         return kExitFileFailed;
     }
 
-    httplib::Server server;
+    RoutedServer server;
     server.set_payload_max_length(kMaxRequestBody);
-    server.set_read_timeout(10, 0);
-    // Each preview is one small request and one answer: no waiting for more
-    // bytes to fill a packet.
-    server.set_tcp_nodelay(true);
+    server.set_keep_alive_timeout(kIdleSeconds);
     server.set_default_headers(SecurityHeaders());
     server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
         SendError(response, 500, "the server failed on this request");
     });
-    int port = settings.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(kLoopback);
-    } else if (!server.bind_to_port(kLoopback, port)) {
-        port = -1;
-    }
+    FrontSettings front;
+    front.request.bodyBytes = kMaxRequestBody;
+    front.idleTime = std::chrono::seconds(kIdleSeconds);
+    const unsigned cores = std::thread::hardware_concurrency();
+    front.workers = std::max(2u, cores > 1 ? cores - 1 : 1u);
+    for (const auto& [name, value] : SecurityHeaders()) front.headers.emplace_back(name, value);
+    HttpFront http(front, [&](const FrontRequest& request) { return server.Answer(request); });
+    std::string why;
+    const int port = http.Listen(kLoopback, settings.port, why);
     if (port <= 0) {
         err << "zuzuviz: serve: cannot listen on " << kLoopback << ":" << settings.port
-            << (settings.port == 0 ? " (any port)" : ": the port is taken or not allowed") << "\n";
+            << (settings.port == 0 ? " (any port)" : "") << ": " << why << "\n";
         return kExitFileFailed;
     }
     const Gate gate(Hex(secret, sizeof secret), port);
@@ -304,19 +391,23 @@ int RunServeCommand(const ServeSettings& settings, std::ostream& out, std::ostre
         [&](const Request& request, Response& response) { return gate.Check(request, response); });
     AddRoutes(server, session);
 
-    std::atomic<bool> stopped{false};
-    std::thread listener([&] {
-        server.listen_after_bind();
-        stopped = true;
-    });
+    http.Start();
     out << "zuzuviz: the levels page of " << loaded << (loaded == 1 ? " picture" : " pictures") << " is at\n"
         << "http://" << kLoopback << ":" << port << "/?" << kTokenParameter << "=" << gate.token() << "\n"
         << "Open it in a browser on this machine; Ctrl-C stops the server.\n"
         << std::flush;
-    while (!stopped && !files::InterruptRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server.stop();
-    listener.join();
-    err << "zuzuviz: serve: stopped\n";
+    while (!files::InterruptRequested()) std::this_thread::sleep_for(kSignalPoll);
+    const std::size_t abandoned = http.Stop(kStopGrace);
+    err << "zuzuviz: serve: stopped";
+    if (abandoned > 0) err << ", " << abandoned << (abandoned == 1 ? " request" : " requests") << " abandoned";
+    err << "\n" << std::flush;
+    if (abandoned > 0) {
+        // Their workers may run on for a while yet (a save of a large
+        // picture): the process ends without waiting, and the file a save
+        // was writing has no name until it is complete, so nothing is left.
+        out << std::flush;
+        std::_Exit(kExitSuccess);
+    }
     return kExitSuccess;
 }
 

@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "cli/batch/batch_runner.h"
+#include "cli/batch/working_area.h"
 #include "cli/report/report_builder.h"
+#include "cli/serve/page_words.h"
 #include "cli/sheets/display_text.h"
+#include "cli/tone/count_notes.h"
+#include "cli/tone/picture_curves.h"
 #include "cli/tone/toolbox_picture.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture_channels.h"
@@ -28,7 +33,7 @@ constexpr int kNameAttempts = 1000;
 LevelsProblem ServerProblem(const files::ToolError& error) { return LevelsProblem{false, error.reason}; }
 
 LevelsProblem CurvesProblem(zuzuviz_status status) {
-    return LevelsProblem{IsRecipeFault(status), zuzuviz_status_text(status)};
+    return LevelsProblem{IsRecipeFault(status), StatusInPageWords(status)};
 }
 
 std::optional<files::ToolError> EncodeProxy(const Picture& picture, std::vector<std::uint8_t>& jpeg) {
@@ -62,21 +67,34 @@ std::optional<files::ToolError> MakeProxy(const Picture& picture, Picture& proxy
 // `warnings`: a line for each damage a file read with --accept-damaged has.
 std::optional<files::ToolError> LoadFile(const codecs::DecodeOptions& decode, LevelsFile& file,
                                          std::vector<std::string>& warnings) {
+    // Taken first: a change while the file is read shows at the next look.
+    file.stamp = StampOf(file.path).value_or(FileStamp());
     Picture picture;
     if (auto failed = files::ReadPicture(file.path, decode, picture)) return failed;
     warnings = files::DamageWarnings(file.path, picture.info);
+    const std::string prefix = "zuzuviz: " + file.path + ": ";
+    for (const std::string& line : warnings) {
+        file.warnings.push_back(
+            PrintableUtf8(line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line));
+    }
     file.width = picture.Width();
     file.height = picture.Height();
     file.bits = picture.BitsPerSample();
     file.channels = picture.Channels();
     if (auto failed = MakeToolboxReady(picture)) return failed;
+    // Auto leaves a frame out, as enhance does, and white balance reads
+    // the colours counted with the histogram.
     zuzuviz_options options = zuzuviz_default_options();
     options.threads = 0;
+    options.detect_borders = 1;
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    zuzuviz_borders borders{};
+    if (auto failed = FrameLeftOut(picture, options, borders)) return failed;
+    file.frame = FrameNote(borders, picture.BitsPerSample());
     if (auto failed = CountPicture(picture, options, file.histogram)) return failed;
     file.shown = FoldedHistogram(*file.histogram);
     zuzuviz_status status = ZUZUVIZ_OK;
-    file.histogram8.reset(
-        zuzuviz_histogram_from_counts(file.shown[0].data(), file.shown[1].data(), file.shown[2].data(), 256, &status));
+    file.histogram8.reset(zuzuviz_histogram_fold(file.histogram.get(), &status));
     if (!file.histogram8) return ToolboxError(status, "the histogram");
     if (auto failed = MakeProxy(picture, file.proxy)) return failed;
     return EncodeProxy(file.proxy, file.proxyJpeg);
@@ -114,10 +132,57 @@ StretchPoints LevelsPoints(const LevelsRecipe& recipe) {
     return alike ? StretchPoints::ForAll(pairs[0]) : StretchPoints::PerChannel(pairs[0], pairs[1], pairs[2]);
 }
 
+// The recipe's equalisation after its curves, on every core.
+zuzuviz_status Equalized(zuzuviz_image& image, const LevelsRecipe& recipe) {
+    return zuzuviz_equalize(&image, recipe.tilesX, recipe.tilesY, recipe.clipLimit, 0);
+}
+
 // Whether a name is free: nothing of that name, not even a dangling link.
 bool NameFree(const std::string& path) {
     std::error_code error;
     return !fs::exists(fs::symlink_status(path, error));
+}
+
+LevelsProblem ChangedProblem(const LevelsFile& file) {
+    return LevelsProblem{false, file.name + " changed on disk since it was loaded: reload it first", true};
+}
+
+bool ChangedOnDisk(const LevelsFile& file) { return StampOf(file.path) != std::optional<FileStamp>(file.stamp); }
+
+// Curves that differ from channel to channel would make a grey picture
+// colour: the page gives grey pictures one curve, and refuses others.
+std::optional<LevelsProblem> GreyRefusal(const LevelsFile& file, const zuzuviz_curves& curves) {
+    if (file.channels > 2 || zuzuviz_curves_mode(&curves) == ZUZUVIZ_LUMINANCE || SameTables(curves)) {
+        return std::nullopt;
+    }
+    return LevelsProblem{true, file.name + " is grey: its three channels take one curve, or it would turn colour"};
+}
+
+// Pixels at 0 or at 255 in any channel of an 8-bit RGB picture.
+ClippedPixels CountClipped(const Picture& picture) {
+    ClippedPixels clipped;
+    clipped.pixels = std::uint64_t{picture.Width()} * picture.Height();
+    for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* row = picture.Row(y);
+        for (std::uint32_t x = 0; x < picture.Width(); ++x, row += 3) {
+            clipped.black += (row[0] == 0 || row[1] == 0 || row[2] == 0) ? 1 : 0;
+            clipped.white += (row[0] == 255 || row[1] == 255 || row[2] == 255) ? 1 : 0;
+        }
+    }
+    return clipped;
+}
+
+std::optional<files::ToolError> CopyArea(const Picture& picture, const CropArea& area, Picture& part) {
+    if (!part.Allocate(area.width, area.height, picture.Channels(), picture.BitsPerSample()).ok()) {
+        return files::MakeError(files::Message::OutOfMemory);
+    }
+    const std::size_t pixel = picture.BytesPerPixel();
+    for (std::uint32_t y = 0; y < area.height; ++y) {
+        const std::uint8_t* from = picture.Row(area.y + y) + std::size_t{area.x} * pixel;
+        std::copy(from, from + std::size_t{area.width} * pixel, part.Row(y));
+    }
+    part.info.iccProfile = picture.info.iccProfile;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -129,12 +194,30 @@ std::string LevelsName(const std::string& path, int attempt, const std::string& 
     return (original.parent_path() / (name + extension)).string();
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(path, error);
+    if (error) return std::nullopt;
+    const fs::file_time_type modified = fs::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return FileStamp{bytes,
+                     static_cast<std::int64_t>(
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count())};
+}
+
 LevelsSession::LevelsSession(std::vector<std::string> paths, codecs::DecodeOptions decode)
     : files_(paths.size()), decode_(decode) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        files_[i].path = paths[i];
-        files_[i].name = PrintableUtf8(fs::path(paths[i]).filename().string());
+        auto file = std::make_shared<LevelsFile>();
+        file->path = paths[i];
+        file->name = PrintableUtf8(fs::path(paths[i]).filename().string());
+        files_[i] = std::move(file);
     }
+}
+
+std::shared_ptr<const LevelsFile> LevelsSession::File(std::size_t index) const {
+    const std::lock_guard<std::mutex> lock(filesMutex_);
+    return files_[index];
 }
 
 std::size_t LevelsSession::Load(unsigned jobs, std::ostream& err) {
@@ -145,22 +228,43 @@ std::size_t LevelsSession::Load(unsigned jobs, std::ostream& err) {
         files_.size(),
         [&](std::size_t index) {
             JobOutcome outcome;
-            LevelsFile& file = files_[index];
-            file.error = LoadFile(decode_, file, outcome.noteLines);
-            if (file.error) {
+            auto file = std::make_shared<LevelsFile>();
+            file->path = files_[index]->path;
+            file->name = files_[index]->name;
+            file->error = LoadFile(decode_, *file, outcome.noteLines);
+            if (file->error) {
                 outcome.status = JobOutcome::Status::Failed;
-                outcome.errorLine = files::ErrorLine(file.path, *file.error);
+                outcome.errorLine = files::ErrorLine(file->path, *file->error);
             }
+            const std::lock_guard<std::mutex> lock(filesMutex_);
+            files_[index] = std::move(file);
             return outcome;
         },
         batch, err, err);
     return summary.done;
 }
 
+void LevelsSession::Refresh() {
+    for (std::size_t index = 0; index < files_.size(); ++index) {
+        const std::shared_ptr<const LevelsFile> loaded = File(index);
+        const std::optional<FileStamp> stamp = StampOf(loaded->path);
+        // A file gone keeps what was loaded: Save says why it cannot read it.
+        if (!stamp || *stamp == loaded->stamp) continue;
+        auto file = std::make_shared<LevelsFile>();
+        file->path = loaded->path;
+        file->name = loaded->name;
+        std::vector<std::string> warnings;
+        file->error = LoadFile(decode_, *file, warnings);
+        const std::lock_guard<std::mutex> lock(filesMutex_);
+        files_[index] = std::move(file);
+    }
+}
+
 std::optional<LevelsProblem> LevelsSession::Preview(std::size_t index, const LevelsRecipe& recipe,
                                                     LevelsPreview& preview) const {
     const auto start = std::chrono::steady_clock::now();
-    const LevelsFile& file = files_[index];
+    const std::shared_ptr<const LevelsFile> kept = File(index);
+    const LevelsFile& file = *kept;
     if (file.error) return ServerProblem(*file.error);
     zuzuviz_status status = ZUZUVIZ_OK;
     const toolbox::Curves curves = RecipeCurves(recipe, *file.histogram8, 8, status);
@@ -170,11 +274,17 @@ std::optional<LevelsProblem> LevelsSession::Preview(std::size_t index, const Lev
         return ServerProblem(files::MakeError(files::Message::OutOfMemory));
     zuzuviz_image image = ToolboxImage(work);
     status = zuzuviz_apply(&image, curves.get(), 0);
+    if (status == ZUZUVIZ_OK && recipe.equalize) status = Equalized(image, recipe);
     if (status != ZUZUVIZ_OK) return CurvesProblem(status);
+    if (recipe.source == LevelsRecipe::Source::Auto) {
+        if (!file.frame.empty()) preview.warnings.push_back(file.frame);
+        for (std::string& warning : SpikeWarnings(*curves, false)) preview.warnings.push_back(std::move(warning));
+    }
     toolbox::Histogram after;
     zuzuviz_options options = zuzuviz_default_options();
     options.threads = 0;
     if (auto failed = CountPicture(work, options, after)) return ServerProblem(*failed);
+    preview.clipped = CountClipped(work);
     if (auto failed = EncodeProxy(work, preview.jpeg)) return ServerProblem(*failed);
     preview.histogram = FoldedHistogram(*after);
     preview.points = recipe.source == LevelsRecipe::Source::Auto ? ShownPoints(*curves) : LevelsPoints(recipe);
@@ -185,25 +295,30 @@ std::optional<LevelsProblem> LevelsSession::Preview(std::size_t index, const Lev
 
 std::optional<LevelsProblem> LevelsSession::Save(std::size_t index, const LevelsRecipe& recipe,
                                                  std::string& saved) const {
-    const LevelsFile& file = files_[index];
+    const std::shared_ptr<const LevelsFile> kept = File(index);
+    const LevelsFile& file = *kept;
     if (file.error) return ServerProblem(*file.error);
+    zuzuviz_status status = ZUZUVIZ_OK;
+    const toolbox::Curves curves = RecipeCurves(recipe, *file.histogram, static_cast<int>(file.bits), status);
+    if (!curves) return CurvesProblem(status);
+    if (auto refused = GreyRefusal(file, *curves)) return refused;
+    return SaveWith(file, *curves, recipe, saved);
+}
+
+std::optional<LevelsProblem> LevelsSession::SaveWith(const LevelsFile& file, const zuzuviz_curves& curves,
+                                                     const LevelsRecipe& recipe, std::string& saved) const {
+    if (ChangedOnDisk(file)) return ChangedProblem(file);
     Picture picture;
     if (auto failed = files::ReadPicture(file.path, decode_, picture)) return ServerProblem(*failed);
-    if (auto failed = MakeToolboxReady(picture)) return ServerProblem(*failed);
-    zuzuviz_status status = ZUZUVIZ_OK;
-    const toolbox::Curves curves =
-        RecipeCurves(recipe, *file.histogram, static_cast<int>(picture.BitsPerSample()), status);
-    if (!curves) return CurvesProblem(status);
-    if (picture.Channels() == 1 && !SameTables(*curves)) {
-        // Curves that differ per channel make a grey picture colour.
-        Picture colour;
-        if (!codecs::ConvertChannels(picture, 3, colour).ok())
-            return ServerProblem(files::MakeError(files::Message::OutOfMemory));
-        picture.SwapPixels(colour);
+    // As the tool applies curves, so that the bytes are those of `levels`.
+    JobContext context;
+    context.threads = ThreadsPerPicture(1);
+    if (auto failed = ApplyCurves(picture, curves, context)) return ServerProblem(*failed);
+    if (recipe.equalize) {
+        zuzuviz_image image = ToolboxImage(picture);
+        const zuzuviz_status status = Equalized(image, recipe);
+        if (status != ZUZUVIZ_OK) return CurvesProblem(status);
     }
-    zuzuviz_image image = ToolboxImage(picture);
-    status = zuzuviz_apply(&image, curves.get(), 0);
-    if (status != ZUZUVIZ_OK) return CurvesProblem(status);
 
     std::optional<codecs::FileFormat> format = files::FormatOfName(file.path);
     const std::string extension =
@@ -224,10 +339,103 @@ std::optional<LevelsProblem> LevelsSession::Save(std::size_t index, const Levels
     return LevelsProblem{false, "no free name beside " + file.name};
 }
 
+std::vector<AppliedFile> LevelsSession::ApplyToAll(std::size_t index, const LevelsRecipe& recipe) const {
+    const std::shared_ptr<const LevelsFile> source = File(index);
+    std::vector<AppliedFile> applied(files_.size());
+    toolbox::Curves found;  // Auto's, on the source picture
+    zuzuviz_status status = ZUZUVIZ_OK;
+    if (recipe.source == LevelsRecipe::Source::Auto && !source->error) {
+        found = RecipeCurves(recipe, *source->histogram, static_cast<int>(source->bits), status);
+    }
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        const std::shared_ptr<const LevelsFile> kept = File(i);
+        const LevelsFile& file = *kept;
+        AppliedFile& result = applied[i];
+        result.name = file.name;
+        if (file.error) {
+            result.error = "cannot be read: " + PrintableUtf8(file.error->reason);
+            continue;
+        }
+        toolbox::Curves own;
+        const zuzuviz_curves* curves = nullptr;
+        if (recipe.source == LevelsRecipe::Source::Levels) {
+            own = RecipeCurves(recipe, *file.histogram, static_cast<int>(file.bits), status);
+            curves = own.get();
+        } else if (source->error || !found) {
+            result.error =
+                source->error ? "no curves: " + source->name + " cannot be read" : zuzuviz_status_text(status);
+            continue;
+        } else if (file.bits != source->bits) {
+            result.error = "a " + std::to_string(file.bits) + "-bit picture: Auto's curves of " + source->name +
+                           " are " + std::to_string(source->bits) + "-bit";
+            continue;
+        } else {
+            curves = found.get();
+        }
+        if (curves == nullptr) {
+            result.error = zuzuviz_status_text(status);
+            continue;
+        }
+        std::optional<LevelsProblem> problem = GreyRefusal(file, *curves);
+        if (!problem) problem = SaveWith(file, *curves, recipe, result.saved);
+        if (problem) result.error = problem->message;
+    }
+    return applied;
+}
+
+std::optional<LevelsProblem> LevelsSession::Crop(std::size_t index, const LevelsRecipe* recipe, const CropArea& area,
+                                                 std::vector<std::uint8_t>& jpeg) const {
+    const std::shared_ptr<const LevelsFile> kept = File(index);
+    const LevelsFile& file = *kept;
+    if (file.error) return ServerProblem(*file.error);
+    if (area.width == 0 || area.height == 0 || area.x >= file.width || area.y >= file.height ||
+        area.width > file.width - area.x || area.height > file.height - area.y ||
+        std::uint64_t{area.width} * area.height > kMaxCropPixels) {
+        return LevelsProblem{true, "the area must lie inside the " + std::to_string(file.width) + " x " +
+                                       std::to_string(file.height) + " picture and hold at most " +
+                                       std::to_string(kMaxCropPixels) + " pixels"};
+    }
+    toolbox::Curves curves;
+    if (recipe != nullptr) {
+        zuzuviz_status status = ZUZUVIZ_OK;
+        curves = RecipeCurves(*recipe, *file.histogram, static_cast<int>(file.bits), status);
+        if (!curves) return CurvesProblem(status);
+    }
+    Picture part;
+    {
+        const std::lock_guard<std::mutex> lock(fullMutex_);
+        if (fullOf_ != kept) {
+            if (ChangedOnDisk(file)) return ChangedProblem(file);
+            full_.reset();
+            fullOf_.reset();
+            auto picture = std::make_shared<Picture>();
+            std::optional<files::ToolError> failed = files::ReadPicture(file.path, decode_, *picture);
+            if (!failed) failed = MakeToolboxReady(*picture);
+            if (failed) return ServerProblem(*failed);
+            full_ = std::move(picture);
+            fullOf_ = kept;
+        }
+        if (auto failed = CopyArea(*full_, area, part)) return ServerProblem(*failed);
+    }
+    if (curves) {
+        zuzuviz_image image = ToolboxImage(part);
+        const zuzuviz_status status = zuzuviz_apply(&image, curves.get(), 0);
+        if (status != ZUZUVIZ_OK) return CurvesProblem(status);
+    }
+    Picture shown;
+    if (auto failed = ShownCopy(part, shown)) return ServerProblem(*failed);
+    shown.info = codecs::PictureInfo();
+    shown.info.iccProfile = part.info.iccProfile;
+    if (auto failed = EncodeProxy(shown, jpeg)) return ServerProblem(*failed);
+    return std::nullopt;
+}
+
 std::optional<LevelsProblem> LevelsSession::SaveCurve(std::size_t index, const LevelsRecipe& recipe,
                                                       std::vector<std::string>& saved) const {
-    const LevelsFile& file = files_[index];
+    const std::shared_ptr<const LevelsFile> kept = File(index);
+    const LevelsFile& file = *kept;
     if (file.error) return ServerProblem(*file.error);
+    if (recipe.equalize) return LevelsProblem{true, "equalisation is no curve: save the picture instead"};
     zuzuviz_status status = ZUZUVIZ_OK;
     const toolbox::Curves curves = RecipeCurves(recipe, *file.histogram, static_cast<int>(file.bits), status);
     if (!curves) return CurvesProblem(status);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/tone/count_notes.h"
 #include "cli/tone/curve_report.h"
 #include "cli/tone/picture_curves.h"
 
@@ -48,8 +49,14 @@ std::optional<files::ToolError> MeasureTones(const codecs::Picture& picture, con
                                              ToneReport& report) {
     zuzuviz_options options;
     if (auto refused = PictureOptions(settings, picture, threads, options)) return refused;
+    zuzuviz_borders borders{};
+    if (auto failed = FrameLeftOut(picture, options, borders)) return failed;
+    report.frame = FrameNote(borders, picture.BitsPerSample());
     Analysis analysis;
-    if (auto failed = AnalysePicture(picture, options, analysis)) return failed;
+    if (auto failed = AnalysePicture(picture, options, analysis)) {
+        // A picture of one value still has its figures.
+        if (!analysis.histogram || failed->message != files::Message::NothingToStretch) return failed;
+    }
     zuzuviz_tone_stats stats{};
     const zuzuviz_status status = zuzuviz_histogram_stats(analysis.histogram.get(), settings.level, &stats);
     if (status != ZUZUVIZ_OK) return ToolboxError(status, "the statistics");
@@ -76,6 +83,7 @@ std::optional<files::ToolError> MeasureTones(const codecs::Picture& picture, con
         report.counts[channel].fill(0);
         for (std::size_t level = 0; level < levels; ++level) report.counts[channel][level >> fold] += counts[level];
     }
+    if (analysis.curves) report.warnings = SpikeWarnings(*analysis.curves, picture.ColourChannels() == 1);
     report.curves = std::move(analysis.curves);
     report.showCurves = settings.clipBlack || settings.clipWhite || ModeOf(settings) == ZUZUVIZ_LUMINANCE;
     return std::nullopt;
@@ -84,6 +92,7 @@ std::optional<files::ToolError> MeasureTones(const codecs::Picture& picture, con
 std::string ReportText(const std::string& file, const ToneReport& report) {
     std::ostringstream text;
     text << file << ": " << report.width << " x " << report.height << ", " << report.pixels << " pixels\n";
+    if (!report.frame.empty()) text << report.frame << "\n";
     text << "                       red green  blue combined\n";
     text << "black point (level " << report.level << (report.level < 10 ? ") " : ")") << Figures(report.blackPoint)
          << "\n";
@@ -96,6 +105,7 @@ std::string ReportText(const std::string& file, const ToneReport& report) {
     text << "low contrast: " << (report.lowContrast ? "yes" : "no") << " (clip " << report.clipCount
          << " pixels at each end)\n";
     if (report.bits == 16) text << "16 bits a sample: the figures are taken on 256 levels (value / 256)\n";
+    for (const std::string& warning : report.warnings) text << warning << "\n";
     if (report.showCurves && report.curves) {
         zuzuviz_options options = zuzuviz_default_options();
         zuzuviz_curves_options(report.curves.get(), &options);
@@ -146,6 +156,14 @@ std::string ReportJson(const std::string& file, const ToneReport& report) {
         json << "]";
     }
     json << "}";
+    if (!report.frame.empty()) json << ",\"frame\":" << JsonString(report.frame);
+    if (!report.warnings.empty()) {
+        json << ",\"warnings\":[";
+        for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+            json << (i > 0 ? "," : "") << JsonString(report.warnings[i]);
+        }
+        json << "]";
+    }
     if (report.curves) json << ",\"enhance\":" << CurvesJson(*report.curves);
     json << "}";
     return json.str();

@@ -6,9 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/tone/tone_settings.h"
 #include "cli/tone/toolbox_picture.h"
@@ -43,8 +43,10 @@ struct ToneReport {
     // folded to 256 levels (value >> 8).
     std::array<std::array<std::uint64_t, 256>, 3> counts{};
     // What enhance would use at the settings: its points and curves.
-    toolbox::Curves curves;
-    bool showCurves = false;  // the settings' points differ from the level's
+    toolbox::Curves curves;             // null when there is nothing to stretch
+    bool showCurves = false;            // the settings' points differ from the level's
+    std::string frame;                  // the frame left out of the count, in words
+    std::vector<std::string> warnings;  // points on a spike
 };
 
 // The figures at settings.level of the pixels the settings count, on

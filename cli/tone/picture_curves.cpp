@@ -89,8 +89,11 @@ std::optional<files::ToolError> CurvesOfHistogram(const zuzuviz_histogram& histo
                                                   toolbox::Curves& curves) {
     zuzuviz_status status = ZUZUVIZ_OK;
     curves.reset(zuzuviz_curves_from_histogram(&histogram, &options, &status));
-    if (!curves) return ToolboxError(status, "the analysis");
-    return std::nullopt;
+    if (curves) return std::nullopt;
+    if (status == ZUZUVIZ_ERR_NOTHING_TO_STRETCH && zuzuviz_histogram_pixels(&histogram) == 0) {
+        return files::MakeError(files::Message::NothingCounted);
+    }
+    return ToolboxError(status, "the analysis");
 }
 
 std::optional<files::ToolError> AnalysePicture(const codecs::Picture& picture, const zuzuviz_options& options,

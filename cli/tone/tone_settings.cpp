@@ -74,15 +74,21 @@ const char* ModeName(zuzuviz_mode mode) {
 zuzuviz_options BaseOptions(const ToneSettings& settings) {
     zuzuviz_options options = zuzuviz_default_options();
     options.mode = ModeOf(settings);
-    // A level's clip is the exports' own, so the bytes are theirs.
-    const double levelClip = settings.level * kLevelClipStep;
+    // A level's clip is the exports' own, so the bytes are theirs; without
+    // a level, per channel clips its own default (a tenth of a per cent).
+    const double levelClip = settings.levelGiven || options.mode != ZUZUVIZ_PER_CHANNEL
+                                 ? settings.level * kLevelClipStep
+                                 : zuzuviz_mode_default_options(ZUZUVIZ_PER_CHANNEL).clip_black;
     options.clip_black = settings.clipBlack.value_or(levelClip);
     options.clip_white = settings.clipWhite.value_or(levelClip);
     options.output_black = settings.outputBlack;
     options.output_white = settings.outputWhite;
     options.gamma = settings.gamma;
+    options.auto_gamma = settings.autoGamma ? 1 : 0;
+    options.white_balance = settings.whiteBalance;
     options.strength = settings.strength;
     options.count_transparent = settings.countTransparent ? 1 : 0;
+    options.detect_borders = settings.detectBorders ? 1 : 0;
     return options;
 }
 

@@ -43,6 +43,7 @@ std::optional<files::ToolError> LoadCountMask(const std::string& path, const cod
 
 struct ToneSettings {
     std::uint16_t level = 5;          // 1..20: clips of level x 0.1 % unless given
+    bool levelGiven = false;          // --level on the command line: per channel too, its clips
     std::optional<double> clipBlack;  // per cent of the counted pixels
     std::optional<double> clipWhite;
     std::optional<zuzuviz_mode> mode;  // unset: per channel with perChannel, else combined
@@ -50,10 +51,15 @@ struct ToneSettings {
     double outputBlack = 0.0;
     double outputWhite = 255.0;
     double gamma = 0.0;  // 0: the exports' two-ramp shape
+    bool autoGamma = false;
+    zuzuviz_white_balance whiteBalance = ZUZUVIZ_WHITE_BALANCE_NONE;
     double strength = 100.0;
     std::optional<Region> region;  // count the histogram here only
     std::shared_ptr<const CountMask> mask;
     bool countTransparent = false;
+    // Frame bars at the edges left out of the count; the commands that
+    // count turn it on, --borders keep turns it off.
+    bool detectBorders = false;
 };
 
 zuzuviz_mode ModeOf(const ToneSettings& settings);

@@ -82,6 +82,8 @@ files::ToolError ToolboxError(zuzuviz_status status, const char* what) {
             return files::MakeError(files::Message::OutOfMemory);
         case ZUZUVIZ_ERR_TOO_LARGE:
             return files::MakeError(files::Message::TooLarge, {zuzuviz_status_text(status)});
+        case ZUZUVIZ_ERR_NOTHING_TO_STRETCH:
+            return files::MakeError(files::Message::NothingToStretch);
         default:
             break;
     }

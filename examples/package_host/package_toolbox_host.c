@@ -1,5 +1,6 @@
 /* A toolbox host: one 16-bit grey ramp stretched per channel, its curves
-   written as a .cube LUT to standard output's length. */
+   written as a .cube LUT to standard output's length, against a library of
+   its header's version. */
 #include <zuzuviz/toolbox.h>
 
 #include <stdio.h>
@@ -22,6 +23,10 @@ int main(void) {
     options.clip_black = options.clip_white = 1.5;
     options.threads = 0;
 
+    if (zuzuviz_version() != ZUZUVIZ_VERSION) {
+        printf("the library is %d, its header %d\n", zuzuviz_version(), ZUZUVIZ_VERSION);
+        return 1;
+    }
     curves = zuzuviz_analyse(&image, &options, &status);
     if (curves == NULL) {
         printf("analyse: %s\n", zuzuviz_status_text(status));

@@ -2,13 +2,16 @@
 
 #include "files/files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 
 namespace zuzuviz::files {
 namespace {
@@ -44,6 +47,31 @@ void CatchSignal(int signal) {
     // second one ends a run that takes too long to wind down.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(signal, &action, nullptr);
+}
+
+// An exclusive lock on the open file: the system drops it when the last
+// descriptor of this opening closes, so also when the process is killed.
+std::error_code LockExclusively(int descriptor) {
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return ErrorOf(errno);
+    }
+    return std::error_code();
+}
+
+// Files a lock cannot speak for are taken for left after this long.
+constexpr std::time_t kUnlockableAge = 60 * 60;
+
+// Whether the file open as `descriptor` is one that an ended process of
+// this user left; if so, it stays locked by this opening.
+bool LeftByEndedProcess(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) return false;
+    const std::error_code locked = LockExclusively(descriptor);
+    if (!locked) return true;  // nobody holds it
+    if (locked == std::errc::resource_unavailable_try_again || locked == std::errc::operation_would_block) {
+        return false;  // its writer is at work
+    }
+    return std::time(nullptr) - status.st_ctime > kUnlockableAge;
 }
 
 }  // namespace
@@ -85,6 +113,11 @@ std::error_code UnnamedFile::Sync() {
     return fsync(descriptor_) == 0 ? std::error_code() : ErrorOf(errno);
 }
 
+std::error_code UnnamedFile::Hold() {
+    if (descriptor_ < 0) return ErrorOf(EBADF);
+    return LockExclusively(descriptor_);
+}
+
 std::error_code UnnamedFile::LinkAs(const std::string& target) {
     if (descriptor_ < 0) return ErrorOf(EBADF);
     // linkat never replaces: a name that exists fails with EEXIST.
@@ -98,6 +131,49 @@ void UnnamedFile::Close() {
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
     path_.clear();
+}
+
+HeldNewFile::~HeldNewFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+}
+
+std::error_code HeldNewFile::Create(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return ErrorOf(errno);
+    // Where locks are not to be had the file is still new and ours; a later
+    // run then goes by its age.
+    (void)LockExclusively(descriptor);
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = descriptor;
+    return std::error_code();
+}
+
+std::size_t RemoveUnheldFiles(const std::string& folder,
+                              const std::function<bool(const std::string&)>& isTemporaryName) {
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr) return 0;
+    const int folderDescriptor = dirfd(entries);
+    std::size_t removed = 0;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryName(name)) continue;
+        // Not followed if a link, not waited on if a pipe.
+        const int descriptor =
+            openat(folderDescriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0) continue;
+        struct stat opened {};
+        struct stat named {};
+        // Removed only while the name still leads to the file judged.
+        if (LeftByEndedProcess(descriptor) && fstat(descriptor, &opened) == 0 &&
+            fstatat(folderDescriptor, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            unlinkat(folderDescriptor, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+        close(descriptor);
+    }
+    closedir(entries);
+    return removed;
 }
 
 void RefuseUnnamedFilesForTesting(bool refuse) { unnamedFilesRefused.store(refuse); }

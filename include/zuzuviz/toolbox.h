@@ -25,10 +25,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <zuzuviz/version.h>
+
 #if defined(__GNUC__)
 #define ZUZUVIZ_TOOLBOX_API __attribute__((visibility("default")))
 #else
 #define ZUZUVIZ_TOOLBOX_API
+#endif
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define ZUZUVIZ_TOOLBOX_INLINE inline
+#else
+#define ZUZUVIZ_TOOLBOX_INLINE __inline
 #endif
 
 #ifdef __cplusplus
@@ -60,16 +67,32 @@ typedef enum {
  *   PER_CHANNEL  points and a curve per channel; removes a colour cast.
  *   LUMINANCE    the cast removed but the brightness kept: the per-channel
  *                curves are applied, then each pixel is scaled so that its
- *                luminance follows the combined curve.  Exactly, per pixel,
- *                with Y(r, g, b) = 299 r + 587 g + 114 b (weights of 1000):
+ *                luminance follows the combined curve, with its colours
+ *                kept from spreading much wider than the combined curve
+ *                alone would spread them, so that a dark, nearly neutral
+ *                pixel cannot turn into a saturated one.  Exactly, per
+ *                pixel, with Y(r, g, b) = 299 r + 587 g + 114 b (weights
+ *                of 1000) and spread(c) = the largest channel less the
+ *                smallest:
  *                  r', g', b' = per-channel curves of r, g, b
  *                  level      = (Y(r, g, b) + 500) / 1000 (integer division)
  *                  target     = combined curve at level
- *                  c''        = (2 c' target 1000 + Y') / (2 Y'), Y' = Y(r', g', b'),
- *                               each channel, clamped to the top value
- *                               (so a saturated channel stops where it is
- *                               and that pixel falls short of the target);
- *                               Y' = 0 gives grey at the target
+ *                  g          = 1000 target / Y', Y' = Y(r', g', b')
+ *                  s          = c' x g, each channel (Y' = 0: grey at the
+ *                               target)
+ *                  p          = combined curve at c, each channel
+ *                  c''        = s rounded half up where spread(s) <=
+ *                               spread(p) + 25 x 257; else
+ *                               p + (s - p) x 25 x 257 / (spread(s) - spread(p)),
+ *                               rounded half up: the pixel moved toward its
+ *                               combined-curve colour until its spread is
+ *                               25 levels (a tenth of the range) wider than
+ *                               that colour's; either way clamped to
+ *                               0..top (so a saturated channel stops where
+ *                               it is and that pixel falls short of the
+ *                               target).  In double precision, the ratios
+ *                               multiplied out so that each pixel needs one
+ *                               division.
  *                  out        = c + (c'' - c) x strength / 100, rounded half up
  *                The combined curve carries the shape, output levels and
  *                gamma; the per-channel curves only stretch.  A grey
@@ -112,9 +135,19 @@ typedef enum {
     ZUZUVIZ_ERR_IO = 24,               /* a curve file could not be opened, read or written */
     ZUZUVIZ_ERR_CURVE_FILE = 25,       /* a damaged curve file; zuzuviz_file_error says where */
     ZUZUVIZ_ERR_OUT_OF_MEMORY = 26,
-    ZUZUVIZ_ERR_INTERNAL = 27, /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_INTERNAL = 27,           /* a failure the library did not foresee (a bug) */
+    ZUZUVIZ_ERR_NOTHING_TO_STRETCH = 28, /* every pixel counted has one value (or none counts) */
+    ZUZUVIZ_ERR_WHITE_BALANCE = 29,      /* not one of zuzuviz_white_balance */
+    ZUZUVIZ_ERR_EQUALIZE = 30,           /* tiles outside 1..64 or a clip limit outside 0..1000 */
+    ZUZUVIZ_ERR_OPTIONS_SIZE = 31,       /* struct_size unset or out of range, or it covers options this
+                                            library does not know and one of them is set */
     ZUZUVIZ_STATUS_MAX_ENUM = 0x7FFFFFFF
 } zuzuviz_status;
+
+/* The library's version as ZUZUVIZ_VERSION counts it (MAJOR x 10000 +
+ * MINOR x 100 + PATCH): that of the library loaded, which may be newer than
+ * the header a program was built with. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_version(void);
 
 /* A constant English sentence for every status; never null. */
 ZUZUVIZ_TOOLBOX_API const char* zuzuviz_status_text(zuzuviz_status status);
@@ -135,25 +168,62 @@ typedef struct {
 } zuzuviz_rect;
 
 #define ZUZUVIZ_MAX_THREADS 256
+/* The largest struct_size the library reads: a bound on what a damaged or
+ * unset struct_size can make it touch. */
+#define ZUZUVIZ_OPTIONS_MAX_SIZE 4096
+
+/* Automatic white balance: a cast estimated on the pixels that matter
+ * (neither clipped nor near black) and removed with one gain per channel
+ * before the points are searched.  The gains are folded into the curves
+ * (a sample v of channel c is looked up at gain_c x v), the largest gain
+ * is 1, so no sample is pushed past the top, and no gain is below 0.6.
+ *   GREY_WORLD   the three channels' means made equal;
+ *   WHITE_PATCH  the mean of the brightest 2 % of those pixels made neutral;
+ *   AUTO         grey world on the pixels near neutral once balanced
+ *                (each weighted by how near, refined four times), blended
+ *                with white patch, and applied in proportion to how much of
+ *                the picture is near neutral (none under 5 %, all from
+ *                30 %); leaves a neutral picture neutral. */
+typedef enum {
+    ZUZUVIZ_WHITE_BALANCE_NONE = 0,
+    ZUZUVIZ_WHITE_BALANCE_GREY_WORLD = 1,
+    ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH = 2,
+    ZUZUVIZ_WHITE_BALANCE_AUTO = 3,
+    ZUZUVIZ_WHITE_BALANCE_MAX_ENUM = 0x7FFFFFFF
+} zuzuviz_white_balance;
 
 /* Every value in the order it is applied.  Levels (output levels, explicit
  * levels) are on a 0..255 scale at every depth: at 16 bits a level v
  * stands for v x 257.
  *
  * The curve of a channel is built as:
+ *   0. with white balance, the channel's gain (see zuzuviz_white_balance);
  *   1. its shape between the black and white points: with gamma 0 (unset)
- *      the exports' two-ramp curve, 0 at and below the black point, the
- *      middle value at `midtone` per cent of the way, the top value at and
- *      above the white point; with gamma > 0 a power curve
- *      top x ((v - black) / (white - black)) ^ (1 / gamma);
+ *      and auto_gamma 0 the exports' two-ramp curve, 0 at and below the
+ *      black point, the middle value at `midtone` per cent of the way, the
+ *      top value at and above the white point; with gamma > 0 a power curve
+ *      top x ((v - black) / (white - black)) ^ (1 / gamma); with
+ *      auto_gamma the same power curve with the gamma that brings the mean
+ *      of the stretched samples (all three channels counted) to half the
+ *      top, kept within 0.5..1.1 (a stretched photo darker than mid-grey
+ *      is mostly dark on purpose, one brighter is mostly overexposed);
  *   2. output levels: the shape's 0..top mapped linearly onto
  *      output_black..output_white (output_black may exceed output_white,
  *      which inverts);
  *   3. strength: the curve blended toward identity,
  *      v + (curve - v) x strength / 100;
  * each step rounded half up to a sample.  Defaults change nothing in their
- * step, so the defaults give the exports' curves bit for bit. */
+ * step, so the defaults give the exports' curves bit for bit.
+ *
+ * The options can grow: fields are only ever added at the end, each one off
+ * (as before it existed) at 0, and struct_size says how many bytes the
+ * caller's copy holds.  Start from zuzuviz_default_options(), which sets it,
+ * and a program built against an older header keeps working with a newer
+ * library (the fields it does not know keep their defaults), and one built
+ * against a newer header with an older library as long as the fields that
+ * library does not know are 0 (else ZUZUVIZ_ERR_OPTIONS_SIZE). */
 typedef struct {
+    uint32_t struct_size; /* sizeof(zuzuviz_options) as the caller was built */
     zuzuviz_mode mode;
     double clip_black, clip_white;     /* per cent of the pixels counted, 0..50 in steps of 0.001 */
     double output_black, output_white; /* 0..255; defaults 0 and 255 */
@@ -166,16 +236,67 @@ typedef struct {
     ptrdiff_t mask_stride; /* bytes from one mask row to the next; 0: the width */
     int count_transparent; /* 0: pixels of alpha 0 are not counted (alpha layouts) */
     int threads;           /* 0: every core; else 1..ZUZUVIZ_MAX_THREADS */
+    /* Automatic corrections beyond the exports', each off by default. */
+    int detect_borders; /* 1: uniform frame bars at the edges of the counting area are not
+                           counted (zuzuviz_find_borders says which) */
+    zuzuviz_white_balance white_balance;
+    int auto_gamma; /* 1: the power curve of step 1 with a gamma found on the picture;
+                       gamma must be 0 and midtone 50 */
+    int32_t reserved; /* 0: the next option's place, so that no field ends in padding */
 } zuzuviz_options;
 
-/* Combined, 0.5 % / 0.5 %, identity elsewhere, 1 thread. */
-ZUZUVIZ_TOOLBOX_API zuzuviz_options zuzuviz_default_options(void);
+/* Fills the `struct_size` bytes at `options` with the defaults (0 past the
+ * fields the library knows) and sets struct_size; zuzuviz_default_options()
+ * calls it with the size the caller was built with. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_init_options(zuzuviz_options* options, size_t struct_size);
+/* Combined, 0.5 % / 0.5 %, identity elsewhere, 1 thread, no automatic
+ * correction. */
+static ZUZUVIZ_TOOLBOX_INLINE zuzuviz_options zuzuviz_default_options(void) {
+    zuzuviz_options options;
+    zuzuviz_init_options(&options, sizeof options);
+    return options;
+}
+/* The per-channel mode's own default clip at each end: at 0.5 % the
+ * channels' own points cut into their colours and casts stay. */
+#define ZUZUVIZ_PER_CHANNEL_CLIP 0.1
+/* The defaults with `mode` and that mode's own default clip: 0.5 % for
+ * combined and luminance, ZUZUVIZ_PER_CHANNEL_CLIP per channel. */
+static ZUZUVIZ_TOOLBOX_INLINE zuzuviz_options zuzuviz_mode_default_options(zuzuviz_mode mode) {
+    zuzuviz_options options = zuzuviz_default_options();
+    options.mode = mode;
+    if (mode == ZUZUVIZ_PER_CHANNEL) options.clip_black = options.clip_white = ZUZUVIZ_PER_CHANNEL_CLIP;
+    return options;
+}
 /* Checks every field; ZUZUVIZ_OK when `options` would be accepted. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_options(const zuzuviz_options* options);
 /* Checks a picture's fields (and nothing of its memory beyond them). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_check_image(const zuzuviz_image* image);
 /* 8 or 16 for a known layout, 0 otherwise. */
 ZUZUVIZ_TOOLBOX_API int zuzuviz_layout_bits(zuzuviz_layout layout);
+
+/* ---- frames -------------------------------------------------------------
+ * A frame bar is a band of rows at the top or bottom, or of columns at the
+ * left or right, of the counting area (the options' region, or the whole
+ * picture) whose samples all lie within 3 levels (3 x 257 at 16 bits) of
+ * one colour, black, white or any other, and which ends in a step: within
+ * 8 lines past the band, a line where at least an eighth of the pixels
+ * differ from that colour by more than 12 levels and which is not itself
+ * of one colour (within 6 levels).  So a smooth sky or a gradient is never
+ * taken for a frame; the lines before the step (JPEG ringing at the edge
+ * of a bar) belong to the bar.  Rows are found first, then columns within
+ * the rows left; bars that would leave less than a tenth of the area (or
+ * fewer than 8 lines) are not taken.  Alpha plays no part. */
+typedef struct {
+    int32_t top, bottom, left, right; /* rows or columns of each bar; 0: none */
+    /* Each bar's colour, red, green, blue as samples of the picture's depth,
+     * in the order top, bottom, left, right; 0 where there is no bar. */
+    uint16_t colour[4][3];
+} zuzuviz_borders;
+
+/* The frame bars of the picture's counting area under `options` (may be
+ * null: the whole picture); detect_borders need not be set. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_find_borders(const zuzuviz_image* image, const zuzuviz_options* options,
+                                                        zuzuviz_borders* borders);
 
 /* ---- histograms ---------------------------------------------------------
  * 256 (8-bit) or 65,536 (16-bit) counters for each of red, green and blue,
@@ -204,6 +325,15 @@ ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_histogram_pixels(const zuzuviz_histogram* h
 /* The counters of channel 0 red, 1 green, 2 blue, or 3 the three summed;
  * `levels` entries, owned by the histogram, valid until it changes. */
 ZUZUVIZ_TOOLBOX_API const uint64_t* zuzuviz_histogram_counts(const zuzuviz_histogram* histogram, int channel);
+/* An 8-bit histogram of a 16-bit one, each level folded to level >> 8 as
+ * the statistics fold it, with the colours white balance counted; of an
+ * 8-bit one, a copy.  Null with a status on failure. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_histogram* zuzuviz_histogram_fold(const zuzuviz_histogram* histogram,
+                                                              zuzuviz_status* status);
+/* The share (0..1) of the samples counted in channel 0..2 (or 3, the three
+ * together) that hold exactly `level`, at the histogram's depth. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_share(const zuzuviz_histogram* histogram, int channel,
+                                                           int32_t level, double* share);
 
 /* ---- curves -------------------------------------------------------------
  * One table per channel (256 entries at 8 bits, 65,536 at 16), the black
@@ -227,8 +357,12 @@ ZUZUVIZ_TOOLBOX_API void zuzuviz_curves_free(zuzuviz_curves* curves);
  * counts (pixels x thousandths / 100000, truncated; a clip of exactly a
  * level's, level x 0.1 %, uses the exports' arithmetic instead), then the
  * curve steps above.  A channel without range (black point not below the
- * white point, as on a flat channel or an empty histogram) gets the
- * identity curve. */
+ * white point) gets the identity curve; when no channel the mode stretches
+ * has two values, or nothing was counted, the answer is
+ * ZUZUVIZ_ERR_NOTHING_TO_STRETCH (as the exports answer ZR_CurveFailed).
+ * White balance uses the colours counted with it (zuzuviz_histogram_count
+ * with white_balance set); a histogram counted without it, or made from
+ * arrays, gives grey world on its channel means. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_from_histogram(const zuzuviz_histogram* histogram,
                                                                   const zuzuviz_options* options,
                                                                   zuzuviz_status* status);
@@ -245,15 +379,31 @@ typedef struct {
  * then output levels, rounded half up once. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_levels_curves(int bits, const zuzuviz_levels levels[3],
                                                           zuzuviz_status* status);
+/* The curves followed by one more levels step on all three channels, a
+ * master curve over the channels' own (as an editor's "All" levels over its
+ * per-channel ones): each table entry passed through the master's table of
+ * the same depth.  The copy keeps the origin, points and options, and
+ * carries the master, which the JSON form keeps.  Luminance curves, which
+ * are no per-channel lookup, give ZUZUVIZ_ERR_MODE. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_curves_with_master(const zuzuviz_curves* curves,
+                                                               const zuzuviz_levels* master, zuzuviz_status* status);
+/* 1 and the master levels in `master` (may be null) when the curves carry
+ * one; 0 otherwise. */
+ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_master(const zuzuviz_curves* curves, zuzuviz_levels* master);
 /* The curves ZRAdjustMidtonesForDIB builds: black point 0, white point the
  * top, each channel's two-ramp curve meeting its middle value at the given
  * percentage (0..100) of the range. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_midtone_curves(int bits, const uint8_t percentages[3],
                                                            zuzuviz_status* status);
-/* Each channel's median (the level the low point search finds with half
- * the pixels) placed at `target` per cent of the output range by the same
- * two-ramp midtone curve; with target 50 the median goes to the exports'
- * middle value (128, or 128 x 257). */
+/* One smooth curve for the whole picture, the same for red, green and
+ * blue: the power curve top x (v / top) ^ (1 / gamma) whose gamma takes
+ * the median of the three channels counted together to `target` per cent
+ * of the range, kept within 0.67..1.5, and eased toward 1 for a low-key
+ * picture (most pixels dark on purpose: night, space, a dark room), told
+ * by a median far below the level that holds the brightest 0.5 %: the
+ * full gamma where the median is 45 % of that level or more, none at 20 %
+ * or less, a smooth step between (in the exponent).  Refused with ZUZUVIZ_ERR_NOTHING_TO_STRETCH when nothing was
+ * counted. */
 ZUZUVIZ_TOOLBOX_API zuzuviz_curves* zuzuviz_auto_midtone_curves(const zuzuviz_histogram* histogram, double target,
                                                                 zuzuviz_status* status);
 
@@ -277,12 +427,22 @@ ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_table16(const zuzuviz_curves*
  * at 8 bits too and so no byte form.  Null (and a length of 0) for a table
  * the curves do not have.  Owned by the curves. */
 ZUZUVIZ_TOOLBOX_API const uint16_t* zuzuviz_curves_values(const zuzuviz_curves* curves, int channel, size_t* length);
-/* The options the curves were made with (mask and region cleared). */
+/* The options the curves were made with (mask and region cleared), into
+ * the options->struct_size bytes the caller set (zuzuviz_default_options
+ * sets it). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_options(const zuzuviz_curves* curves, zuzuviz_options* options);
 /* The pixels counted for them; 0 for curves not made from a histogram. */
 ZUZUVIZ_TOOLBOX_API uint64_t zuzuviz_curves_pixels(const zuzuviz_curves* curves);
 /* 1 when every sample would keep its value. */
 ZUZUVIZ_TOOLBOX_API int zuzuviz_curves_is_identity(const zuzuviz_curves* curves);
+/* The share (0..1) of the samples counted in channel 0..2 (or 3, the three
+ * together) that sit exactly on the black point, and on the white point:
+ * a large share (a frame, a clipped area) means the point sits on a spike.
+ * 0 for curves not made from a histogram. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_point_shares(const zuzuviz_curves* curves, int channel,
+                                                               double* black_share, double* white_share);
+/* The gains white balance chose (red, green, blue); 1, 1, 1 without it. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_curves_gains(const zuzuviz_curves* curves, double gains[3]);
 
 /* ---- curve files --------------------------------------------------------
  * JSON (points, tables, options) and 1D .cube LUTs of 256 or 65,536 rows,
@@ -335,6 +495,28 @@ typedef struct {
 /* The figures at a level 1..20 (ZUZUVIZ_ERR_LEVELS otherwise). */
 ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_histogram_stats(const zuzuviz_histogram* histogram, int level,
                                                            zuzuviz_tone_stats* stats);
+
+/* ---- adaptive equalisation ---------------------------------------------
+ * Contrast-limited adaptive histogram equalisation of the picture's
+ * lightness (CIE L*, from the samples taken as sRGB), with the colours
+ * kept: each pixel's linear red, green and blue are scaled by the ratio of
+ * its new luminance to its old, and a channel that would pass the top is
+ * kept at it by mixing in white of the same luminance, so hue stays.
+ *
+ * The picture is cut into tiles_x x tiles_y tiles (at most its width and
+ * height; an uneven edge is filled by reflection for counting).  Each
+ * tile's lightness is counted on 256 bins; no bin keeps more than
+ * max(1, clip_limit x the tile's pixels / 256), truncated (clip_limit 0: no
+ * limit), the excess spread evenly over all bins, the remainder one count
+ * a bin at even steps, as OpenCV does; the tile's curve is the running sum
+ * scaled to the top bin.  16-bit pictures are counted on 4,096 bins; each
+ * run of 16 of them is held to that limit together (scaled down alike) and
+ * the excess spread evenly.  A pixel's new lightness is the bilinear blend of the
+ * curves of the four tiles whose centres surround it.  Alpha is kept.
+ * Runs on `threads` threads (0 every core); the result does not depend on
+ * their number. */
+ZUZUVIZ_TOOLBOX_API zuzuviz_status zuzuviz_equalize(zuzuviz_image* image, int32_t tiles_x, int32_t tiles_y,
+                                                    double clip_limit, int threads);
 
 #ifdef __cplusplus
 }

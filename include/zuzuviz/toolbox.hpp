@@ -65,6 +65,9 @@ struct Options {
     std::ptrdiff_t maskStride = 0;
     bool countTransparent = false;
     int threads = 1;
+    bool detectBorders = false;
+    zuzuviz_white_balance whiteBalance = ZUZUVIZ_WHITE_BALANCE_NONE;
+    bool autoGamma = false;
 
     zuzuviz_options ToC() const {
         zuzuviz_options o = zuzuviz_default_options();
@@ -81,6 +84,9 @@ struct Options {
         o.mask_stride = maskStride;
         o.count_transparent = countTransparent ? 1 : 0;
         o.threads = threads;
+        o.detect_borders = detectBorders ? 1 : 0;
+        o.white_balance = whiteBalance;
+        o.auto_gamma = autoGamma ? 1 : 0;
         return o;
     }
 };
@@ -115,6 +121,19 @@ inline void Apply(zuzuviz_image& image, const zuzuviz_curves& curves, int thread
 inline void Enhance(zuzuviz_image& image, const Options& options = {}) {
     const zuzuviz_options o = options.ToC();
     Check(zuzuviz_enhance(&image, &o));
+}
+
+// The frame bars of the picture's counting area.
+inline zuzuviz_borders FindBorders(const zuzuviz_image& image, const Options& options = {}) {
+    const zuzuviz_options o = options.ToC();
+    zuzuviz_borders borders{};
+    Check(zuzuviz_find_borders(&image, &o, &borders));
+    return borders;
+}
+
+inline void Equalize(zuzuviz_image& image, std::int32_t tilesX = 8, std::int32_t tilesY = 8, double clipLimit = 2.0,
+                     int threads = 1) {
+    Check(zuzuviz_equalize(&image, tilesX, tilesY, clipLimit, threads));
 }
 
 inline Curves LoadCurves(const std::string& path, zuzuviz_curve_format format = ZUZUVIZ_FORMAT_AUTO) {

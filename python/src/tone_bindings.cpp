@@ -84,6 +84,31 @@ void Apply(const py::object& array, const Curves& curves, int threads, const std
     if (status != ZUZUVIZ_OK) RaiseStatus(status);
 }
 
+void Equalize(const py::object& array, std::int32_t tilesX, std::int32_t tilesY, double clipLimit, int threads,
+              const std::string& order, const std::string& name) {
+    ArrayPicture picture = WritablePicture(array, ParseOrder(order), name.c_str());
+    zuzuviz_status status;
+    {
+        py::gil_scoped_release release;
+        status = zuzuviz_equalize(&picture.image, tilesX, tilesY, clipLimit, threads);
+    }
+    if (status != ZUZUVIZ_OK) RaiseStatus(status);
+}
+
+// The frame bars of the array's counting area: (top, bottom, left, right)
+// and each bar's (red, green, blue).
+py::tuple FindBorders(const py::object& array, const zuzuviz_options& options, const std::string& order) {
+    const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), "a");
+    zuzuviz_options chosen = options;
+    chosen.mask = nullptr;
+    zuzuviz_borders borders{};
+    const zuzuviz_status status = zuzuviz_find_borders(&picture.image, &chosen, &borders);
+    if (status != ZUZUVIZ_OK) RaiseStatus(status);
+    py::list colours;
+    for (const auto& colour : borders.colour) colours.append(py::make_tuple(colour[0], colour[1], colour[2]));
+    return py::make_tuple(py::make_tuple(borders.top, borders.bottom, borders.left, borders.right), colours);
+}
+
 void Count(Histogram& histogram, const py::object& array, const zuzuviz_options& options, const py::object& maskObject,
            const std::string& order) {
     const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), "a");
@@ -153,7 +178,7 @@ Curves FromMidtones(int bits, const std::array<int, 3>& percentages) {
 Curves AutoMidtones(const Histogram& histogram, double target) {
     zuzuviz_status status = ZUZUVIZ_OK;
     zuzuviz_curves* curves = zuzuviz_auto_midtone_curves(&histogram.get(), target, &status);
-    if (curves == nullptr) RaiseStatus(status, "target");
+    if (curves == nullptr) RaiseStatus(status, status == ZUZUVIZ_ERR_MIDTONE ? "target" : "");
     return Curves(toolbox::Curves(curves));
 }
 
@@ -162,6 +187,12 @@ void RegisterOptions(py::module_& module) {
         .value("COMBINED", ZUZUVIZ_COMBINED)
         .value("PER_CHANNEL", ZUZUVIZ_PER_CHANNEL)
         .value("LUMINANCE", ZUZUVIZ_LUMINANCE);
+
+    py::enum_<zuzuviz_white_balance>(module, "WhiteBalance")
+        .value("NONE", ZUZUVIZ_WHITE_BALANCE_NONE)
+        .value("GREY_WORLD", ZUZUVIZ_WHITE_BALANCE_GREY_WORLD)
+        .value("WHITE_PATCH", ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH)
+        .value("AUTO", ZUZUVIZ_WHITE_BALANCE_AUTO);
 
     py::class_<zuzuviz_options>(module, "Options", "The toolbox's options (zuzuviz_options), mask aside")
         .def(py::init([] { return zuzuviz_default_options(); }))
@@ -184,7 +215,14 @@ void RegisterOptions(py::module_& module) {
         .def_property(
             "count_transparent", [](const zuzuviz_options& o) { return o.count_transparent != 0; },
             [](zuzuviz_options& o, bool count) { o.count_transparent = count ? 1 : 0; })
-        .def_readwrite("threads", &zuzuviz_options::threads);
+        .def_readwrite("threads", &zuzuviz_options::threads)
+        .def_property(
+            "detect_borders", [](const zuzuviz_options& o) { return o.detect_borders != 0; },
+            [](zuzuviz_options& o, bool detect) { o.detect_borders = detect ? 1 : 0; })
+        .def_readwrite("white_balance", &zuzuviz_options::white_balance)
+        .def_property(
+            "auto_gamma", [](const zuzuviz_options& o) { return o.auto_gamma != 0; },
+            [](zuzuviz_options& o, bool automatic) { o.auto_gamma = automatic ? 1 : 0; });
 
     module.def(
         "check_options",
@@ -201,6 +239,7 @@ void RegisterOptions(py::module_& module) {
     module.attr("STATUS_REGION") = static_cast<int>(ZUZUVIZ_ERR_REGION);
     module.attr("STATUS_THREADS") = static_cast<int>(ZUZUVIZ_ERR_THREADS);
     module.attr("MAX_THREADS") = ZUZUVIZ_MAX_THREADS;
+    module.attr("PER_CHANNEL_CLIP") = zuzuviz_mode_default_options(ZUZUVIZ_PER_CHANNEL).clip_black;
 }
 
 void RegisterHistogram(py::module_& module) {
@@ -264,6 +303,10 @@ void RegisterCurves(py::module_& module) {
         .def_property_readonly("combined_points", &Curves::CombinedPoints,
                                "(black, white) of the three counted together (combined and luminance modes)")
         .def_property_readonly("tables", &Curves::Tables)
+        .def_property_readonly(
+            "point_shares", &Curves::PointShares,
+            "((black, white) share of the counted samples on each point) for red, green, blue and combined")
+        .def_property_readonly("gains", &Curves::Gains, "white balance's gains of red, green and blue")
         .def(
             "to_text",
             [](const Curves& c, const std::optional<std::string>& format) {
@@ -311,6 +354,9 @@ void RegisterCurves(py::module_& module) {
                py::arg("order") = "rgb", py::arg("name") = "a");
     module.def("apply", &Apply, py::arg("array"), py::arg("curves"), py::arg("threads") = 1, py::arg("order") = "rgb",
                py::arg("name") = "a");
+    module.def("equalize", &Equalize, py::arg("array"), py::arg("tiles_x"), py::arg("tiles_y"), py::arg("clip_limit"),
+               py::arg("threads") = 1, py::arg("order") = "rgb", py::arg("name") = "a");
+    module.def("find_borders", &FindBorders, py::arg("array"), py::arg("options"), py::arg("order") = "rgb");
 }
 
 }  // namespace

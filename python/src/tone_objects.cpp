@@ -136,6 +136,22 @@ py::tuple Curves::CombinedPoints() const {
     return py::make_tuple(black, white);
 }
 
+py::tuple Curves::PointShares() const {
+    py::list shares;
+    for (int channel = 0; channel < 4; ++channel) {
+        double black = 0, white = 0;
+        zuzuviz_curves_point_shares(curves_.get(), channel, &black, &white);
+        shares.append(py::make_tuple(black, white));
+    }
+    return py::tuple(shares);
+}
+
+py::tuple Curves::Gains() const {
+    double gains[3] = {1, 1, 1};
+    zuzuviz_curves_gains(curves_.get(), gains);
+    return py::make_tuple(gains[0], gains[1], gains[2]);
+}
+
 py::array Curves::Tables() const {
     const int tables = Mode() == ZUZUVIZ_LUMINANCE ? 4 : 3;
     std::size_t length = 0;

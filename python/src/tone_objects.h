@@ -56,6 +56,9 @@ class Curves {
     // Black or white points of red, green and blue, and the combined pair.
     py::tuple Points(bool white) const;
     py::tuple CombinedPoints() const;
+    // ((black, white) shares) of red, green, blue and combined; the gains.
+    py::tuple PointShares() const;
+    py::tuple Gains() const;
     // 3 x levels, or 4 x 65,536 for luminance curves (the fourth the
     // combined curve), of the depth's samples; a copy.
     py::array Tables() const;

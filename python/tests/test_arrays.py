@@ -173,9 +173,48 @@ def test_levels_and_auto_midtones():
     assert red[..., 0][a[..., 0] <= 50].max(initial=0) == 0
     inverted = zuzuviz.levels(a, output_levels=(255, 0))
     assert np.array_equal(inverted, 255 - a)
-    # Each median ends at the middle value.
+    # One curve for the three channels takes the median of all samples to the middle value.
     centred = zuzuviz.midtones(a)
-    assert all(abs(int(np.median(centred[..., c])) - 128) <= 2 for c in range(3))
+    assert abs(int(np.median(centred)) - 128) <= 2
+    for c in (1, 2):
+        same = a[..., c] == a[..., 0]
+        assert np.array_equal(centred[..., c][same], centred[..., 0][same])
+
+
+def test_automatic_corrections():
+    a = photo(40, 60, seed=14)
+    # A letterbox: borders() finds it; detect_borders counts the photo alone.
+    framed = np.vstack([np.zeros((10, 60, 3), np.uint8), a, np.zeros((10, 60, 3), np.uint8)])
+    found = zuzuviz.borders(framed)
+    assert (found["top"], found["bottom"], found["left"], found["right"]) == (10, 10, 0, 0)
+    assert found["colours"][0] == (0, 0, 0)
+    kept, left_out = zuzuviz.analyse(framed), zuzuviz.analyse(framed, detect_borders=True)
+    assert kept.combined_points[0] == 0 and kept.point_shares[3][0] > 0.3
+    assert left_out.combined_points == zuzuviz.analyse(a).combined_points
+    assert np.array_equal(zuzuviz.enhance(a, detect_borders=True), zuzuviz.enhance(a))  # no frame: the same bytes
+    # Per channel without a level or a clip clips level 1's tenth of a per cent.
+    assert np.array_equal(zuzuviz.enhance(a, mode="per_channel"), zuzuviz.enhance(a, mode="per_channel", level=1))
+    # White balance takes the cast of photo() out: the channels' means come together.
+    balanced = zuzuviz.enhance(a, white_balance="grey_world")
+    means = balanced.reshape(-1, 3).mean(axis=0)
+    assert means.max() - means.min() < 0.5 * np.ptp(zuzuviz.enhance(a).reshape(-1, 3).mean(axis=0))
+    assert zuzuviz.analyse(a, white_balance="auto").gains != (1.0, 1.0, 1.0)
+    assert not np.array_equal(zuzuviz.enhance(a, gamma="auto"), zuzuviz.enhance(a))
+    equalized = zuzuviz.equalize(a, tiles=(4, 4), clip_limit=2.0, threads=0)
+    assert equalized.shape == a.shape and np.ptp(equalized) > np.ptp(a)
+    assert np.array_equal(zuzuviz.equalize(a.astype(np.uint16) * 257).shape, a.shape)
+    for wrong, message in ((dict(gamma="bright"), "gamma"), (dict(white_balance="sunny"), "white_balance")):
+        with pytest.raises(ValueError, match=message):
+            zuzuviz.enhance(a, **wrong)
+    with pytest.raises(ValueError, match="tiles must be 1 to 64"):
+        zuzuviz.equalize(a, tiles=(0, 8))
+    # Nothing to stretch: ValueError in the tool's words, at every road.
+    flat = np.full((8, 8, 3), 77, np.uint8)
+    for call in (zuzuviz.enhance, zuzuviz.analyse, lambda x: zuzuviz.enhance(x, mode="per_channel")):
+        with pytest.raises(ValueError) as refused:
+            call(flat)
+        assert str(refused.value) == "all pixels have one value: nothing to stretch"
+    assert "enhance" not in zuzuviz.stats(flat)
 
 
 def test_stats_have_the_tools_keys():

@@ -22,21 +22,26 @@ from . import _core
 from ._arguments import counting, number, order_of, pair, tone_options, whole
 from ._core import Curves, Histogram
 
-__version__ = "0.1.0"
-__all__ = ["Curves", "Histogram", "analyse", "apply", "curves", "enhance", "histogram", "levels",
-           "midtones", "read", "stats", "write"]
+__version__ = "1.0.0"
+__all__ = ["Curves", "Histogram", "analyse", "apply", "borders", "curves", "enhance", "equalize", "histogram",
+           "levels", "midtones", "read", "stats", "write"]
 
 _TONE_DOC = """
     level: 1 to 20, level x 0.1 % of the pixels clipped at each end (the
         exports' levels); or clip: per cent clipped at the black and the
         white end, one number or a pair, 0 to 50 in steps of 0.001
-        (default (0.5, 0.5)).
+        (default (0.5, 0.5); per channel (0.1, 0.1)).
     mode: "combined" (red, green and blue counted together, one curve),
         "per_channel" (points per channel: removes a cast) or "luminance"
         (the cast removed, the brightness kept).
     output_levels: (black, white) the result spans, on 0..255 at any depth.
-    gamma: a power curve between the points (1 straight); None for the
-        exports' two-ramp curve.
+    gamma: a power curve between the points (1 straight); "auto" for the
+        gamma that brings the stretched mean to mid-grey (0.5 to 1.1); None
+        for the exports' two-ramp curve.
+    white_balance: None, "auto", "grey_world" or "white_patch": a cast
+        removed with one gain per channel before the stretch.
+    detect_borders: leave uniform frame bars at the edges out of the count
+        (the tool does by default; see borders()).
     strength: 0 to 1, the share of the correction applied.
     mask: an H x W bool or uint8 array; only pixels under non-zero count.
     region: (x, y, width, height); only pixels inside it count.
@@ -77,23 +82,32 @@ def _colour_channels(a):
 
 
 def enhance(a, *, level=None, clip=None, mode="combined", output_levels=None, gamma=None, strength=1.0,
-            mask=None, region=None, ignore_alpha=False, threads=1, out=None, order="rgb"):
+            mask=None, region=None, ignore_alpha=False, threads=1, out=None, order="rgb", detect_borders=False,
+            white_balance=None):
     """Stretches the picture between the black and white points of its histogram.
 
     Returns a new array, or rewrites out (out=a: in place) and returns it.
+    A picture whose counted pixels hold one value is refused (ValueError).
     """
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
-                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads)
+                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads,
+                           detect_borders=detect_borders, white_balance=white_balance)
     target, name = _target(a, out)
     _core.enhance(target, options, mask, order_of(order), name)
     return target
 
 
 def analyse(a, *, level=None, clip=None, mode="combined", output_levels=None, gamma=None, strength=1.0,
-            mask=None, region=None, ignore_alpha=False, threads=1, order="rgb"):
-    """The Curves enhance() would apply: points, tables; save them, apply them to other pictures."""
+            mask=None, region=None, ignore_alpha=False, threads=1, order="rgb", detect_borders=False,
+            white_balance=None):
+    """The Curves enhance() would apply: points, tables; save them, apply them to other pictures.
+
+    Curves.point_shares says how much of the picture sits on each point
+    (more than 0.02: a point on a spike, a frame or a clipped area).
+    """
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
-                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads)
+                           strength=strength, region=region, ignore_alpha=ignore_alpha, threads=threads,
+                           detect_borders=detect_borders, white_balance=white_balance)
     return _core.analyse(_array(a), options, mask, order_of(order))
 
 
@@ -111,21 +125,28 @@ def apply(a, curves, *, out=None, threads=1, order="rgb"):
     return target
 
 
-def histogram(a, *, mask=None, region=None, ignore_alpha=False, threads=1, order="rgb"):
-    """The Histogram of the pixels that count; histograms of several pictures add up (h1 + h2)."""
+def histogram(a, *, mask=None, region=None, ignore_alpha=False, threads=1, order="rgb", detect_borders=False,
+              white_balance=None):
+    """The Histogram of the pixels that count; histograms of several pictures add up (h1 + h2).
+
+    detect_borders leaves frame bars out; white_balance also counts the
+    colours curves(white_balance=...) estimates a cast from.
+    """
     options = counting(_core.Options(), region=region, ignore_alpha=ignore_alpha, threads=threads)
+    options.detect_borders = bool(detect_borders)
+    options.white_balance = tone_options(white_balance=white_balance).white_balance
     counts = Histogram(_bits(a))
     _core.count(counts, a, options, mask, order_of(order))
     return counts
 
 
 def curves(histogram, *, level=None, clip=None, mode="combined", output_levels=None, gamma=None,
-           strength=1.0):
+           strength=1.0, white_balance=None):
     """The Curves the options give on a histogram (one curve for many pictures: sum their histograms)."""
     if not isinstance(histogram, Histogram):
         raise TypeError(f"histogram: expected zuzuviz.Histogram, got {type(histogram).__name__}")
     options = tone_options(level=level, clip=clip, mode=mode, output_levels=output_levels, gamma=gamma,
-                           strength=strength)
+                           strength=strength, white_balance=white_balance)
     return Curves.from_histogram(histogram, options)
 
 
@@ -156,13 +177,17 @@ def levels(a, *, input_levels=(0, 255), gamma=1.0, output_levels=(0, 255), chann
 
 
 def midtones(a, percentages=None, *, target=None, mask=None, region=None, ignore_alpha=False, threads=1,
-             out=None, order="rgb"):
+             out=None, order="rgb", detect_borders=False):
     """Places each channel's midtone.
 
     percentages: one number or (red, green, blue), 0 to 100: the middle
     value of each curve goes there (the export ZRAdjustMidtonesForDIB).
-    Without them, each channel's median goes to target per cent (default
-    50), counted over the pixels that mask, region and ignore_alpha let count.
+    Without them, one smooth curve for the whole picture (a gamma from
+    0.67 to 1.5, the same for every channel) takes the median of all
+    samples to target per cent (default 50), and a low-key picture (a
+    night: a median far below its bright parts) is left nearly as it is;
+    counted over the pixels that mask, region, ignore_alpha and
+    detect_borders let count.
     """
     bits = _bits(a)
     if percentages is not None:
@@ -177,11 +202,43 @@ def midtones(a, percentages=None, *, target=None, mask=None, region=None, ignore
             raise ValueError("percentages: a grey array takes one midtone; give it three channels for three")
         made = Curves.from_midtones(bits, chosen)
     else:
-        counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
+        counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order,
+                           detect_borders=detect_borders)
         made = Curves.auto_midtones(counts, 50.0 if target is None else number(target, "target"))
     return apply(a, made, out=out, threads=threads, order=order)
 
 
+def equalize(a, *, tiles=(8, 8), clip_limit=2.0, threads=1, out=None, order="rgb"):
+    """Contrast-limited adaptive equalisation of the picture's lightness (CIE L*), colours kept.
+
+    tiles: (across, down), 1 to 64 each; clip_limit: no level of a tile's
+    histogram keeps more than clip_limit times an even share (OpenCV's
+    createCLAHE measure), 0 for no limit.  Returns the result as enhance()
+    does.
+    """
+    across, down = pair(tiles, "tiles", "across, down")
+    if across != int(across) or down != int(down):
+        raise TypeError(f"tiles: expected whole numbers, got {tiles!r}")
+    threads = whole(threads, "threads", 0, _core.MAX_THREADS)
+    target, name = _target(a, out)
+    _core.equalize(target, int(across), int(down), number(clip_limit, "clip_limit"), threads, order_of(order), name)
+    return target
+
+
+def borders(a, *, region=None, order="rgb"):
+    """The frame bars at the picture's edges (detect_borders leaves them out of the count).
+
+    A dict: "top", "bottom", "left", "right" (rows or columns, 0 for none)
+    and "colours", each bar's (red, green, blue) in that order.
+    """
+    options = counting(_core.Options(), region=region)
+    depths, colours = _core.find_borders(_array(a), options, order_of(order))
+    found = dict(zip(("top", "bottom", "left", "right"), depths))
+    found["colours"] = [tuple(colour) for colour in colours]
+    return found
+
+
+_NOTHING_TO_STRETCH = "all pixels have one value: nothing to stretch"
 _FIGURES = ("black_point", "white_point", "lower_quintile", "upper_quintile", "midpoint", "populated_levels")
 _POINT_KEYS = ("red", "green", "blue", "combined")
 
@@ -215,7 +272,7 @@ def _enhance_figures(made, options):
 
 
 def stats(a, *, level=5, clip=None, mode="combined", output_levels=None, gamma=None, strength=1.0,
-          mask=None, region=None, ignore_alpha=False, threads=1, order="rgb"):
+          mask=None, region=None, ignore_alpha=False, threads=1, order="rgb", detect_borders=False):
     """The figures of `zuzuviz stats --json`, under its keys ("file" is None for an array).
 
     Black and white points at level (1 to 20), quintiles, midpoints and
@@ -224,7 +281,8 @@ def stats(a, *, level=5, clip=None, mode="combined", output_levels=None, gamma=N
     and under "enhance" the points and curves enhance() would use at the
     options (clipping level x 0.1 % unless clip is given).
     """
-    counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order)
+    counts = histogram(a, mask=mask, region=region, ignore_alpha=ignore_alpha, threads=threads, order=order,
+                       detect_borders=detect_borders)
     figures = counts.stats(whole(level, "level"))
     by_level = counts.counts
     if counts.levels != 256:
@@ -235,7 +293,12 @@ def stats(a, *, level=5, clip=None, mode="combined", output_levels=None, gamma=N
     report["histogram"] = {name: by_level[c].tolist() for c, name in enumerate(("red", "green", "blue"))}
     options = tone_options(level=level if clip is None else None, clip=clip, mode=mode,
                            output_levels=output_levels, gamma=gamma, strength=strength)
-    report["enhance"] = _enhance_figures(Curves.from_histogram(counts, options), options)
+    try:
+        report["enhance"] = _enhance_figures(Curves.from_histogram(counts, options), options)
+    except ValueError as refused:
+        # A picture of one value has its figures but nothing to stretch, as in the tool.
+        if counts.pixels == 0 or not str(refused).startswith(_NOTHING_TO_STRETCH):
+            raise
     return report
 
 

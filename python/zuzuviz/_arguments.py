@@ -16,6 +16,13 @@ MODES = {
     "luminance": _core.Mode.LUMINANCE,
 }
 
+WHITE_BALANCES = {
+    None: _core.WhiteBalance.NONE,
+    "auto": _core.WhiteBalance.AUTO,
+    "grey_world": _core.WhiteBalance.GREY_WORLD,
+    "white_patch": _core.WhiteBalance.WHITE_PATCH,
+}
+
 # The argument each of the toolbox's option statuses is about.
 _ARGUMENT_OF_STATUS = {
     _core.STATUS_CLIP: "clip",
@@ -55,8 +62,12 @@ def pair(value, name, what):
     return number(low, name), number(high, name)
 
 
-def clips(level, clip):
-    """(black, white) per cent from a level 1..20 (level x 0.1 % at each end) or a clip."""
+def clips(level, clip, mode="combined"):
+    """(black, white) per cent from a level 1..20 (level x 0.1 % at each end) or a clip.
+
+    Without either, 0.5 % at each end, or per channel 0.1 % (the clip that
+    removes casts best on real photographs, level 1's).
+    """
     if level is not None and clip is not None:
         raise ValueError("give level or clip, not both")
     if level is not None:
@@ -65,7 +76,8 @@ def clips(level, clip):
             raise ValueError(f"level: expected 1 to 20 (level x 0.1 % clipped at each end), got {level}")
         return level * 0.1, level * 0.1
     if clip is None:
-        return 0.5, 0.5
+        chosen = _core.PER_CHANNEL_CLIP if mode == "per_channel" else 0.5
+        return chosen, chosen
     if isinstance(clip, numbers.Real) and not isinstance(clip, bool):
         return float(clip), float(clip)
     return pair(clip, "clip", "per cent clipped at the black end and at the white end")
@@ -82,20 +94,31 @@ def counting(options, *, region=None, ignore_alpha=False, threads=1):
 
 
 def tone_options(*, level=None, clip=None, mode="combined", output_levels=None, gamma=None,
-                 strength=1.0, region=None, ignore_alpha=False, threads=1):
+                 strength=1.0, region=None, ignore_alpha=False, threads=1, detect_borders=False,
+                 white_balance=None):
     """The toolbox's options for enhance and analyse, checked."""
     options = _core.Options()
     try:
         options.mode = MODES[mode]
     except (KeyError, TypeError):
         raise ValueError(f"mode must be 'combined', 'per_channel' or 'luminance', got {mode!r}") from None
-    options.clip_black, options.clip_white = clips(level, clip)
+    options.clip_black, options.clip_white = clips(level, clip, mode)
     if output_levels is not None:
         options.output_black, options.output_white = pair(output_levels, "output_levels", "black, white on 0..255")
-    if gamma is not None:
+    if isinstance(gamma, str):
+        if gamma != "auto":
+            raise ValueError(f"gamma: expected 0.01 to 100 (1 is a straight line) or 'auto', got {gamma!r}")
+        options.auto_gamma = True
+    elif gamma is not None:
         options.gamma = number(gamma, "gamma")
         if options.gamma == 0:
             raise ValueError("gamma: expected 0.01 to 100 (1 is a straight line), got 0")
+    try:
+        options.white_balance = WHITE_BALANCES[white_balance]
+    except (KeyError, TypeError):
+        raise ValueError("white_balance must be None, 'auto', 'grey_world' or 'white_patch', "
+                         f"got {white_balance!r}") from None
+    options.detect_borders = bool(detect_borders)
     strength = number(strength, "strength")
     if not 0.0 <= strength <= 1.0:
         raise ValueError(f"strength: expected 0 to 1 (the share of the correction applied), got {strength}")

@@ -21,7 +21,7 @@ namespace {
 using codecs::DecodeStatus;
 using Samples = std::vector<std::uint32_t>;
 
-constexpr std::uint32_t kRgb = 0;
+[[maybe_unused]] constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;

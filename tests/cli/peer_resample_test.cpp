@@ -24,31 +24,7 @@ namespace {
 
 std::string Quoted(const std::string& text) { return ShellQuoted(text); }
 
-// A Python that can import Pillow.
-class Peer {
-  public:
-    static const Peer& Find() {
-        static const Peer peer;
-        return peer;
-    }
-    bool available() const { return !python_.empty(); }
-    const std::string& reason() const { return reason_; }
-    bool Run(const std::string& arguments) const {
-        return std::system((Quoted(python_) + " " + Quoted(ZUZUVIZ_RESIZE_SCRIPT) + " " + arguments).c_str()) == 0;
-    }
-
-  private:
-    Peer() : python_(FindPeerPython(ZUZUVIZ_RESIZE_SCRIPT)) {
-        if (python_.empty()) {
-            reason_ =
-                "no Python with Pillow found (tried ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3); "
-                "install Debian's python3-pil with: scripts/install-deps peers";
-        }
-    }
-
-    std::string python_;
-    std::string reason_;
-};
+const PeerScript& Peer() { return PeerScript::For(ZUZUVIZ_RESIZE_SCRIPT, "Pillow"); }
 
 // The pixels of Pillow's Image.resize(..., BOX) of an 8-bit picture.
 std::vector<std::uint8_t> PillowBox(const codecs::Picture& picture, std::uint32_t width, std::uint32_t height) {
@@ -66,8 +42,8 @@ std::vector<std::uint8_t> PillowBox(const codecs::Picture& picture, std::uint32_
     bytes.insert(bytes.end(), picture.Data(), picture.Data() + picture.ByteCount());
     WriteFile(in, bytes);
     std::filesystem::remove(out);
-    EXPECT_TRUE(Peer::Find().Run("box " + Quoted(in) + " " + Quoted(out) + " " + std::to_string(width) + " " +
-                                 std::to_string(height)));
+    EXPECT_TRUE(Peer().Run("box " + Quoted(in) + " " + Quoted(out) + " " + std::to_string(width) + " " +
+                           std::to_string(height)));
     std::vector<std::uint8_t> resized = ReadFile(out);
     std::filesystem::remove(in);
     std::filesystem::remove(out);
@@ -86,7 +62,7 @@ void PrintTo(const PeerCase& c, std::ostream* out) {
 class PeerResample : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerResample, AgreesWithPillowsBoxFilter) {
-    const Peer& peer = Peer::Find();
+    const PeerScript& peer = Peer();
     if (!peer.available()) GTEST_SKIP() << peer.reason();
     const PeerCase& c = GetParam();
     std::uint32_t state = 12345;

@@ -47,29 +47,11 @@ bool OnPath(const char* program) {
     return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-// A Python that has Pillow (with WebP), tifffile and numpy.
-class Peer {
-  public:
-    static const Peer& Find() {
-        static const Peer peer;
-        return peer;
-    }
-    bool available() const { return !python_.empty(); }
-    std::string Command(const std::string& arguments) const {
-        return Quoted(python_) + " " + Quoted(ZUZUVIZ_TIFF_WEBP_SCRIPT) + " " + arguments;
-    }
+const PeerScript& Peer() { return PeerScript::For(ZUZUVIZ_TIFF_WEBP_SCRIPT, "Pillow (WebP), tifffile and numpy"); }
 
-  private:
-    Peer() : python_(FindPeerPython(ZUZUVIZ_TIFF_WEBP_SCRIPT)) {}
-    std::string python_;
-};
-
-#define REQUIRE_PEERS()                                                                                    \
-    do {                                                                                                   \
-        if (!Peer::Find().available()) {                                                                   \
-            GTEST_SKIP() << "no Python with Pillow (WebP), tifffile and numpy found (tried "               \
-                            "ZUZUVIZ_PEER_PYTHON, /usr/bin/python3, python3): scripts/install-deps peers"; \
-        }                                                                                                  \
+#define REQUIRE_PEERS()                                           \
+    do {                                                          \
+        if (!Peer().available()) GTEST_SKIP() << Peer().reason(); \
     } while (0)
 
 // A .raw file of the script: "W H C BITS\n", then the samples.
@@ -137,7 +119,7 @@ codecs::DecodeResult DecodeFile(const fs::path& path, std::uint32_t page, codecs
 
 TEST_F(PeerTest, TheirFilesDecodeToThePixelsTheyRead) {
     REQUIRE_PEERS();
-    ASSERT_EQ(std::system(Peer::Find().Command("fixtures " + Quoted(folder_.string())).c_str()), 0);
+    ASSERT_EQ(std::system(Peer().Command("fixtures " + Quoted(folder_.string())).c_str()), 0);
     std::ifstream list(folder_ / "fixtures.txt");
     std::string name;
     std::uint32_t page = 0;
@@ -249,7 +231,7 @@ TEST_F(PeerTest, OurTiffsReadCleanlyInLibtiffsToolsPillowAndTifffile) {
             << std::string(text.begin(), text.end());
     }
     REQUIRE_PEERS();
-    ASSERT_EQ(std::system(Peer::Find().Command("decode" + paths).c_str()), 0);
+    ASSERT_EQ(std::system(Peer().Command("decode" + paths).c_str()), 0);
     for (const auto& [path, picture] : files) {
         const std::vector<std::uint8_t> said = ReadFile(path.string() + ".errors");
         SCOPED_TRACE("what the peers said: " + std::string(said.begin(), said.end()));
@@ -298,7 +280,7 @@ TEST_F(PeerTest, OurWebpsReadInPillowAndDwebp) {
         ASSERT_EQ(codecs::EncodeWebp(picture, settings, bytes, error), codecs::EncodeStatus::Ok) << error;
         const fs::path path = folder_ / (std::string(kind.name) + ".webp");
         WriteFile(path.string(), bytes);
-        ASSERT_EQ(std::system(Peer::Find().Command("decode " + Quoted(path.string())).c_str()), 0);
+        ASSERT_EQ(std::system(Peer().Command("decode " + Quoted(path.string())).c_str()), 0);
         codecs::Picture theirs;
         ASSERT_TRUE(ReadRaw(path.string() + ".pillow.raw", theirs)) << path;
         EXPECT_EQ(Differences(picture, theirs, kind.tolerance), "") << kind.name << ": Pillow";

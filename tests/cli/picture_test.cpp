@@ -53,8 +53,11 @@ TEST(PictureStorage, AllocateKeepsALargeEnoughBufferAndRefusesSizesThatWrap) {
     // Moving hands the buffer over; the picture left behind has none.
     Picture moved = std::move(picture);
     EXPECT_EQ(moved.Data(), buffer);
+    // What the move left behind:
+    // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_EQ(picture.Data(), nullptr);
     EXPECT_TRUE(picture.Empty());
+    // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 
     struct Case {
         std::uint32_t width, height;
@@ -112,7 +115,11 @@ struct GeometryCase {
 class GeometryTest : public ::testing::TestWithParam<std::tuple<GeometryCase, unsigned, unsigned>> {};
 
 TEST_P(GeometryTest, EveryPixelLandsWhereItsMoveSays) {
-    const auto [size, channels, bits] = GetParam();
+    // Named one by one: a lambda below captures them, which C++17 allows of
+    // variables and not of structured bindings.
+    const GeometryCase size = std::get<0>(GetParam());
+    const unsigned channels = std::get<1>(GetParam());
+    const unsigned bits = std::get<2>(GetParam());
     const Picture source = Patterned(size.width, size.height, channels, bits);
     const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                              std::to_string(channels) + "ch " + std::to_string(bits) + "-bit ";
@@ -193,6 +200,7 @@ Picture ReferenceResample(const Picture& source, const PictureRegion& region, st
                             ++cells;
                         }
                     }
+                    if (cells == 0) return 0u;  // an empty region
                     if (!alpha || c == colours) return Rounded(sum, cells);
                     return alphaSum == 0 ? 0u : Rounded(sum, alphaSum);
                 });

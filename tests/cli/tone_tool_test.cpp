@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,9 @@ TEST_F(ToneToolTest, AtALevelTheBytesAreTheExports) {
         {"enhance --level 7", [](HGLOBAL dib) { return ZREnhanceDIB(dib, 7); }},
         {"enhance", [](HGLOBAL dib) { return ZREnhanceDIB(dib, 5); }},
         {"enhance --level 12 --per-channel", [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 12); }},
+        // Per channel without a level clips a tenth of a per cent: level 1's.
+        {"enhance --per-channel", [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 1); }},
+        {"enhance --per-channel --level 5", [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 5); }},
         {"enhance --clip-black 0.3 --clip-white 0.3 --mode per-channel",
          [](HGLOBAL dib) { return ZUZuvizEnhanceDIB(dib, 3); }},
         {"midtones 30 50 70", [](HGLOBAL dib) { return ZRAdjustMidtonesForDIB(dib, 30, 50, 70); }},
@@ -368,26 +372,112 @@ TEST_F(ToneToolTest, MasksAndAlphaChooseWhichPixelsCount) {
 }
 
 // midtones --auto puts each channel's median at the target.
-TEST_F(ToneToolTest, AutomaticMidtonesPutEachMedianAtTheTarget) {
-    codecs::Picture picture;  // red 40..140, green 100..200, blue 10..110: medians 90, 150 and 60
-    FillPicture(picture, 101, 1, [](int x, int) {
-        return Rgb{static_cast<std::uint8_t>(40 + x), static_cast<std::uint8_t>(100 + x),
-                   static_cast<std::uint8_t>(10 + x)};
+// midtones --auto: one curve for the three channels that takes the median
+// of all samples to the target (within the gamma's bounds), and a night
+// scene (dark nearly everywhere, a few bright lights) left as it is.
+TEST_F(ToneToolTest, AutomaticMidtonesAreOneCurveAndSpareANightScene) {
+    // Row 0 grey 60..200; row 1 the same in red, green 20 below, blue 20
+    // above: the median of all samples is 130.
+    codecs::Picture picture;
+    FillPicture(picture, 141, 2, [](int x, int y) {
+        const auto v = static_cast<std::uint8_t>(60 + x);
+        return y == 0 ? Rgb{v, v, v} : Rgb{v, static_cast<std::uint8_t>(v - 20), static_cast<std::uint8_t>(v + 20)};
     });
     WritePng("in.png", picture);
     const struct {
         const char* options;
-        std::uint32_t middle;  // target x 255 / 100, rounded
-    } cases[] = {{"", 128}, {"--target 25", 64}, {"--target 70", 179}};
+        std::uint32_t median;  // where level 130 goes: target x 255 / 100, unless the bounds stop it
+    } cases[] = {{"", 128}, {"--target 40", 102}, {"--target 25", 94}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         ASSERT_EQ(Zuzuviz(std::string("midtones --auto ") + c.options + " in.png -o out.png --force").status, 0);
         const auto out = Decode("out.png");
-        EXPECT_EQ(SampleAt(*out, 50, 0, 0), c.middle);
-        EXPECT_EQ(SampleAt(*out, 50, 0, 1), c.middle);
-        EXPECT_EQ(SampleAt(*out, 50, 0, 2), c.middle);
+        EXPECT_NEAR(SampleAt(*out, 70, 0, 0), c.median, 1.0);
+        for (int x = 20; x < 141; x += 10) {
+            EXPECT_EQ(SampleAt(*out, x, 1, 0), SampleAt(*out, x, 0, 0)) << x;       // red as grey
+            EXPECT_EQ(SampleAt(*out, x, 1, 1), SampleAt(*out, x - 20, 0, 0)) << x;  // green 20 below
+            if (x + 20 < 141) {
+                EXPECT_EQ(SampleAt(*out, x, 1, 2), SampleAt(*out, x + 20, 0, 0)) << x;
+            }
+        }
     }
+    codecs::Picture night;  // nine tenths at 10, the rest lights at 230
+    FillPicture(night, 100, 10, [](int x, int) {
+        const std::uint8_t v = x < 90 ? 10 : 230;
+        return Rgb{v, v, v};
+    });
+    WritePng("night.png", night);
+    ASSERT_EQ(Zuzuviz("midtones --auto night.png -o lit.png").status, 0);
+    EXPECT_EQ(SampleAt(*Decode("lit.png"), 0, 0, 0), 10u);
     EXPECT_EQ(Zuzuviz("midtones --target 30 40 40 40 in.png -o x.png").status, 2);  // --target needs --auto
+}
+
+// A letterbox: its bars are left out of the count and named, so the
+// photo is stretched as if alone (as with the photo as its own mask);
+// --borders keep counts them, and the black point sits on their spike.
+TEST_F(ToneToolTest, AFrameIsLeftOutNamedAndKeptOnRequest) {
+    const codecs::Picture photo = Photo(60, 40, 2);
+    codecs::Picture framed, mask;
+    FillPicture(framed, 60, 64, [&](int x, int y) {
+        return y < 12 || y >= 52 ? Rgb{0, 0, 0} : PictureAt(photo, x, y - 12);
+    });
+    FillPicture(mask, 60, 64, [](int, int y) { return y < 12 || y >= 52 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; });
+    WritePng("framed.png", framed);
+    WritePng("mask.png", mask);
+
+    const ToolRun run = Zuzuviz("enhance framed.png -o auto.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "framed.png: left out a black frame: 12 rows at the top, 12 at the bottom\n");
+    ASSERT_EQ(Zuzuviz("enhance --borders keep --mask mask.png framed.png -o masked.png").status, 0);
+    EXPECT_EQ(Slurp(Path("auto.png")), Slurp(Path("masked.png")));
+
+    const ToolRun kept = Zuzuviz("enhance --borders keep --dry-run framed.png");
+    EXPECT_NE(kept.out.find("warning: the black point sits on level 0, which holds 37.5 % of the pixels counted "
+                            "(a frame or a clipped area?)"),
+              std::string::npos)
+        << kept.out;
+    const ToolRun stats = Zuzuviz("stats framed.png");
+    EXPECT_NE(stats.out.find("left out a black frame: 12 rows at the top, 12 at the bottom"), std::string::npos);
+    EXPECT_NE(stats.out.find(", 2400 pixels"), std::string::npos) << stats.out;
+    const ToolRun keptStats = Zuzuviz("stats --borders keep --json framed.png");
+    EXPECT_NE(keptStats.out.find("\"warnings\":[\"warning: the black point sits on level 0"), std::string::npos)
+        << keptStats.out;
+}
+
+// The automatic corrections on the command line: white balance and gamma
+// auto change the picture, and equalize is a command of its own.
+TEST_F(ToneToolTest, WhiteBalanceAutoGammaAndEqualize) {
+    WritePng("in.png", Photo(60, 40, 1));
+    ASSERT_EQ(Zuzuviz("enhance in.png -o plain.png").status, 0);
+    for (const char* options :
+         {"--white-balance auto", "--white-balance grey-world", "--white-balance white-patch", "--gamma auto"}) {
+        SCOPED_TRACE(options);
+        const ToolRun run = Zuzuviz(std::string("enhance ") + options + " in.png -o out.png --force");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(Slurp(Path("out.png")), Slurp(Path("plain.png")));
+    }
+    // The warm cast of Photo: white balance brings the channels' means together.
+    ASSERT_EQ(Zuzuviz("enhance --white-balance grey-world in.png -o balanced.png --force").status, 0);
+    const auto balanced = Decode("balanced.png"), plain = Decode("plain.png");
+    auto spread = [](const codecs::Picture& picture) {
+        double sums[3] = {0, 0, 0};
+        for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+            for (std::uint32_t x = 0; x < picture.Width(); ++x) {
+                for (unsigned c = 0; c < 3; ++c) sums[c] += SampleAt(picture, x, y, c);
+            }
+        }
+        return (std::max({sums[0], sums[1], sums[2]}) - std::min({sums[0], sums[1], sums[2]})) / 2400;
+    };
+    EXPECT_LT(spread(*balanced), spread(*plain) / 2);
+
+    ASSERT_EQ(Zuzuviz("equalize in.png -o equalized.png").status, 0);
+    ASSERT_EQ(Zuzuviz("equalize --tiles 2x3 --clip-limit 1.5 in.png -o equalized2.png").status, 0);
+    EXPECT_GT(DifferentSamples(*Decode("equalized.png"), *Decode("equalized2.png")), 0u);
+    EXPECT_EQ(Zuzuviz("equalize --tiles 0x8 in.png -o bad.png").status, 2);
+    EXPECT_EQ(Zuzuviz("equalize --clip-limit -1 in.png -o bad.png").status, 2);
+    EXPECT_EQ(Zuzuviz("enhance --gamma fast in.png -o bad.png").status, 2);
+    EXPECT_EQ(Zuzuviz("enhance --white-balance sunny in.png -o bad.png").status, 2);
+    EXPECT_FALSE(fs::exists(Path("bad.png")));
 }
 
 // Per channel, a channel with one value keeps it, and the note names it.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -47,9 +48,9 @@ bool BmpFilesWork() {
 }
 bool StatisticsWork() { return ToneLevels().IsLowContrast() == 1; }  // a new object is low in contrast
 
-#define REQUIRE(condition, what)                                                         \
-    do {                                                                                 \
-        if (!(condition)) GTEST_SKIP() << what << " answers failure here: still a stub"; \
+#define REQUIRE(condition, what)                                                           \
+    do {                                                                                   \
+        if (!(condition)) GTEST_SKIP() << (what) << " answers failure here: still a stub"; \
     } while (0)
 
 class ToolTest : public ToolFolderTest {
@@ -269,10 +270,9 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
         {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF or WebP image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
-        {"enhance flat.png -o out7.png",
-         "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
+        {"enhance flat.png -o out7.png", "zuzuviz: flat.png: all pixels have one value: nothing to stretch"},
         {"enhance --per-channel flat.png -o out8.png",
-         "zuzuviz: flat.png: all pixels have one value: nothing to stretch (CurveFailed)"},
+         "zuzuviz: flat.png: all pixels have one value: nothing to stretch"},
         {"enhance --mask flat.png good.png -o out5.png",
          "zuzuviz: good.png: the mask flat.png is 8 x 8 pixels and the picture 40 x 30: they must be the same size"},
         {"enhance --mask nomask.png good.png -o out6.png", "zuzuviz: nomask.png: no such file"},
@@ -360,6 +360,94 @@ TEST_F(ToolTest, InPlaceReplacesTheInputAndForceReplacesAnOutput) {
     EXPECT_EQ(FileCount(), 2u);
 }
 
+// In place, a symbolic link stays a link and the file it leads to is the
+// one replaced, keeping its mode (as sed -i --follow-symlinks does);
+// --force replaces a link by a new file of the mode new files get and
+// leaves the file it led to alone.
+TEST_F(ToolTest, SymbolicLinksStayLinksInPlaceAndAreReplacedByForce) {
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    fs::create_directories(Path("real"));
+    WritePng("real/photo.png");
+    fs::permissions(Path("real/photo.png"), owner | fs::perms::group_read);
+    const std::string original = Slurp(Path("real/photo.png"));
+    fs::create_symlink("real/photo.png", Path("link.png"));
+    fs::create_symlink("link.png", Path("chain.png"));
+
+    ToolRun run = Zuzuviz("invert --in-place link.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string inverted = Slurp(Path("real/photo.png"));
+    EXPECT_NE(inverted, original);
+    run = Zuzuviz("midtones 40 40 40 --in-place chain.png");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(Slurp(Path("real/photo.png")), inverted);
+    EXPECT_EQ(fs::read_symlink(Path("link.png")), "real/photo.png");
+    EXPECT_EQ(fs::read_symlink(Path("chain.png")), "link.png");
+    EXPECT_EQ(fs::status(Path("real/photo.png")).permissions() & fs::perms::all, owner | fs::perms::group_read);
+    EXPECT_EQ(FileCount(), 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+
+    fs::permissions(Path("real/photo.png"), owner);
+    const std::string kept = Slurp(Path("real/photo.png"));
+    WritePng("other.png", PixelLayout::Grey);
+    run = Zuzuviz("invert other.png -o link.png --force");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::is_symlink(Path("link.png")));
+    EXPECT_EQ(Decode("link.png")->info.layout, PixelLayout::Grey);
+    EXPECT_EQ(Slurp(Path("real/photo.png")), kept);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(Path("link.png")).permissions() & fs::perms::all), 0666 & ~mask);
+}
+
+// SIGKILL at random moments of a batch that replaces its inputs: every
+// input stays a whole picture, and the hidden name a kill can catch
+// between naming a file and moving it into place is gone after the next
+// run in the folder.
+TEST_F(ToolTest, KilledInPlaceBatchesLeaveNothingOnceTheFolderIsUsedAgain) {
+    const int probe = open(folder_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "the test folder's file system has no unnamed files";
+    close(probe);
+    std::vector<std::string> arguments{"invert", "-j", "4", "--in-place"};
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".png";
+        WriteUniformPng(name, Rgb{static_cast<std::uint8_t>(i), 90, 200});
+        arguments.push_back(name);
+    }
+    const auto hiddenNames = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            count += name[0] == '.' && name.size() > 12 && name.substr(name.size() - 12) == ".zuzuviz-tmp" ? 1 : 0;
+        }
+        return count;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    int status = -1;
+    pid_t child = Start(arguments);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Path("stderr.txt"));
+    const auto runTime = std::chrono::steady_clock::now() - started;
+
+    std::mt19937 random(27);
+    std::size_t caught = 0;
+    for (int kill = 0; kill < 30; ++kill) {
+        child = Start(arguments);
+        std::this_thread::sleep_for(runTime * std::uniform_real_distribution<double>(0.0, 1.0)(random));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        caught += hiddenNames();
+        for (int i = 0; i < 400; i += 7) {
+            const std::vector<std::uint8_t> bytes = ReadFile(Path("p" + std::to_string(i) + ".png").string());
+            codecs::Picture picture;
+            ASSERT_TRUE(codecs::DecodePng(bytes.data(), bytes.size(), {}, picture).ok()) << "p" << i << " after a kill";
+        }
+    }
+    child = Start(arguments);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Path("stderr.txt"));
+    EXPECT_EQ(hiddenNames(), 0u) << caught << " hidden names were seen right after the kills";
+}
+
 TEST_F(ToolTest, BatchesRunInParallelAndOneBadFileDoesNotStopTheOthers) {
     std::string inputs;
     for (int i = 0; i < 12; ++i) {
@@ -430,12 +518,18 @@ TEST_F(ToolTest, OnlyRangeBelowSortsPhotographsWhereOnlyLowContrastFails) {
         bool pageEnhanced;
         const char* note;  // what is printed for the picture left untouched
     };
+    // The page's white margin ends in its lines of text: a frame, left out
+    // of the count and named.
     const Case cases[] = {
-        {"--only-low-contrast", false, true, "washed.png: not low in contrast: left untouched"},
+        {"--only-low-contrast", false, true,
+         "washed.png: not low in contrast: left untouched\n"
+         "page.png: left out a white frame: 3 rows at the bottom, 1 column at the right"},
         {"--only-range-below 200", true, false,
-         "page.png: black-to-white range 255 at level 5 is not below 200: left untouched"},
+         "page.png: left out a white frame: 3 rows at the bottom, 1 column at the right; "
+         "black-to-white range 255 at level 5 is not below 200: left untouched"},
         {"--only-range-below 200 --per-channel --level 12", true, false,
-         "page.png: smallest channel range 255 at level 12 is not below 200: left untouched"},
+         "page.png: left out a white frame: 3 rows at the bottom, 1 column at the right; "
+         "smallest channel range 255 at level 12 is not below 200: left untouched"},
     };
     for (const Case& c : cases) {
         fs::remove_all(Path("out"));
@@ -907,7 +1001,7 @@ TEST_F(ToolTest, UnsupportedCmykAndHugeDeclarations) {
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.err, c.err) << c.arguments;
     }
-    EXPECT_NEAR(PictureAt(*Decode("rgb.png"), 2, 2).red, 255 - 120 * 120 / 255, 2);
+    EXPECT_NEAR(PictureAt(*Decode("rgb.png"), 2, 2).red, 255.0 - 120.0 * 120.0 / 255.0, 2);
     const std::string help = Zuzuviz("invert --help").out;
     for (const char* text : {"--accept-damaged", "--keep-orientation", "--max-pixels", "RLE BMP skips"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
@@ -967,6 +1061,7 @@ TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
     const std::string batch = Slurp(Path("batch.html"));
     EXPECT_EQ(ReportRows(batch), (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}}));
     EXPECT_NE(batch.find("written; range "), std::string::npos);
+    EXPECT_NE(batch.find("<span class=\"output\">written to out/faded.png</span>"), std::string::npos);
     EXPECT_NE(batch.find("left untouched"), std::string::npos);
 }
 

@@ -169,6 +169,30 @@ INSTANTIATE_TEST_SUITE_P(Roads, SafeOutput, ::testing::Values(false, true),
                              return std::string(info.param ? "NamedFallback" : "UnnamedFile");
                          });
 
+// The hidden names a killed writer can leave are swept by the next write
+// into their folder; those a live writer holds, and names of other forms,
+// are left alone.
+TEST(SafeOutputFolders, NamesLeftByEndedWritersAreSweptOnTheNextWrite) {
+    const fs::path folder = FreshFolder("sweep");
+    const std::vector<std::string> left = {".photo.png.123.zuzuviz-tmp", ".a.9.zuzuviz-tmp"};
+    const std::vector<std::string> kept = {".photo.png.zuzuviz-tmp",    "photo.png.1.zuzuviz-tmp",
+                                           ".photo.png.1x.zuzuviz-tmp", "..1.zuzuviz-tmp",
+                                           ".held.png.7.zuzuviz-tmp",   ".link.png.8.zuzuviz-tmp"};
+    for (const std::string& name : left) WriteFile((folder / name).string(), {1});
+    for (const std::string& name : kept) {
+        if (name.rfind(".held", 0) != 0 && name.rfind(".link", 0) != 0) WriteFile((folder / name).string(), {1});
+    }
+    HeldNewFile live;  // a writer still at work
+    ASSERT_FALSE(live.Create((folder / ".held.png.7.zuzuviz-tmp").string()));
+    WriteFile((folder / "elsewhere.bin").string(), {5});
+    fs::create_symlink(folder / "elsewhere.bin", folder / ".link.png.8.zuzuviz-tmp");
+
+    EXPECT_FALSE(WriteTextSafely((folder / "out.txt").string(), "x", false));
+    for (const std::string& name : left) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(folder / name))) << name;
+    EXPECT_TRUE(fs::exists(folder / "elsewhere.bin"));
+}
+
 TEST(SafeOutputFolders, AFolderThatCannotBeMadeGivesTheSystemsReason) {
     const fs::path folder = FreshFolder("folders");
     WriteFile((folder / "plain.txt").string(), {1});

@@ -43,8 +43,8 @@ ReportPage SamplePage() {
     page.entries.push_back(Entry("a.png", StretchPoints::PerChannel({10, 250}, {90, 120}, {0, 255}), "low range"));
     page.entries.push_back(Entry("e.txt", std::nullopt, "skipped"));
     page.entries.push_back(Entry("c.png", StretchPoints::ForAll({5, 250}), "ok"));
-    page.entries[0].beforePng = ThumbnailPng(picture, 40);
-    page.entries[0].afterPng = page.entries[0].beforePng;
+    page.entries[0].beforeImage = ThumbnailPng(picture, 40);
+    page.entries[0].afterImage = page.entries[0].beforeImage;
     page.entries[0].histogram = CountHistogram(picture);
     page.entries[3].error = kHostileError;
     return page;
@@ -159,7 +159,7 @@ TEST(BatchReport, NothingFromAFileBecomesMarkup) {
     page.entries[1].reason = "<b>bold</b>";
     // Bytes that claim to be a picture but are markup are not embedded.
     const std::string svg = "<svg onload=alert(4)>";
-    page.entries[2].beforePng.assign(svg.begin(), svg.end());
+    page.entries[2].beforeImage.assign(svg.begin(), svg.end());
     const std::string html = BatchReportHtml(page);
 
     EXPECT_EQ(UnbalancedTags(html), "");
@@ -185,6 +185,28 @@ TEST(BatchReport, NothingFromAFileBecomesMarkup) {
     EXPECT_NE(html.find("<option value=\"&quot;&gt;&lt;script&gt;alert(3)&lt;/script&gt;\">"), std::string::npos);
     // A verdict's colour comes from a fixed list, never from its text.
     EXPECT_NE(html.find("<span class=\"badge other\">"), std::string::npos);
+}
+
+// A cast from kCastSpread levels apart, where each output went (in the
+// page's own words, escaped), and JPEG thumbnails shown as JPEG.
+TEST(BatchReport, CastsOutputsAndJpegThumbnailsAreShown) {
+    ReportPage page = SamplePage();
+    page.entries[0].castSpread = kCastSpread;
+    page.entries[4].castSpread = kCastSpread - 1;
+    page.entries[0].output = "out/<b>.png";
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'};
+    page.entries[4].beforeImage = jpeg;
+    const std::string html = BatchReportHtml(page);
+    EXPECT_EQ(UnbalancedTags(html), "");
+    const auto row = [&](const char* name) {
+        const std::size_t start = html.find(std::string("<tr data-order=\"") + name);
+        return html.substr(start, html.find("</tr>", start) - start);
+    };
+    EXPECT_NE(row("0").find("class=\"cast-mark\""), std::string::npos);
+    EXPECT_NE(row("0").find(">cast 40</span>"), std::string::npos);
+    EXPECT_EQ(row("4").find("cast-mark"), std::string::npos);
+    EXPECT_NE(row("0").find("<span class=\"output\">written to out/&lt;b&gt;.png</span>"), std::string::npos);
+    EXPECT_NE(row("4").find("src=\"data:image/jpeg;base64,/9j/4AAQSkZJRg==\""), std::string::npos);
 }
 
 TEST(BatchReport, RangeIsWhiteMinusBlackOrTheNarrowestChannel) {

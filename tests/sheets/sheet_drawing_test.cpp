@@ -329,7 +329,7 @@ TEST(SheetDrawing, OutsideTitlesAndAnyPictureSizeDraw) {
     });
     const RgbPicture tiny = PaintPicture(1, 1, [](int, int) { return Rgb{9, 99, 199}; });
     Known known;
-    known.content.title = std::string("<b>\xFF\n&\0", 8) + std::string(600, 'W') + ".png";
+    known.content.title = std::string("<b>\xFF\n&\0\0", 8) + std::string(600, 'W') + ".png";
     known.content.subtitle.clear();
     known.content.before.picture = wide.View();
     known.content.after->picture = tiny.View();

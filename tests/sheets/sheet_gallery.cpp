@@ -51,9 +51,9 @@ bool Report(const std::string& path) {
         cli::SheetContent content;
         cli::ReportEntry entry;
         entry.fileName = name;
-        entry.beforePng = ThumbnailPng(before, 160);
+        entry.beforeImage = ThumbnailPng(before, 160);
         if (StretchWithLibrary(before, 5, perChannel, after, content)) {
-            entry.afterPng = ThumbnailPng(after, 160);
+            entry.afterImage = ThumbnailPng(after, 160);
             entry.histogram = content.before.histogram;
             entry.points = content.points;
             const int range = *cli::ReportRange(*content.points);

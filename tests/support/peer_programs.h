@@ -5,6 +5,7 @@
 #ifndef ZUZUVIZ_TESTS_SUPPORT_PEER_PROGRAMS_H
 #define ZUZUVIZ_TESTS_SUPPORT_PEER_PROGRAMS_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,29 @@ std::string FindPeerPython(const std::string& script);
 
 // The text in single quotes, for a shell command line.
 std::string ShellQuoted(const std::string& text);
+
+// A peer's adaptor script and the Python that runs it (FindPeerPython),
+// looked for once per script in a test program, by whichever test asks
+// first.  `needs` names what that Python must have, for the skip message.
+class PeerScript {
+  public:
+    static const PeerScript& For(const std::string& script, const std::string& needs);
+
+    bool available() const { return !python_.empty(); }
+    // Why it is not: what was looked for, and how to install it.
+    const std::string& reason() const { return reason_; }
+    // The shell command that runs the script with `arguments` (quoted by
+    // the caller).
+    std::string Command(const std::string& arguments) const;
+    // Runs that command; true when it succeeded.
+    bool Run(const std::string& arguments) const;
+
+  private:
+    PeerScript(const std::string& script, const std::string& needs);
+    std::string script_;
+    std::string python_;
+    std::string reason_;
+};
 
 }  // namespace zuzuviz::testing
 

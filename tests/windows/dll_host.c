@@ -11,6 +11,7 @@
  */
 #include <windows.h>
 
+#include <zuzuviz/version.h>
 #include <zuzuviz/zuzuviz.h>
 
 #include <stdio.h>
@@ -195,6 +196,30 @@ static void CheckNoHistogram(LevelExport enhance, LevelExport colorEnhance, Midt
     GlobalFree(topDown);
 }
 
+/* The DLL's version resource, as the shell's Details page reads it, says
+ * the version of the headers built with it. */
+static void CheckVersionResource(HMODULE module) {
+    static char info[4096];
+    char path[MAX_PATH];
+    DWORD unused = 0;
+    DWORD size = 0;
+    VS_FIXEDFILEINFO* fixed = NULL;
+    char* text = NULL;
+    UINT length = 0;
+    if (GetModuleFileNameA(module, path, sizeof path) == 0) path[0] = 0;
+    size = GetFileVersionInfoSizeA(path, &unused);
+    Check(size > 0 && size <= sizeof info && GetFileVersionInfoA(path, 0, size, info),
+          "the DLL has version information");
+    if (size == 0 || size > sizeof info) return;
+    Check(VerQueryValueA(info, "\\", (void**)&fixed, &length) && length >= sizeof *fixed &&
+              fixed->dwFileVersionMS == (DWORD)MAKELONG(ZUZUVIZ_VERSION_MINOR, ZUZUVIZ_VERSION_MAJOR) &&
+              fixed->dwFileVersionLS == (DWORD)MAKELONG(0, ZUZUVIZ_VERSION_PATCH),
+          "the fixed file version is the headers' version");
+    Check(VerQueryValueA(info, "\\StringFileInfo\\040904B0\\FileVersion", (void**)&text, &length) &&
+              strcmp(text, ZUZUVIZ_VERSION_STRING) == 0,
+          "the FileVersion text is the headers' version");
+}
+
 /* FARPROC to the export's own type, through the one function pointer type
  * that every other converts to without a warning. */
 static LevelExport AsLevelExport(FARPROC proc) { return (LevelExport)(void (*)(void))proc; }
@@ -253,6 +278,7 @@ int main(int argc, char** argv) {
 
     CheckMidtones(midtones);
     CheckNoHistogram(enhance, colorEnhance, midtones);
+    CheckVersionResource(module);
 
     Check(FreeLibrary(module) != 0, "FreeLibrary");
     printf("%d passed, %d failed\n", passed, failed);

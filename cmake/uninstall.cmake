@@ -1,0 +1,37 @@
+# Removes what the last install of this build tree put in place, as its
+# manifest lists it, and the folders of zuzuviz's own that it leaves empty.
+#   cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+# DESTDIR, if the install had one, is already in the manifest's paths.
+cmake_minimum_required(VERSION 3.16)
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: no ${MANIFEST} (was the tree installed?)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(folders)
+foreach(path IN LISTS installed)
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    file(REMOVE "${path}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      message(FATAL_ERROR "cannot remove ${path}")
+    endif()
+    message(STATUS "Removed ${path}")
+  endif()
+  get_filename_component(folder "${path}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+# zuzuviz's own folders (include/zuzuviz/..., lib/cmake/zuzuviz,
+# share/doc/zuzuviz) go when empty; shared ones such as bin/ stay.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+  while(folder MATCHES "/(include|cmake|doc)/zuzuviz(/|$)" AND IS_DIRECTORY "${folder}")
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(left)
+      break()
+    endif()
+    file(REMOVE_RECURSE "${folder}")
+    message(STATUS "Removed ${folder}/")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
