@@ -120,6 +120,14 @@ bench:
 	$(MAKE) build
 	$(BUILD)/bench/enhance_bench
 
+# The HEIF, AVIF, JPEG XL and raw decoders against heif-convert, djxl and
+# dcraw_emu on the same files (made once, kept in $(BUILD)/bench-codecs).
+.PHONY: bench-codecs
+bench-codecs:
+	@scripts/install-deps bench
+	$(MAKE) build
+	/usr/bin/python3 bench/codec_bench.py --bench $(BUILD)/bench/codec_bench --work $(abspath $(BUILD))/bench-codecs
+
 # The Python package against numpy and OpenCV on one array, and its Dask
 # batch against the tool on 64 JPEGs of 12 MPix (kept in $(BUILD)/bench-python).
 .PHONY: bench-python

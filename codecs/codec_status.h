@@ -37,6 +37,12 @@ inline DecodeResult DecodeFailure(DecodeStatus status, std::string detail = std:
 // hostile header of a few bytes declares.
 constexpr std::uint64_t kDefaultPixelLimit = std::uint64_t{1} << 29;
 
+// The tone curve camera raw files are rendered with.
+enum class RawGamma {
+    Srgb,    // the sRGB curve, LibRaw's automatic brightening on
+    Linear,  // linear light, not brightened (as dcraw's 16-bit linear output)
+};
+
 struct DecodeOptions {
     // Reduce 16-bit samples to 8 bits on reading, rounding to nearest.
     bool reduceSixteenBit = false;
@@ -52,6 +58,8 @@ struct DecodeOptions {
     // Leave the pixels as stored whatever the EXIF orientation says (the
     // tool turns pictures upright on reading otherwise).
     bool keepOrientation = false;
+    // How camera raw files are rendered.
+    RawGamma rawGamma = RawGamma::Srgb;
 };
 
 // What every decoder asks of a file's declared size before it allocates

@@ -24,8 +24,12 @@ namespace zuzuviz::files {
 // ---- Formats by name
 
 // The format named by a file's extension (.bmp .dib, .png, .jpg .jpeg .jpe,
-// .tif .tiff, .webp, in any case); none for another extension.
+// .tif .tiff, .webp, .gif, .heic .heif .hif, .avif, .jxl, and the camera
+// raw extensions such as .dng .cr2 .cr3 .nef .arw .orf .rw2 .raf, in any
+// case); none for another extension.
 std::optional<codecs::FileFormat> FormatOfName(const std::string& path);
+// Whether pictures are written in the format: every one but camera raw.
+bool Writable(codecs::FileFormat format);
 const char* FormatName(codecs::FileFormat format);
 const char* FormatExtension(codecs::FileFormat format);
 
@@ -53,9 +57,10 @@ struct EncoderSettings {
     int jpegQuality = 0;  // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
     int pngLevel = -1;  // -1: libspng's default
-    // jpegQuality is WebP's quality too.
+    // jpegQuality is the quality of lossy WebP, HEIF, AVIF and JPEG XL too.
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
-    bool webpLossless = false;
+    bool lossless = false;      // WebP, HEIF, AVIF and JPEG XL written losslessly
+    unsigned heifBitDepth = 0;  // HEIF and AVIF: 8 or 10; 0 for 10 from 16 bits, else 8
 };
 
 // Writes the whole picture to `path` in `format`, as it stands: no

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "codecs/bmp_layouts.h"
+#include "codecs/gif_codec.h"
+#include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/jxl_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
@@ -29,8 +32,64 @@ std::optional<ToolError> EncodeFailure(const std::string& shownName, codecs::Enc
                                        const std::string& detail) {
     if (status == codecs::EncodeStatus::OutOfMemory) return MakeError(Message::OutOfMemory);
     std::string reason = codecs::EncodeStatusText(status);
-    if (!detail.empty()) reason += ": " + detail;
+    if (!detail.empty()) reason += ": " + OneLine(detail);
     return MakeError(Message::EncodeFailed, {shownName, reason});
+}
+
+// Encodes every format but BMP, which the library's writer writes, and raw,
+// which is never written: JPEG into `stream`, the others into `bytes`.
+codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, const EncoderSettings& settings,
+                            std::vector<std::uint8_t>& bytes, codecs::ByteBuffer& stream, std::string& detail,
+                            std::vector<std::string>* notes) {
+    switch (format) {
+        case FileFormat::Png: {
+            codecs::PngSettings png;
+            png.compressionLevel = settings.pngLevel;
+            return codecs::EncodePng(picture, png, bytes, detail);
+        }
+        case FileFormat::Tiff: {
+            codecs::TiffSettings tiff;
+            tiff.compression = settings.tiffCompression;
+            return codecs::EncodeTiff(picture, tiff, bytes, detail);
+        }
+        case FileFormat::Webp: {
+            codecs::WebpSettings webp;
+            webp.quality = settings.jpegQuality;
+            webp.kind = settings.lossless           ? codecs::WebpKind::Lossless
+                        : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
+                                                    : codecs::WebpKind::Default;
+            return codecs::EncodeWebp(picture, webp, bytes, detail, notes);
+        }
+        case FileFormat::Gif:
+            return codecs::EncodeGif(picture, bytes, detail);
+        case FileFormat::Heif:
+        case FileFormat::Avif: {
+            codecs::HeifSettings heif;
+            heif.container = format;
+            heif.quality = settings.jpegQuality;
+            heif.lossless = settings.lossless;
+            heif.bitDepth = settings.heifBitDepth;
+            return codecs::EncodeHeif(picture, heif, bytes, detail);
+        }
+        case FileFormat::Jxl: {
+            codecs::JxlSettings jxl;
+            jxl.quality = settings.jpegQuality;
+            jxl.kind = settings.lossless           ? codecs::JxlKind::Lossless
+                       : settings.jpegQuality != 0 ? codecs::JxlKind::Lossy
+                                                   : codecs::JxlKind::Default;
+            return codecs::EncodeJxl(picture, jxl, bytes, detail);
+        }
+        case FileFormat::Jpeg: {
+            codecs::JpegSettings jpeg;
+            jpeg.quality = settings.jpegQuality;
+            jpeg.subsampling = settings.jpegSubsampling;
+            return codecs::EncodeJpeg(picture, jpeg, stream, detail);
+        }
+        case FileFormat::Bmp:
+        case FileFormat::Raw:
+            break;
+    }
+    return codecs::EncodeStatus::BadOption;
 }
 
 }  // namespace
@@ -55,30 +114,10 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         }
         return std::nullopt;
     }
+    if (!Writable(format)) return MakeError(Message::ReadOnlyFormat, {shownName});
     std::vector<std::uint8_t> bytes;
     std::string detail;
-    codecs::EncodeStatus status;
-    if (format == FileFormat::Png) {
-        codecs::PngSettings png;
-        png.compressionLevel = settings.pngLevel;
-        status = codecs::EncodePng(picture, png, bytes, detail);
-    } else if (format == FileFormat::Tiff) {
-        codecs::TiffSettings tiff;
-        tiff.compression = settings.tiffCompression;
-        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
-    } else if (format == FileFormat::Webp) {
-        codecs::WebpSettings webp;
-        webp.quality = settings.jpegQuality;
-        webp.kind = settings.webpLossless       ? codecs::WebpKind::Lossless
-                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
-                                                : codecs::WebpKind::Default;
-        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
-    } else {
-        codecs::JpegSettings jpeg;
-        jpeg.quality = settings.jpegQuality;
-        jpeg.subsampling = settings.jpegSubsampling;
-        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
-    }
+    const codecs::EncodeStatus status = Encode(picture, format, settings, bytes, stream, detail, notes);
     if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
     const bool jpegStream = format == FileFormat::Jpeg;
     if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
@@ -92,6 +131,7 @@ std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, cons
                                             codecs::ByteBuffer* encoded) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
+    if (!Writable(*format)) return MakeError(Message::ReadOnlyFormat, {path});
     return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
         if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
         return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);

@@ -27,7 +27,9 @@ constexpr std::uint64_t kWrittenPixelLimit = std::uint64_t{1} << 16;
 using Decoder = codecs::DecodeResult (*)(const std::uint8_t* data, std::size_t size,
                                          const codecs::DecodeOptions& options, codecs::Picture& picture);
 // Writes the picture as the tool writes that format with its default
-// settings; false, with the reason in `error`, when it cannot.
+// settings; false, with the reason in `error`, when it cannot.  An empty
+// file says the format cannot hold this picture (a GIF of more than 256
+// colours); a format the tool only reads has no encoder (null).
 using Encoder = bool (*)(const codecs::Picture& picture, std::vector<std::uint8_t>& file, std::string& error);
 // Whether a file of the format read back holds the very samples written.
 using HoldsSamples = bool (*)(const codecs::Picture& readBack);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <string>
 #include <thread>
 
@@ -50,10 +51,25 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     AddDamageAndSizeOptions(command, decode);
     command
         ->add_option("--page", decode.page,
-                     "read this page of multi-page TIFF files, counting from 1 (without it the first "
-                     "page is read, with a note when there are more)")
+                     "read this page of multi-page TIFF files, frame of animated GIF and JPEG XL files "
+                     "(composed as a viewer shows it), or image of a HEIC or AVIF collection, counting "
+                     "from 1 (without it the first page, frame or primary image is read, with a note "
+                     "when there are more)")
         ->check(CLI::Validator(CLI::PositiveNumber).description(""))
         ->type_name("N");
+    command
+        ->add_option_function<std::string>(
+            "--raw-gamma",
+            [&decode](std::string name) {
+                // The check has let through only the names, in any case.
+                for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                decode.rawGamma = name == "linear" ? codecs::RawGamma::Linear : codecs::RawGamma::Srgb;
+            },
+            "tone curve of camera raw files: srgb (the sRGB curve, brightened as LibRaw does) or linear "
+            "(linear light, not brightened)")
+        ->check(CLI::IsMember({"srgb", "linear"}, CLI::ignore_case).description(""))
+        ->type_name("srgb|linear")
+        ->default_str("srgb");
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ struct Name {
 };
 
 constexpr Name<FileFormat> kFormats[] = {
-    {FileFormat::Png, "png"}, {FileFormat::Jpeg, "jpeg"}, {FileFormat::Bmp, "bmp"}};
+    {FileFormat::Png, "png"},   {FileFormat::Jpeg, "jpeg"}, {FileFormat::Bmp, "bmp"},   {FileFormat::Tiff, "tiff"},
+    {FileFormat::Webp, "webp"}, {FileFormat::Gif, "gif"},   {FileFormat::Heif, "heif"}, {FileFormat::Avif, "avif"},
+    {FileFormat::Jxl, "jxl"},   {FileFormat::Raw, "raw"}};
 constexpr Name<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
                                           {PixelLayout::GreyAlpha, "grey_alpha"},
                                           {PixelLayout::Palette, "palette"},

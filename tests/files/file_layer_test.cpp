@@ -33,6 +33,40 @@ TEST(Messages, DetailsAreCopiedInNeverReadAsFormats) {
     EXPECT_EQ(ErrorLine("in.png", MakeError(Message::MissingFile)), "zuzuviz: in.png: no such file");
 }
 
+TEST(Messages, ALibrarysLineBreaksLeaveOneLine) {
+    EXPECT_EQ(OneLine("Invalid input: Unexpected end of file\n"), "Invalid input: Unexpected end of file");
+    EXPECT_EQ(OneLine("first\r\nsecond\n\nthird"), "first; second; third");
+    EXPECT_EQ(OneLine("\nplain"), "plain");
+}
+
+// Camera raw files go by their makers' names, in any case, and are never
+// planned as outputs: not by name, not by --format.
+TEST(FormatsByName, RawIsNamedButNeverAnOutput) {
+    EXPECT_EQ(FormatOfName("IMG_0001.HEIC"), codecs::FileFormat::Heif);
+    EXPECT_EQ(FormatOfName("shot.Nef"), codecs::FileFormat::Raw);
+    EXPECT_FALSE(Writable(codecs::FileFormat::Raw));
+    EXPECT_TRUE(Writable(codecs::FileFormat::Jxl));
+
+    OutputOptions options;
+    options.inputs = {"shot.nef", "shot.dng"};
+    options.outDir = "out";
+    std::vector<OutputTarget> targets;
+    ASSERT_FALSE(PlanOutputs(options, targets));
+    ASSERT_EQ(targets.size(), 2u);
+    for (const OutputTarget& target : targets) {
+        ASSERT_TRUE(target.error) << target.path;
+        EXPECT_EQ(target.error->message, Message::ReadOnlyFormat);
+    }
+    options.format = "tif";
+    ASSERT_FALSE(PlanOutputs(options, targets));
+    EXPECT_FALSE(targets[0].error);
+    EXPECT_EQ(targets[0].path, (fs::path("out") / "shot.tif").string());
+    options.format = "dng";
+    const std::optional<std::string> usage = PlanOutputs(options, targets);
+    ASSERT_TRUE(usage);
+    EXPECT_NE(usage->find("only read"), std::string::npos) << *usage;
+}
+
 // Both roads of the safe writer: through an unnamed file, and through a
 // named hidden one where the file system refuses unnamed files.
 class SafeOutput : public ::testing::TestWithParam<bool> {
