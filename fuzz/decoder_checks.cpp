@@ -103,8 +103,12 @@ class Checks {
     }
 
     // Pictures of the same size with other samples, written in the format
-    // and read back, and blocks of memory filled and given back.
+    // (as PNG for a format only read) and read back, and blocks of memory
+    // filled and given back.
     void PassOtherPictures(const Picture& shape) const {
+        const bool written = format_.encode != nullptr;
+        const Encoder encode = written ? format_.encode : EncodePngFile;
+        const Decoder decode = written ? format_.decode : codecs::DecodePng;
         for (unsigned round = 1; round <= 2; ++round) {
             const std::uint8_t seed = static_cast<std::uint8_t>(0x5A * round);
             for (const std::size_t bytes : {shape.ByteCount(), std::size_t{1} << 12, std::size_t{1} << 16}) {
@@ -119,9 +123,9 @@ class Checks {
             for (std::size_t i = 0; i < other.ByteCount(); ++i) other.Data()[i] = static_cast<std::uint8_t>(seed ^ i);
             std::vector<std::uint8_t> file;
             std::string error;
-            if (!format_.encode(other, file, error)) continue;
+            if (!encode(other, file, error)) continue;
             Picture back;
-            (void)format_.decode(file.data(), file.size(), TargetOptions(), back);
+            (void)decode(file.data(), file.size(), TargetOptions(), back);
         }
     }
 
