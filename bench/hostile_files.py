@@ -154,6 +154,14 @@ def jpeg_short(side):
     return b"\xff\xd8" + quant + frame + dc + ac + scan + bytes(256) + b"\xff\xd9"
 
 
+def gif_one_pixel(side):
+    """A GIF whose logical screen is side x side and whose one frame is a
+    single pixel."""
+    screen = b"GIF89a" + struct.pack("<HH", side, side) + bytes([0x80, 0, 0]) + bytes([0, 0, 0, 255, 255, 255])
+    frame = b"," + struct.pack("<HHHH", 0, 0, 1, 1) + b"\x00" + b"\x02\x02\x44\x01\x00"
+    return screen + frame + b";"
+
+
 # Within the default limit of 2^29 pixels.
 DEFAULT_SET = {
     "rle8-end-of-picture-23000.bmp": lambda: rle8_end_of_picture(23000),
@@ -166,6 +174,7 @@ DEFAULT_SET = {
     "tiff-none-short-23000.tif": lambda: tiff_uncompressed(23000),
     "tiff-fax4-23000.tif": lambda: tiff_fax(23000),
     "jpeg-short-23000.jpg": lambda: jpeg_short(23000),
+    "gif-one-pixel-23000.gif": lambda: gif_one_pixel(23000),
 }
 
 # For a raised --max-pixels: about 2^31 pixels.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codecs/bmp_codec.h"
+#include "codecs/gif_codec.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
@@ -33,6 +34,7 @@ Decoder DecoderFor(const std::filesystem::path& path) {
     if (suffix == ".jpg") return codecs::DecodeJpeg;
     if (suffix == ".tif") return codecs::DecodeTiff;
     if (suffix == ".webp") return codecs::DecodeWebp;
+    if (suffix == ".gif") return codecs::DecodeGif;
     return nullptr;
 }
 
