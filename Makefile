@@ -133,7 +133,6 @@ bench-codecs:
 .PHONY: bench-python
 bench-python: build
 	@scripts/install-deps python-bench
-	ctest --test-dir $(BUILD) -R python_package_installs --output-on-failure
 	PYTHONPATH=$(abspath $(BUILD))/python/site /usr/bin/python3 python/bench/bench_python.py \
 	    --tool $(BUILD)/cli/zuzuviz --folder $(BUILD)/bench-python
 

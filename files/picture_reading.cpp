@@ -160,19 +160,27 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (!fs::is_regular_file(status)) return MakeError(Message::NotAFile);
 
     std::vector<std::uint8_t> head;
+    // A file that is no picture is refused before it is read whole.
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
-    std::optional<FileFormat> format = SniffFormat(head);
-    if (!format) return MakeError(Message::NotAnImage);
+    if (!SniffFormat(head)) return MakeError(Message::NotAnImage);
 
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
+    return DecodePicture(bytes.data(), bytes.size(), options, picture);
+}
+
+std::optional<ToolError> DecodePicture(const std::uint8_t* bytes, std::size_t size,
+                                       const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    const std::vector<std::uint8_t> head(bytes, bytes + std::min(size, kSniffBytes));
+    std::optional<FileFormat> format = SniffFormat(head);
+    if (!format) return MakeError(Message::NotAnImage);
     // A DNG or another TIFF-based raw is read as the camera took it, not as
     // the preview its first directory may hold.
-    if (*format == FileFormat::Tiff && codecs::LooksLikeRaw(bytes.data(), bytes.size())) format = FileFormat::Raw;
+    if (*format == FileFormat::Tiff && codecs::LooksLikeRaw(bytes, size)) format = FileFormat::Raw;
     if (options.page > 1 && !HasPages(*format)) {
         return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) + ", a " +
                                                FormatName(*format) + " file has 1 page"});
     }
-    const DecodeResult result = Decode(*format, bytes.data(), bytes.size(), options, picture);
+    const DecodeResult result = Decode(*format, bytes, size, options, picture);
     if (!result.ok()) return FromDecodeResult(result, *format);
     return StandUpright(options, picture);
 }

@@ -1,9 +1,15 @@
 // Writing picture files: the encoder of the format asked for, the file
-// written whole, and the same through WriteSafely.
+// written whole, the same through WriteSafely, and the file in memory.
 #include "files/files.h"
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "codecs/bmp_layouts.h"
@@ -14,6 +20,7 @@
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
+#include "files/system.h"
 
 namespace zuzuviz::files {
 namespace {
@@ -92,6 +99,43 @@ codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, c
     return codecs::EncodeStatus::BadOption;
 }
 
+// The bytes of a file the BMP writer writes at `path`.
+std::optional<ToolError> BmpBytes(const codecs::Picture& picture, const std::string& path, const std::string& shownName,
+                                  std::vector<std::uint8_t>& bytes) {
+    if (std::optional<ToolError> failed = WritePicture(picture, FileFormat::Bmp, path, shownName, EncoderSettings())) {
+        return failed;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return MakeError(Message::EncodeFailed, {shownName, "the BMP writer's scratch file cannot be read"});
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::nullopt;
+}
+
+// A BMP file in memory: the BMP writer writes files only, so it writes a
+// scratch file, an unnamed one that nothing can leave behind, or where
+// the file system has none, one in a folder of its own made for it.
+std::optional<ToolError> EncodeBmp(const codecs::Picture& picture, const std::string& shownName,
+                                   std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error)
+        return MakeError(Message::EncodeFailed, {shownName, "no folder for temporary files: " + error.message()});
+    UnnamedFile scratch;
+    if (!scratch.Open(temporary.string())) return BmpBytes(picture, scratch.Path(), shownName, bytes);
+
+    static std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t seed = std::random_device{}();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path folder = temporary / ("zuzuviz-bmp-" + std::to_string(seed) + "-" + std::to_string(++counter));
+        if (!fs::create_directory(folder, error)) continue;  // taken: another name
+        std::optional<ToolError> failed = BmpBytes(picture, (folder / "picture.bmp").string(), shownName, bytes);
+        fs::remove_all(folder, error);
+        return failed;
+    }
+    return MakeError(Message::EncodeFailed, {shownName, "no scratch file for the BMP writer in " + temporary.string()});
+}
+
 }  // namespace
 
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat format, const std::string& path,
@@ -123,6 +167,19 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
     if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
         return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
     }
+    return std::nullopt;
+}
+
+std::optional<ToolError> EncodePicture(const codecs::Picture& picture, FileFormat format, const std::string& shownName,
+                                       const EncoderSettings& settings, std::vector<std::uint8_t>& bytes,
+                                       std::vector<std::string>* notes) {
+    if (format == FileFormat::Bmp) return EncodeBmp(picture, shownName, bytes);
+    if (!Writable(format)) return MakeError(Message::ReadOnlyFormat, {shownName});
+    codecs::ByteBuffer stream;
+    std::string detail;
+    const codecs::EncodeStatus status = Encode(picture, format, settings, bytes, stream, detail, notes);
+    if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
+    if (format == FileFormat::Jpeg) bytes.assign(stream.data(), stream.data() + stream.size());
     return std::nullopt;
 }
 
