@@ -36,7 +36,7 @@ struct HeifSettings {
     FileFormat container = FileFormat::Heif;  // Heif (HEVC) or Avif (AV1)
     int quality = 0;                          // lossy quality 1..100, 0 for kJpegDefaultQuality
     bool lossless = false;                    // RGB kept exact, 4:4:4 without a colour transform
-    unsigned bitDepth = 0;                    // 8 or 10; 0 for 10 from a 16-bit picture, else 8
+    unsigned bitDepth = 0;  // HEIC 8 or 10, AVIF 8 or 12; 0: the deeper one for a 16-bit picture, else 8
 };
 
 // Replaces `heif` by the encoded file, its ICC profile and EXIF data

@@ -32,7 +32,7 @@ heif_error WriteToVector(heif_context*, const void* data, size_t size, void* use
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "written"};
 }
 
-// The picture's samples in a libheif image of `bits` (8 or 10) per sample.
+// The picture's samples in a libheif image of `bits` (8, 10 or 12) per sample.
 bool FillImage(const Picture& picture, unsigned bits, heif_image* image) {
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
@@ -114,9 +114,18 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     heif.clear();
     error.clear();
     if (settings.quality < 0 || settings.quality > 100) return EncodeStatus::BadOption;
-    if (settings.bitDepth != 0 && settings.bitDepth != 8 && settings.bitDepth != 10) return EncodeStatus::BadOption;
     if (settings.container != FileFormat::Heif && settings.container != FileFormat::Avif)
         return EncodeStatus::BadOption;
+    const bool avif = settings.container == FileFormat::Avif;
+    if (settings.bitDepth != 0 && settings.bitDepth != 8 && settings.bitDepth != (avif ? 12u : 10u)) {
+        // The AV1 encoder of libheif 1.15 with libaom 3.6 aborts the process
+        // on 10-bit input (lossy) or crashes (lossless); 12 bits work.
+        if (avif && settings.bitDepth == 10) {
+            error = "10-bit AVIF is not written: the AV1 encoder fails on it; use --heif-bit-depth 12 or 8";
+            return EncodeStatus::Failed;
+        }
+        return EncodeStatus::BadOption;
+    }
     if (picture.Empty()) return EncodeStatus::NoImage;
     if (picture.Width() > INT32_MAX / 8 || picture.Height() > INT32_MAX / 8) {
         error = "the picture is too large for libheif";
@@ -128,7 +137,8 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
         if (!ConvertChannels(picture, picture.HasAlpha() ? 4 : 3, colour).ok()) return EncodeStatus::OutOfMemory;
         source = &colour;
     }
-    const unsigned bits = settings.bitDepth != 0 ? settings.bitDepth : (picture.BitsPerSample() == 16 ? 10 : 8);
+    const unsigned deep = avif ? 12 : 10;
+    const unsigned bits = settings.bitDepth != 0 ? settings.bitDepth : (picture.BitsPerSample() == 16 ? deep : 8);
     const bool alpha = source->HasAlpha();
     const int width = static_cast<int>(source->Width());
     const int height = static_cast<int>(source->Height());
@@ -136,8 +146,7 @@ EncodeStatus EncodeHeif(const Picture& picture, const HeifSettings& settings, st
     HeifContext context(heif_context_alloc());
     if (!context) return EncodeStatus::OutOfMemory;
     heif_encoder* rawEncoder = nullptr;
-    const heif_compression_format compression =
-        settings.container == FileFormat::Avif ? heif_compression_AV1 : heif_compression_HEVC;
+    const heif_compression_format compression = avif ? heif_compression_AV1 : heif_compression_HEVC;
     heif_error failure = heif_context_get_encoder_for_format(context.get(), compression, &rawEncoder);
     std::unique_ptr<heif_encoder, EncoderRelease> encoder(rawEncoder);
     if (failure.code != heif_error_Ok) return Refused(failure, error);

@@ -70,7 +70,7 @@ struct EncoderSettings {
     // jpegQuality is the quality of lossy WebP, HEIF, AVIF and JPEG XL too.
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
     bool lossless = false;      // WebP, HEIF, AVIF and JPEG XL written losslessly
-    unsigned heifBitDepth = 0;  // HEIF and AVIF: 8 or 10; 0 for 10 from 16 bits, else 8
+    unsigned heifBitDepth = 0;  // HEIC 8 or 10, AVIF 8 or 12; 0: the deeper one from 16 bits, else 8
 };
 
 // Writes the whole picture to `path` in `format`, as it stands: no

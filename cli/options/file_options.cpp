@@ -32,10 +32,12 @@ void AddTiffWebpOptions(CLI::App* command, files::EncoderSettings& encoder) {
                       "write WebP, HEIC, AVIF and JPEG XL outputs losslessly (without it a lossless WebP "
                       "or JPEG XL input stays lossless unless --quality is given, and everything else is "
                       "written lossy)");
-    command->add_option("--heif-bit-depth", encoder.heifBitDepth, "bits a sample of HEIC and AVIF outputs")
-        ->check(CLI::IsMember({8u, 10u}).description(""))
-        ->type_name("8|10")
-        ->default_str("10 for 16-bit pictures, else 8");
+    command
+        ->add_option("--heif-bit-depth", encoder.heifBitDepth,
+                     "bits a sample of HEIC (8 or 10) and AVIF (8 or 12) outputs")
+        ->check(CLI::IsMember({8u, 10u, 12u}).description(""))
+        ->type_name("8|10|12")
+        ->default_str("10 for HEIC and 12 for AVIF from 16-bit pictures, else 8");
 }
 
 }  // namespace

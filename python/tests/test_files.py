@@ -82,10 +82,9 @@ def test_what_a_file_was_stored_as_stays_on_rewriting(tmp_path):
                                      photo(9, 13, 4, seed=11), photo(9, 13, seed=12, dtype=np.uint16)],
                          ids=["rgb", "grey", "rgba", "rgb16"])
 def test_every_format_from_every_source(tmp_path, picture):
-    # Raw is read only; GIF holds palettes of opaque or clear pixels (a grey picture here); 16-bit
-    # pictures are left out of AVIF, whose 10-bit encoder aborts the process in libaom here.
+    # Raw is read only; GIF holds palettes of opaque or clear pixels (a grey picture here).
     grey, deep = picture.ndim == 2, picture.dtype == np.uint16
-    for form in [f for f in zuzuviz.FORMATS if f != "raw" and (f != "gif" or grey) and (f != "avif" or not deep)]:
+    for form in [f for f in zuzuviz.FORMATS if f != "raw" and (f != "gif" or grey)]:
         data = zuzuviz.encode(picture, form)
         path = tmp_path / f"p.{form}"
         zuzuviz.write(path, picture)

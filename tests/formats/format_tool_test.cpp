@@ -297,7 +297,16 @@ TEST_F(FormatToolTest, TheWritersTakeQualityLosslessAndDepth) {
     EXPECT_EQ(Read("deep.heic").BitsPerSample(), 16u);
     ASSERT_EQ(Zuzuviz("flip shot.dng --heif-bit-depth 8 -o shallow.avif").status, 0);
     EXPECT_EQ(Read("shallow.avif").BitsPerSample(), 8u);
-    EXPECT_EQ(Zuzuviz("flip noise.png --heif-bit-depth 12 -o twelve.heic").status, 2);
+    EXPECT_EQ(Zuzuviz("flip noise.png --heif-bit-depth 11 -o eleven.heic").status, 2);
+    // AVIF from 16 bits is 12 bits deep; 10 is refused (the AV1 encoder
+    // aborts on it) in one line, and nothing is left.
+    ASSERT_EQ(Zuzuviz("flip shot.dng -o deep.avif").status, 0);
+    EXPECT_EQ(Read("deep.avif").BitsPerSample(), 16u);
+    const ToolRun ten = Zuzuviz("flip noise.png --heif-bit-depth 10 -o ten.avif");
+    EXPECT_EQ(ten.status, 1);
+    EXPECT_EQ(Lines(ten.err).size(), 1u) << ten.err;
+    EXPECT_NE(ten.err.find("10-bit AVIF"), std::string::npos) << ten.err;
+    EXPECT_FALSE(fs::exists(Path("ten.avif")));
 
     // GIF holds palettes only: full colour is refused, and nothing is left.
     const ToolRun gif = Zuzuviz("flip noise.png -o noise.gif");

@@ -81,6 +81,34 @@ TEST(HeifCodec, SixteenBitsGoToTenAndComeBackAsSixteen) {
     }
 }
 
+// AVIF keeps 16-bit pictures at 12 bits: the AV1 encoder fails at 10 (an
+// abort or a crash inside libaom), so 10 is refused before it is called.
+TEST(HeifCodec, SixteenBitAvifGoesToTwelveAndTenIsRefused) {
+    codecs::Picture picture;
+    Fill(picture, 16, 8, 3, 16);
+    for (bool lossless : {true, false}) {
+        SCOPED_TRACE(lossless ? "lossless" : "lossy");
+        codecs::Picture back;
+        ASSERT_TRUE(Decode(Encode(picture, FileFormat::Avif, lossless), back).ok());
+        ASSERT_EQ(back.BitsPerSample(), 16u);
+        if (!lossless) continue;
+        for (std::uint32_t y = 0; y < 8; ++y) {
+            for (std::uint32_t x = 0; x < 16; ++x) {
+                const std::uint32_t twelve = (SampleAt(picture, x, y, 1) * 4095 + 32767) / 65535;
+                ASSERT_EQ(SampleAt(back, x, y, 1), (twelve * 65535 + 2047) / 4095) << x << ", " << y;
+            }
+        }
+    }
+    codecs::HeifSettings settings;
+    settings.container = FileFormat::Avif;
+    settings.bitDepth = 10;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(codecs::EncodeHeif(picture, settings, bytes, error), codecs::EncodeStatus::Failed);
+    EXPECT_NE(error.find("10-bit AVIF"), std::string::npos) << error;
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(HeifCodec, LossyIsCloseAndCarriesTheProfileAndExif) {
     codecs::Picture picture;
     FillSamples(picture, 64, 48, 3, 8, [](std::uint32_t x, std::uint32_t y, unsigned c) { return x * 2 + y + c * 40; });
