@@ -6,7 +6,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 45
+FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_CORPUS ?= $(HOME)/.cache/zuzuviz-fuzz
 FUZZ_TARGETS ?= $(notdir $(wildcard fuzz/corpus/*))
@@ -155,6 +155,13 @@ package: build
 	@scripts/install-deps package
 	cd $(BUILD) && cpack -G DEB
 	@if command -v lintian >/dev/null; then lintian $(BUILD)/zuzuviz_*.deb; fi
+
+# Peak memory and time of small hostile files (bench/hostile_files.py), the
+# tool beside Pillow and ImageMagick, and with --max-pixels raised.
+.PHONY: bench-hostile
+bench-hostile: build
+	@scripts/install-deps peers
+	/usr/bin/python3 bench/hostile_memory.py --tool $(BUILD)/cli/zuzuviz --raised
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)

@@ -68,6 +68,21 @@ struct DecodeOptions {
 // limit, else Ok.
 DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const DecodeOptions& options);
 
+// At the default pixel limit (or a stricter one), a file also pays for its
+// picture with data: up to kFreePictureBytes of samples whatever its size,
+// beyond that no more than kPictureBytesPerDataByte for each byte of it.
+// Run-length escapes, single-symbol prefix codes and fax rows can declare
+// gigabytes in a few bytes; no real picture compresses that far, and a
+// limit raised above the default (or 0) lets such files through.
+constexpr std::uint64_t kFreePictureBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kPictureBytesPerDataByte = 16384;
+
+// OverPixelLimit, naming the size and the `dataBytes` of `what` ("run-length
+// data"), when a width x height picture of `bytesPerPixel` passes what
+// `dataBytes` pay for under the options' limit; else Ok.
+DecodeResult CheckDataPaysForPicture(std::uint32_t width, std::uint32_t height, unsigned bytesPerPixel,
+                                     std::uint64_t dataBytes, const char* what, const DecodeOptions& options);
+
 enum class EncodeStatus {
     Ok,
     NoImage,    // no picture with rows and columns

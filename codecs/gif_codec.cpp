@@ -223,6 +223,11 @@ class GifReader {
         const auto height = std::max(static_cast<std::uint32_t>(gif_->SHeight), first.top + first.height);
         DecodeResult result = CheckPixelLimit(width, height, options_);
         if (!result.ok()) return result;
+        // A screen that a few bytes of frames leave bare still costs its
+        // pixels: the file pays for them.
+        const std::size_t fileBytes = static_cast<const MemoryReader*>(gif_->UserData)->size;
+        result = CheckDataPaysForPicture(width, height, 4, fileBytes, "GIF data", options_);
+        if (!result.ok()) return result;
         // What no frame covers shows the transparent entry's colour, so
         // that a palette picture keeps its palette.
         PaletteEntry clear;

@@ -136,7 +136,8 @@ std::string Warnings(heif_image* image, std::size_t* count) {
     return text;
 }
 
-DecodeResult DecodeImage(heif_context* context, FileFormat format, const DecodeOptions& options, Picture& picture) {
+DecodeResult DecodeImage(heif_context* context, FileFormat format, std::size_t fileBytes, const DecodeOptions& options,
+                         Picture& picture) {
     const std::vector<heif_item_id> pages = PageOrder(context);
     if (pages.empty()) return DecodeFailure(DecodeStatus::Damaged, "no image");
     const std::size_t page = options.page == 0 ? 1 : options.page;
@@ -152,6 +153,11 @@ DecodeResult DecodeImage(heif_context* context, FileFormat format, const DecodeO
     const int height = heif_image_handle_get_height(handle.get());
     if (width < 0 || height < 0) return DecodeFailure(DecodeStatus::Damaged, "a negative size");
     result = CheckPixelLimit(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), options);
+    if (!result.ok()) return result;
+    // Coded blocks of one colour cost next to nothing: the file pays for
+    // the picture.
+    result = CheckDataPaysForPicture(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 4,
+                                     fileBytes, "HEIF data", options);
     if (!result.ok()) return result;
     // The stored size, before the file's turns and crop, is checked too.
     const int storedWidth = std::max(heif_image_handle_get_ispe_width(handle.get()), 0);
@@ -253,7 +259,7 @@ DecodeResult DecodeHeif(const std::uint8_t* data, std::size_t size, const Decode
             heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(side) + 1);
         }
         result = FromHeifError(heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
-        if (result.ok()) result = DecodeImage(context.get(), *format, options, picture);
+        if (result.ok()) result = DecodeImage(context.get(), *format, size, options, picture);
     } catch (const std::bad_alloc&) {
         result = DecodeFailure(DecodeStatus::OutOfMemory);
     }

@@ -149,6 +149,11 @@ class JxlReader {
         }
         DecodeResult result = CheckPixelLimit(info_.xsize, info_.ysize, options_);
         if (!result.ok()) return result;
+        // One colour takes next to no bits a pixel: the file pays for them.
+        const unsigned bytesPerPixel =
+            (info_.num_color_channels + (info_.alpha_bits > 0 ? 1u : 0u)) * (info_.bits_per_sample > 8 ? 2u : 1u);
+        result = CheckDataPaysForPicture(info_.xsize, info_.ysize, bytesPerPixel, size_, "JPEG XL data", options_);
+        if (!result.ok()) return result;
         if (info_.num_extra_channels > kLargestExtraChannels) {
             return DecodeFailure(DecodeStatus::UnsupportedLayout,
                                  "JPEG XL of " + std::to_string(info_.num_extra_channels) + " extra channels");

@@ -82,7 +82,8 @@ ShotDescription DescribeShot(const libraw_data_t& data) {
     return shot;
 }
 
-DecodeResult Render(LibRaw& raw, const DecodeOptions& options, DataErrors& errors, Picture& picture) {
+DecodeResult Render(LibRaw& raw, std::size_t fileBytes, const DecodeOptions& options, DataErrors& errors,
+                    Picture& picture) {
     libraw_output_params_t& params = raw.imgdata.params;
     params.use_camera_wb = 1;
     params.output_color = 1;  // sRGB
@@ -104,6 +105,10 @@ DecodeResult Render(LibRaw& raw, const DecodeOptions& options, DataErrors& error
     const libraw_image_sizes_t& sizes = raw.imgdata.sizes;
     DecodeResult result = CheckPixelLimit(sizes.raw_width, sizes.raw_height, options);
     if (result.ok()) result = CheckPixelLimit(sizes.width, sizes.height, options);
+    // The sensor's own samples take a byte or more a pixel, even losslessly
+    // packed: a header that declares more than the file can hold is
+    // refused before LibRaw allocates for it.
+    if (result.ok()) result = CheckDataPaysForPicture(sizes.width, sizes.height, 6, fileBytes, "raw data", options);
     if (!result.ok()) return result;
     result = FromLibRaw(raw.unpack());
     if (result.ok()) result = FromLibRaw(raw.dcraw_process());
@@ -158,7 +163,7 @@ DecodeResult DecodeRaw(const std::uint8_t* data, std::size_t size, const DecodeO
         raw->set_dataerror_handler(NoteDataError, &errors);
         // LibRaw reads through a buffer it does not write to.
         result = FromLibRaw(raw->open_buffer(const_cast<std::uint8_t*>(data), size));
-        if (result.ok()) result = Render(*raw, options, errors, picture);
+        if (result.ok()) result = Render(*raw, size, options, errors, picture);
     } catch (const std::bad_alloc&) {
         result = DecodeFailure(DecodeStatus::OutOfMemory);
     }

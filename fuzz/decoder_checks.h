@@ -53,7 +53,9 @@ struct FormatUnderTest {
 //   has no damage, one read only with acceptDamaged says what was wrong;
 // - a picture read lies within the pixel limit, and every one of its
 //   samples is written by the decoder (a second decode into a buffer that
-//   holds other bytes gives the same samples);
+//   holds other bytes gives the same samples, and so does a third after
+//   other pictures have been written and read and the heap holds their
+//   bytes);
 // - reducing 16 bits on reading gives the 16-bit picture reduced;
 // - once turned upright its EXIF says orientation 1;
 // - it is written in its own format and as PNG (up to kWrittenPixelLimit

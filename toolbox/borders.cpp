@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace zuzuviz::toolbox_impl {
 namespace {
@@ -12,6 +13,7 @@ constexpr int kStepLookahead = 8;     // lines past the bar where the step must 
 constexpr int kStepShareDivisor = 8;  // an eighth of a line's pixels make a step
 constexpr int kMinContentLines = 8;
 constexpr int kMinContentDivisor = 10;  // bars leave at least a tenth
+constexpr int kMaxBarFifths = 2;        // no bar is deeper than two fifths of its axis
 
 // One straight run of pixels: `length` pixels from `first`, `step` bytes apart.
 template <typename Sample>
@@ -51,8 +53,11 @@ class Side {
             if (high[c] - low[c] > 2 * tolerance_) return 0;
             reference[c] = (low[c] + high[c]) / 2;
         }
-        std::int32_t depth = 1;
-        while (depth < lines_ && Strays(LineAt(depth), reference, tolerance_) == 0) ++depth;
+        // A bar goes no deeper than two fifths, so that a flat picture costs
+        // a part of one pass and not four.
+        const std::int32_t deepest = std::max<std::int32_t>(1, lines_ / 5 * kMaxBarFifths);
+        const std::int32_t depth = FirstStrayingLine(reference, deepest + 1);
+        if (depth > deepest) return 0;
         const std::int32_t end = std::min(lines_, depth + kStepLookahead);
         for (std::int32_t k = depth; k < end; ++k) {
             const Line<Sample> line = LineAt(k);
@@ -66,6 +71,53 @@ class Side {
     }
 
   private:
+    // The first line from 1 with a pixel past the tolerance, or `limit`. The
+    // lines of a left or right side are columns: those are walked row by row
+    // (each row as far as the nearest stray so far), so that memory is read
+    // in its order.
+    std::int32_t FirstStrayingLine(const int reference[3], std::int32_t limit) const {
+        limit = std::min(limit, lines_);
+        // Line 0 lies within the tolerance, so a line or a run of pixels
+        // with its bytes (one memcmp, fast on flat pictures) does too.
+        const std::size_t pixel = sizeof(Sample) * static_cast<std::size_t>(layout_.samplesPerPixel);
+        if (std::abs(inward_) >= std::abs(outer_.step)) {
+            const std::size_t bytes = pixel * static_cast<std::size_t>(outer_.length);
+            std::int32_t k = 1;
+            while (k < limit && (std::memcmp(LineAt(k).first, outer_.first, bytes) == 0 ||
+                                 Strays(LineAt(k), reference, tolerance_) == 0)) {
+                ++k;
+            }
+            return k;
+        }
+        constexpr std::int32_t kChunk = 32;  // pixels tested without a branch
+        std::int32_t nearest = limit;
+        for (std::int32_t i = 0; i < outer_.length && nearest > 1; ++i) {
+            const unsigned char* row = outer_.first + i * outer_.step;
+            // The row's first `nearest` pixels all the same as its first one.
+            const unsigned char* low = inward_ > 0 ? row : row + (nearest - 1) * inward_;
+            if (std::memcmp(low, low + pixel, pixel * static_cast<std::size_t>(nearest - 1)) == 0) continue;
+            for (std::int32_t from = 1; from < nearest; from += kChunk) {
+                const std::int32_t to = std::min(nearest, from + kChunk);
+                bool any = false;
+                for (std::int32_t k = from; k < to; ++k) {
+                    any |= Stray(reinterpret_cast<const Sample*>(row + k * inward_), reference, tolerance_);
+                }
+                if (!any) continue;
+                std::int32_t k = from;
+                while (!Stray(reinterpret_cast<const Sample*>(row + k * inward_), reference, tolerance_)) ++k;
+                nearest = k;
+                break;
+            }
+        }
+        return nearest;
+    }
+    // Branch-free, so that runs of pixels are tested in vector lanes.
+    bool Stray(const Sample* p, const int reference[3], int limit) const {
+        const auto off = [&](int v, int r) { return static_cast<unsigned>(v - r + limit) > 2u * limit; };
+        return off(p[layout_.red], reference[0]) | off(p[layout_.green], reference[1]) |
+               off(p[layout_.blue], reference[2]);
+    }
+
     Line<Sample> LineAt(std::int32_t k) const {
         Line<Sample> line = outer_;
         line.first += k * inward_;
@@ -95,11 +147,7 @@ class Side {
     std::int32_t Strays(const Line<Sample>& line, const int reference[3], int limit) const {
         std::int32_t strays = 0;
         for (std::int32_t i = 0; i < line.length; ++i) {
-            const Sample* p = line.Pixel(i);
-            if (std::abs(p[layout_.red] - reference[0]) > limit || std::abs(p[layout_.green] - reference[1]) > limit ||
-                std::abs(p[layout_.blue] - reference[2]) > limit) {
-                ++strays;
-            }
+            strays += Stray(line.Pixel(i), reference, limit);
         }
         return strays;
     }
