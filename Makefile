@@ -113,12 +113,15 @@ windows-test: build
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
-# OpenCV is a peer in the benchmark only: installed before the build
-# configures, so that the benchmark finds it.
+# OpenCV and libvips are peers in the benchmark only: installed before the
+# build configures, so that the benchmark finds them.  Then a 3 MPix photo
+# written as PNG beside OpenCV.
 bench:
 	@scripts/install-deps bench
 	$(MAKE) build
 	$(BUILD)/bench/enhance_bench
+	$(BUILD)/bench/batch_pictures $(BUILD)/bench-png 1 2000 1500 90
+	$(BUILD)/bench/png_write_bench $(BUILD)/bench-png/batch-00.jpg
 
 # The HEIF, AVIF, JPEG XL and raw decoders against heif-convert, djxl and
 # dcraw_emu on the same files (made once, kept in $(BUILD)/bench-codecs).
@@ -165,13 +168,29 @@ clean:
 	rm -rf $(TSAN_BUILD) $(VALGRIND_BUILD)
 
 # The tool on 64 photo-like 12 MPix JPEGs (made once, kept in
-# $(BUILD)/bench-batch) against a Pillow process pool, side by side in one
-# run: wall times, their ratio and the peak memory per worker.
+# $(BUILD)/bench-batch) against its floor (TurboJPEG and a plain stretch,
+# the same bytes), a Pillow process pool, libvips and ImageMagick, and on 8
+# uncompressed 16-bit TIFFs of 24 MPix against libvips and ImageMagick,
+# side by side in one run: wall and CPU times, how busy the cores were,
+# the ratios and the peak memory per worker.
 .PHONY: bench-batch
 BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
-bench-batch: build
+bench-batch:
+	@scripts/install-deps bench
+	$(MAKE) build
 	$(BENCH_PYTHON) bench/batch_bench.py --tool $(BUILD)/cli/zuzuviz \
-	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-batch
+	    --pictures $(BUILD)/bench/batch_pictures --floor $(BUILD)/bench/jpeg_floor \
+	    $(if $(wildcard $(BUILD)/bench/vips_batch),--vips-batch $(BUILD)/bench/vips_batch) \
+	    --work $(abspath $(BUILD))/bench-batch
+
+# Start-up: `zuzuviz --version`, a small invert and --help against
+# ImageMagick's convert, run in turn, with the shared objects each loads.
+.PHONY: bench-start
+bench-start:
+	@scripts/install-deps bench
+	$(MAKE) build
+	$(BENCH_PYTHON) bench/start_bench.py --tool $(BUILD)/cli/zuzuviz \
+	    --pictures $(BUILD)/bench/batch_pictures --work $(abspath $(BUILD))/bench-start
 
 # The levels page on a 24 MPix JPEG in headless Chromium: a handle's step
 # to the picture on screen, a 1:1 crop and Save, beside `zuzuviz levels` and

@@ -1,22 +1,36 @@
 #!/usr/bin/env python3
-"""The tool on a batch of photo-sized JPEGs against a Pillow process pool.
+"""The tool on file batches against their floor and its peers, in one run.
 
   batch_bench.py --tool zuzuviz --pictures batch_pictures --work DIR
+                 [--floor jpeg_floor] [--vips-batch vips_batch] [--convert convert]
                  [--count 64] [--size 4000x3000] [--quality 90] [--level 5]
-                 [--jobs N] [--rounds 3]
+                 [--tiff-count 8] [--tiff-size 6000x4000] [--jobs N] [--rounds 3]
+                 [--only jpeg|tiff]
 
-Makes COUNT photo-like JPEGs in DIR/inputs once (batch_pictures keeps what
-is there), then, round after round in the same run, times
+The JPEG batch: COUNT photo-like JPEGs (made once in DIR/inputs), round
+after round in the same run:
 
-  zuzuviz enhance --level L --quality Q -j N --out-dir DIR/tool ...
+  zuzuviz enhance --level L --quality Q -j N --out-dir DIR/out ...
+  zuzuviz levels (identity) -j N ...   the file road with no stretch
+  jpeg_floor N L Q ...                 TurboJPEG and a plain stretch: the
+                                       tool's bytes (checked), the floor
+  jpeg_floor --copy ...                TurboJPEG decode and encode alone
+  a pool of N Pillow processes         ImageOps.autocontrast(cutoff=L x 0.1)
+  vips_batch N L Q ...                 libvips's C API, N files at a time
+  a pool of N ImageMagick processes    convert -contrast-stretch
 
-against a pool of N Pillow processes that each open a picture, run
-ImageOps.autocontrast(cutoff=L x 0.1) and save it at the same quality.
-Prints each side's wall times, the ratio of the best ones, and the peak
-memory per worker beside the size of one decoded picture.  A benchmark,
-not a test: it checks only that every output was written.
+The 16-bit TIFF batch: TIFF_COUNT uncompressed 16-bit TIFFs (made once in
+DIR/inputs-tiff16), the same rounds for the tool, libvips and ImageMagick.
+
+Prints each road's wall times (best of the rounds), its CPU time, how busy
+it kept the cores it had (CPU time over wall time x jobs), its peak memory
+per worker beside one decoded picture, and its ratio to the tool.  A
+benchmark, not a test: it checks only that every output was written (and,
+for the floor, that its bytes are the tool's).
 """
 import argparse
+import filecmp
+import multiprocessing
 import os
 import resource
 import shutil
@@ -30,21 +44,28 @@ def parse_arguments():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--pictures", required=True, help="the batch_pictures program")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--floor", help="the jpeg_floor program")
+    parser.add_argument("--vips-batch", help="the vips_batch program")
+    parser.add_argument("--convert", default=shutil.which("convert-im6.q16") or "/usr/bin/convert",
+                        help="ImageMagick's convert")
     parser.add_argument("--count", type=int, default=64)
     parser.add_argument("--size", default="4000x3000")
     parser.add_argument("--quality", type=int, default=90)
     parser.add_argument("--level", type=int, default=5)
+    parser.add_argument("--tiff-count", type=int, default=8)
+    parser.add_argument("--tiff-size", default="6000x4000")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--only", choices=["jpeg", "tiff"])
     return parser.parse_args()
 
 
-def make_inputs(arguments, width, height):
-    folder = os.path.join(arguments.work, "inputs")
-    subprocess.run([arguments.pictures, folder, str(arguments.count), str(width), str(height),
-                    str(arguments.quality)], check=True)
-    names = sorted(name for name in os.listdir(folder) if name.startswith("batch-") and name.endswith(".jpg"))
-    return [os.path.join(folder, name) for name in names[:arguments.count]]
+def make_inputs(arguments, folder, count, width, height, kind):
+    subprocess.run([arguments.pictures, folder, str(count), str(width), str(height), str(arguments.quality), kind],
+                   check=True)
+    suffix = ".tif" if kind == "tiff16" else ".jpg"
+    names = sorted(name for name in os.listdir(folder) if name.startswith("batch-") and name.endswith(suffix))
+    return [os.path.join(folder, name) for name in names[:count]]
 
 
 def fresh_folder(path):
@@ -52,24 +73,35 @@ def fresh_folder(path):
     os.makedirs(path)
 
 
-def run_tool(arguments, inputs):
-    """Wall seconds and the process's peak resident set in bytes."""
-    out = os.path.join(arguments.work, "tool")
+class Measure:
+    """Wall seconds, CPU seconds and the largest peak resident set of the
+    children that ended meanwhile (a pool's workers, or one process)."""
+
+    def __enter__(self):
+        self.before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        self.start = time.perf_counter()
+        return self
+
+    def __exit__(self, *_):
+        self.wall = time.perf_counter() - self.start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        self.cpu = (after.ru_utime - self.before.ru_utime) + (after.ru_stime - self.before.ru_stime)
+
+
+def run_process(command, out, count, log):
+    """One process over the batch: (wall, cpu, peak bytes of the process)."""
     fresh_folder(out)
-    command = [arguments.tool, "enhance", "--level", str(arguments.level), "--quality",
-               str(arguments.quality), "-j", str(arguments.jobs), "--out-dir", out] + inputs
-    start = time.perf_counter()
-    with open(os.path.join(arguments.work, "tool-stderr.txt"), "w+b") as said:
-        child = subprocess.Popen(command, stderr=said)
+    with open(log, "w+b") as said, Measure() as measure:
+        child = subprocess.Popen(command, stderr=said, stdout=said)
         _, status, usage = os.wait4(child.pid, 0)
-        seconds = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
-            said.seek(0)
-            sys.stderr.write(said.read().decode(errors="replace"))
-            sys.exit("batch_bench: the tool failed with status %d" % os.waitstatus_to_exitcode(status))
-    if len(os.listdir(out)) != len(inputs):
-        sys.exit("batch_bench: the tool wrote %d of %d outputs" % (len(os.listdir(out)), len(inputs)))
-    return seconds, usage.ru_maxrss * 1024
+    if os.waitstatus_to_exitcode(status) != 0:
+        with open(log, "rb") as said:
+            sys.stderr.write(said.read().decode(errors="replace")[-2000:])
+        sys.exit("batch_bench: %s failed with status %d" % (command[0], os.waitstatus_to_exitcode(status)))
+    written = len(os.listdir(out))
+    if written != count:
+        sys.exit("batch_bench: %s wrote %d of %d outputs" % (command[0], written, count))
+    return measure.wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
 
 
 def pillow_job(task):
@@ -81,64 +113,142 @@ def pillow_job(task):
     return os.getpid(), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 
 
-def run_pillow(arguments, inputs):
-    """Wall seconds and the largest peak resident set of one worker, in bytes."""
-    import multiprocessing
-    out = os.path.join(arguments.work, "pillow")
+def convert_job(task):
+    convert, path, out, level, quality = task
+    clip = "%.1f%%" % (level * 0.1)
+    target = os.path.join(out, os.path.basename(path))
+    subprocess.run([convert, path, "-contrast-stretch", clip + "x" + clip, "-quality", str(quality), target],
+                   check=True)
+    return target, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024
+
+
+def run_pool(job, tasks, out, jobs, count):
+    """A fork pool of `jobs` processes: (wall, cpu, largest worker peak)."""
     fresh_folder(out)
-    tasks = [(path, out, arguments.level * 0.1, arguments.quality) for path in inputs]
-    start = time.perf_counter()
-    with multiprocessing.get_context("fork").Pool(arguments.jobs) as pool:
-        peaks = dict(pool.imap_unordered(pillow_job, tasks))
-    seconds = time.perf_counter() - start
-    if len(os.listdir(out)) != len(inputs):
-        sys.exit("batch_bench: Pillow wrote %d of %d outputs" % (len(os.listdir(out)), len(inputs)))
-    return seconds, max(peaks.values())
+    with Measure() as measure:
+        with multiprocessing.get_context("fork").Pool(jobs) as pool:
+            peaks = [peak for _, peak in pool.imap_unordered(job, tasks)]
+    if len(os.listdir(out)) != count:
+        sys.exit("batch_bench: a pool wrote %d of %d outputs" % (len(os.listdir(out)), count))
+    return measure.wall, measure.cpu, max(peaks)
 
 
 def megabytes(count):
     return "%.0f MB" % (count / 1e6)
 
 
-def main():
-    arguments = parse_arguments()
+def report(title, roads, decoded, jobs):
+    """roads: (label, [(wall, cpu, peak)], workers, peak is per process)."""
+    print(title)
+    print("  %-34s %7s  %-20s %7s %6s %9s %9s %9s" % ("", "best s", "rounds", "CPU s", "busy", "peak/wkr",
+                                                     "x picture", "vs tool"))
+    tool_best = None
+    for label, runs, workers, per_process in roads:
+        if not runs:
+            continue
+        best = min(runs, key=lambda run: run[0])
+        tool_best = tool_best or best[0]
+        peak = max(run[2] for run in runs)
+        per_worker = peak if per_process else peak / workers
+        print("  %-34s %7.2f  %-20s %7.2f %5.0f%% %9s %9.2f %8.2fx" % (
+            label, best[0], " ".join("%.2f" % run[0] for run in runs), best[1],
+            100 * best[1] / (best[0] * jobs), megabytes(per_worker), per_worker / decoded, best[0] / tool_best))
+
+
+def jpeg_batch(arguments):
     width, height = (int(side) for side in arguments.size.lower().split("x"))
-    inputs = make_inputs(arguments, width, height)
-    decoded = width * height * 3
+    inputs = make_inputs(arguments, os.path.join(arguments.work, "inputs"), arguments.count, width, height, "jpeg")
+    count, jobs, work = len(inputs), arguments.jobs, arguments.work
+    level, quality = str(arguments.level), str(arguments.quality)
+    out = os.path.join(work, "out")
+    log = os.path.join(work, "stderr.txt")
+    workers = min(jobs, count)
+    have_pillow = True
     try:
         import PIL  # noqa: F401
-        pillow = True
     except ImportError:
-        pillow = False
-        print("batch_bench: Pillow is not installed for %s: the Pillow pool is left out "
-              "(Debian: apt-get install python3-pil)" % sys.executable)
-
-    print("%d JPEGs of %d x %d (%.1f MPix, %s decoded each), level %d, quality %d, %d jobs"
-          % (len(inputs), width, height, width * height / 1e6, megabytes(decoded), arguments.level,
-             arguments.quality, arguments.jobs))
-    tool_times, pillow_times = [], []
-    tool_peak, pillow_peak = 0, 0
+        have_pillow = False
+        print("batch_bench: Pillow is not installed for %s: its pool is left out (apt-get install python3-pil)"
+              % sys.executable)
+    have_convert = os.access(arguments.convert, os.X_OK)
+    roads = {name: [] for name in ("tool", "identity", "floor", "copy", "pillow", "vips", "convert")}
     for _ in range(arguments.rounds):
-        seconds, peak = run_tool(arguments, inputs)
-        tool_times.append(seconds)
-        tool_peak = max(tool_peak, peak)
-        if pillow:
-            seconds, peak = run_pillow(arguments, inputs)
-            pillow_times.append(seconds)
-            pillow_peak = max(pillow_peak, peak)
+        roads["tool"].append(run_process([arguments.tool, "enhance", "--level", level, "--quality", quality,
+                                          "-j", str(jobs), "--out-dir", out] + inputs, out, count, log))
+        if arguments.floor:
+            tool_out = out + "-tool"
+            shutil.rmtree(tool_out, ignore_errors=True)
+            os.rename(out, tool_out)
+            roads["floor"].append(run_process([arguments.floor, str(jobs), level, quality, out] + inputs,
+                                              out, count, log))
+            same = all(filecmp.cmp(os.path.join(out, name), os.path.join(tool_out, name), shallow=False)
+                       for name in os.listdir(tool_out))
+            if not same:
+                sys.exit("batch_bench: the floor's bytes are not the tool's")
+            roads["copy"].append(run_process([arguments.floor, "--copy", str(jobs), level, quality, out] + inputs,
+                                             out, count, log))
+        roads["identity"].append(run_process([arguments.tool, "levels", "--quality", quality, "-j", str(jobs),
+                                              "--out-dir", out] + inputs, out, count, log))
+        if have_pillow:
+            tasks = [(path, out, arguments.level * 0.1, arguments.quality) for path in inputs]
+            roads["pillow"].append(run_pool(pillow_job, tasks, out, jobs, count))
+        if arguments.vips_batch:
+            roads["vips"].append(run_process([arguments.vips_batch, str(jobs), level, quality, out] + inputs,
+                                             out, count, log))
+        if have_convert:
+            tasks = [(arguments.convert, path, out, arguments.level, arguments.quality) for path in inputs]
+            roads["convert"].append(run_pool(convert_job, tasks, out, jobs, count))
+    report("%d JPEGs of %d x %d (%.1f MPix), level %d, quality %d, %d jobs" % (
+        count, width, height, width * height / 1e6, arguments.level, arguments.quality, jobs), [
+        ("zuzuviz enhance -j %d" % jobs, roads["tool"], workers, False),
+        ("zuzuviz levels (identity)", roads["identity"], workers, False),
+        ("floor: TurboJPEG + plain stretch", roads["floor"], workers, False),
+        ("TurboJPEG decode + encode alone", roads["copy"], workers, False),
+        ("Pillow pool", roads["pillow"], workers, True),
+        ("libvips (C API), %d at a time" % jobs, roads["vips"], workers, False),
+        ("ImageMagick pool", roads["convert"], workers, True),
+    ], width * height * 3, jobs)
+    if roads["floor"]:
+        print("  the floor's bytes are the tool's; tool / floor %.2f, tool / decode + encode %.2f" % (
+            min(r[0] for r in roads["tool"]) / min(r[0] for r in roads["floor"]),
+            min(r[0] for r in roads["tool"]) / min(r[0] for r in roads["copy"])))
 
-    workers = min(arguments.jobs, len(inputs))
-    per_worker = tool_peak / workers
-    print("zuzuviz enhance -j %d:  %s s  (best %.2f s)" % (arguments.jobs, " ".join("%.2f" % t for t in tool_times),
-                                                          min(tool_times)))
-    print("  peak %s for the process, %s per worker = %.2f x one decoded picture"
-          % (megabytes(tool_peak), megabytes(per_worker), per_worker / decoded))
-    if pillow:
-        print("Pillow pool of %d:      %s s  (best %.2f s)" % (arguments.jobs, " ".join("%.2f" % t for t in pillow_times),
-                                                             min(pillow_times)))
-        print("  peak %s per worker process = %.2f x one decoded picture"
-              % (megabytes(pillow_peak), pillow_peak / decoded))
-        print("ratio zuzuviz / Pillow (best times): %.2f" % (min(tool_times) / min(pillow_times)))
+
+def tiff_batch(arguments):
+    width, height = (int(side) for side in arguments.tiff_size.lower().split("x"))
+    inputs = make_inputs(arguments, os.path.join(arguments.work, "inputs-tiff16"), arguments.tiff_count, width,
+                         height, "tiff16")
+    count, jobs, work = len(inputs), arguments.jobs, arguments.work
+    level = str(arguments.level)
+    out = os.path.join(work, "out-tiff16")
+    log = os.path.join(work, "stderr.txt")
+    workers = min(jobs, count)
+    have_convert = os.access(arguments.convert, os.X_OK)
+    roads = {name: [] for name in ("tool", "vips", "convert")}
+    for _ in range(arguments.rounds):
+        roads["tool"].append(run_process([arguments.tool, "enhance", "--level", level, "-j", str(jobs),
+                                          "--out-dir", out] + inputs, out, count, log))
+        if arguments.vips_batch:
+            roads["vips"].append(run_process([arguments.vips_batch, str(jobs), level, "90", out] + inputs,
+                                             out, count, log))
+        if have_convert:
+            tasks = [(arguments.convert, path, out, arguments.level, 90) for path in inputs]
+            roads["convert"].append(run_pool(convert_job, tasks, out, jobs, count))
+    report("%d uncompressed 16-bit TIFFs of %d x %d (%s decoded each), level %d, %d jobs" % (
+        count, width, height, megabytes(width * height * 6), arguments.level, jobs), [
+        ("zuzuviz enhance -j %d" % jobs, roads["tool"], workers, False),
+        ("libvips (C API), %d at a time" % jobs, roads["vips"], workers, False),
+        ("ImageMagick pool", roads["convert"], workers, True),
+    ], width * height * 6, jobs)
+    shutil.rmtree(out, ignore_errors=True)
+
+
+def main():
+    arguments = parse_arguments()
+    if arguments.only != "tiff":
+        jpeg_batch(arguments)
+    if arguments.only != "jpeg":
+        tiff_batch(arguments)
 
 
 if __name__ == "__main__":

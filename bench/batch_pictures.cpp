@@ -2,9 +2,11 @@
 // HEIGHT into FOLDER (batch-00.jpg, batch-01.jpg...), each a different
 // faded landscape: a sky and hills with soft textures and film grain, its
 // tones squeezed into the middle of the range with a warm cast, so that a
-// stretch has work to do.  Files that exist already are kept.
+// stretch has work to do.  Files that exist already are kept.  With
+// tiff16 they are uncompressed 16-bit TIFFs instead (batch-00.tif...), the
+// same landscapes with grain in the low byte.
 //
-//   batch_pictures FOLDER COUNT WIDTH HEIGHT QUALITY
+//   batch_pictures FOLDER COUNT WIDTH HEIGHT QUALITY [jpeg|tiff16]
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,6 +20,7 @@
 
 #include "codecs/jpeg_codec.h"
 #include "codecs/picture.h"
+#include "codecs/tiff_codec.h"
 
 namespace {
 
@@ -97,11 +100,38 @@ void PaintLandscape(codecs::Picture& picture, std::uint32_t seed) {
     }
 }
 
+// The 8-bit landscape widened to 16 bits, row by row in place (from the
+// row's end, where the wide samples need twice the room), with grain in
+// the low byte.
+void Widen(codecs::Picture& picture, std::uint32_t seed) {
+    const std::uint32_t samples = picture.Width() * 3;
+    for (std::uint32_t y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* narrow = picture.Row(y);
+        std::uint16_t* wide = picture.Row16(y);
+        for (std::uint32_t i = samples; i-- > 0;) {
+            wide[i] = static_cast<std::uint16_t>(narrow[i] * 256 + (Hash(i, y, seed + 11) & 0xFF));
+        }
+    }
+}
+
+bool Encode(codecs::Picture& picture, bool tiff, int quality, std::vector<std::uint8_t>& bytes, std::string& detail) {
+    if (tiff) {
+        codecs::TiffSettings settings;
+        settings.compression = codecs::TiffCompression::None;
+        return codecs::EncodeTiff(picture, settings, bytes, detail) == codecs::EncodeStatus::Ok;
+    }
+    picture.info.jpegSubsampling = -1;
+    codecs::JpegSettings settings;
+    settings.quality = quality;
+    return codecs::EncodeJpeg(picture, settings, bytes, detail) == codecs::EncodeStatus::Ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: batch_pictures FOLDER COUNT WIDTH HEIGHT QUALITY\n");
+    const bool tiff = argc == 7 && std::string(argv[6]) == "tiff16";
+    if (argc != 6 && !(argc == 7 && (tiff || std::string(argv[6]) == "jpeg"))) {
+        std::fprintf(stderr, "usage: batch_pictures FOLDER COUNT WIDTH HEIGHT QUALITY [jpeg|tiff16]\n");
         return 2;
     }
     const fs::path folder = argv[1];
@@ -126,18 +156,18 @@ int main(int argc, char** argv) {
         std::string detail;
         for (int i = next++; i < count; i = next++) {
             char name[32];
-            std::snprintf(name, sizeof name, "batch-%02d.jpg", i);
+            std::snprintf(name, sizeof name, tiff ? "batch-%02d.tif" : "batch-%02d.jpg", i);
             const fs::path path = folder / name;
             if (fs::exists(path)) continue;
-            if (!picture.Allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3, 8).ok()) {
+            if (!picture
+                     .Allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 3, tiff ? 16 : 8)
+                     .ok()) {
                 failed = true;
                 return;
             }
             PaintLandscape(picture, static_cast<std::uint32_t>(i + 1));
-            picture.info.jpegSubsampling = -1;
-            codecs::JpegSettings settings;
-            settings.quality = quality;
-            if (codecs::EncodeJpeg(picture, settings, jpeg, detail) != codecs::EncodeStatus::Ok) {
+            if (tiff) Widen(picture, static_cast<std::uint32_t>(i + 1));
+            if (!Encode(picture, tiff, quality, jpeg, detail)) {
                 std::fprintf(stderr, "batch_pictures: %s: %s\n", name, detail.c_str());
                 failed = true;
                 return;

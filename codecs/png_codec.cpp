@@ -114,6 +114,12 @@ std::uint8_t ColourType(PixelLayout layout) {
     return SPNG_COLOR_TYPE_TRUECOLOR;
 }
 
+// The row filters for the level (see PngSettings).
+int FilterChoice(const OutputPlan& plan, int level) {
+    if (level == 0 || plan.layout == PixelLayout::Palette || plan.bitDepth < 8) return SPNG_FILTER_CHOICE_NONE;
+    return level <= 2 ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_ALL;
+}
+
 // Appends what the encoder writes to the output.
 int AppendEncoded(spng_ctx*, void* user, void* data, std::size_t length) {
     auto* png = static_cast<std::vector<std::uint8_t>*>(user);
@@ -352,9 +358,9 @@ EncodeStatus EncodePng(const Picture& picture, const PngSettings& settings, std:
     Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) return EncodeStatus::OutOfMemory;
     int failure = spng_set_png_stream(context.get(), AppendEncoded, &png);
-    if (failure == 0 && settings.compressionLevel >= 0) {
-        failure = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, settings.compressionLevel);
-    }
+    const int level = settings.compressionLevel < 0 ? 1 : settings.compressionLevel;
+    if (failure == 0) failure = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
+    if (failure == 0) failure = spng_set_option(context.get(), SPNG_FILTER_CHOICE, FilterChoice(plan, level));
 
     spng_ihdr header;
     std::memset(&header, 0, sizeof header);

@@ -344,7 +344,18 @@ EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, st
 
     const TiffCompression chosen =
         settings.compression == TiffCompression::Default ? SourceCompression(picture.info) : settings.compression;
-    const bool bigTiff = static_cast<std::uint64_t>(rows.RowBytes()) * picture.Height() >= kClassicTiffBytes;
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(rows.RowBytes()) * picture.Height();
+    const bool bigTiff = pixelBytes >= kClassicTiffBytes;
+    // Room once for the rows as they are and the tags: the file then never
+    // moves as it grows strip by strip (a compressed one needs less; room
+    // never written is never backed).  Without it, growing is the fallback.
+    const std::uint64_t room =
+        pixelBytes + picture.info.iccProfile.size() + picture.info.exif.size() + (std::uint64_t{1} << 16);
+    if (room <= tiff.max_size()) {
+        try {
+            tiff.reserve(static_cast<std::size_t>(room));
+        } catch (const std::bad_alloc&) {}
+    }
     TiffSink sink;
     sink.bytes = &tiff;
     TiffMessages messages;

@@ -66,7 +66,7 @@ std::vector<std::string> DamageWarnings(const std::string& file, const codecs::P
 struct EncoderSettings {
     int jpegQuality = 0;  // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
-    int pngLevel = -1;  // -1: libspng's default
+    int pngLevel = -1;  // zlib level 0..9; -1: the PNG writer's default
     // jpegQuality is the quality of lossy WebP, HEIF, AVIF and JPEG XL too.
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
     bool lossless = false;      // WebP, HEIF, AVIF and JPEG XL written losslessly

@@ -13,6 +13,8 @@
 #include <zuzuviz/zuzuviz.h>
 #ifdef ZUZUVIZ_STRESS_TOOLBOX
 #include <zuzuviz/toolbox.h>
+
+#include "toolbox/pass_threads.h"
 #endif
 
 #include <cstdint>
@@ -211,6 +213,10 @@ int Rounds() {
 }
 
 TEST(Stress, SixteenThreadsShareTheGlobalMemoryAndGdiTablesSafely) {
+#ifdef ZUZUVIZ_STRESS_TOOLBOX
+    // The toolbox's small pictures in stripes on its workers, as large ones are.
+    zuzuviz::toolbox_impl::SetPixelsPerThreadForTests(1);
+#endif
     const std::vector<NamedWorkload>& workloads = Workloads();
     TempFolder folder;
     const LiveResources before;

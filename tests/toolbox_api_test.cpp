@@ -12,18 +12,21 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/dib_fixtures.h"
 #include "tests/toolbox_fixtures.h"
 #include "tone/tone_levels.h"
 #include "image/dib_image.h"
+#include "toolbox/pass_threads.h"
 
 namespace zuzuviz::testing {
 namespace {
@@ -304,7 +307,15 @@ std::vector<std::pair<const char*, zuzuviz_options>> OptionSets() {
     return sets;
 }
 
+// Small pictures in as many stripes as the threads asked for, while a test
+// runs: the striped roads are the ones under test.
+struct EveryPictureStriped {
+    EveryPictureStriped() { zuzuviz::toolbox_impl::SetPixelsPerThreadForTests(1); }
+    ~EveryPictureStriped() { zuzuviz::toolbox_impl::SetPixelsPerThreadForTests(0); }
+};
+
 TEST(ToolboxThreads, TheBytesDoNotDependOnTheThreadCount) {
+    const EveryPictureStriped striped;
     // Tall enough for every stripe to have rows; alpha 0 and a mask in play.
     Picture8 source = RandomPicture8(61, 97, ZUZUVIZ_BGRA8, 17, 0, 255, 3);
     for (std::int32_t y = 0; y < source.height; ++y) source.At(y % source.width, y, 3) = 0;
@@ -342,6 +353,7 @@ TEST(ToolboxThreads, AChildOfForkGivesTheBytesOfItsParent) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a fork";
 #endif
+    const EveryPictureStriped striped;
     const Picture8 source = RandomPicture8(40, 64, ZUZUVIZ_RGB8, 5, 40, 200);
     zuzuviz_options options = zuzuviz_default_options();
     options.threads = 4;
@@ -361,6 +373,38 @@ TEST(ToolboxThreads, AChildOfForkGivesTheBytesOfItsParent) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's bytes differ";
+}
+
+// Waking threads costs more than a small picture's passes: on every core,
+// a thumbnail runs on the caller alone and a picture of two megapixels on
+// two threads or more.  Counted in a child of fork(), which starts with no
+// parked workers.
+TEST(ToolboxThreads, SmallPicturesWakeNoThreadAndLargeOnesDo) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer ends a child that starts threads after a fork";
+#endif
+    const auto threadsAfter = [](std::int32_t width, std::int32_t height) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(120);  // memcheck takes its time over two megapixels
+            Picture8 picture = RandomPicture8(width, height, ZUZUVIZ_RGB8, 5, 40, 200);
+            zuzuviz_image image = picture.View();
+            zuzuviz_options options = zuzuviz_default_options();
+            options.threads = 0;
+            if (zuzuviz_enhance(&image, &options) != ZUZUVIZ_OK) _exit(255);
+            std::size_t tasks = 0;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) tasks += entry.exists();
+            _exit(static_cast<int>(std::min<std::size_t>(tasks, 254)));
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(threadsAfter(320, 240), 1);
+    EXPECT_EQ(threadsAfter(1000, 1000), 1);
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(threadsAfter(1536, 1366), 1);
+    }
 }
 
 TEST(ToolboxDepths, SixteenBitSamplesOfEightBitTimes257GiveTheEightBitResultWithinOne) {

@@ -78,15 +78,15 @@ void WriteRampCurve(std::int32_t low, std::int32_t high, double percentage, cons
     for (std::int32_t i = high + 1; i < shape.levels; ++i) write(i, top);
     if (mid > low) {
         const double rise = static_cast<double>(shape.midValue) / (mid - low);
-        for (std::int32_t i = low; i < mid; ++i) {
-            write(i, static_cast<std::int32_t>(std::trunc((i - low) * rise)));
-        }
+        // The conversion truncates toward zero as std::trunc does; without
+        // the call, the loops vectorise.
+        for (std::int32_t i = low; i < mid; ++i) write(i, static_cast<std::int32_t>((i - low) * rise));
     }
     write(mid, shape.midValue);
     if (high > mid) {
         const double rise = static_cast<double>(shape.ceiling - shape.midValue) / (high - mid);
         for (std::int32_t i = mid + 1; i <= high; ++i) {
-            const std::int32_t value = shape.midValue + static_cast<std::int32_t>(std::trunc((i - mid) * rise));
+            const std::int32_t value = shape.midValue + static_cast<std::int32_t>((i - mid) * rise);
             write(i, value > top ? top : value);
         }
     }

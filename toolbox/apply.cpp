@@ -2,7 +2,9 @@
 // applies in one call.
 #include <memory>
 
+#include "toolbox/kept_tables.h"
 #include "toolbox/luminance_pass.h"
+#include "toolbox/pass_threads.h"
 #include "toolbox/stripes.h"
 #include "toolbox/toolbox_objects.h"
 
@@ -33,8 +35,11 @@ const std::uint16_t* TableOf<std::uint16_t>(const zuzuviz_curves& curves, int t)
 
 template <typename Sample>
 zuzuviz_status ApplyTyped(const zuzuviz_image& image, const ImageFacts& facts, const zuzuviz_curves& curves,
-                          int threads) {
+                          int allowed) {
+    const auto pixels = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
     if (curves.mode == ZUZUVIZ_LUMINANCE) {
+        // Arithmetic on every pixel: as many threads as counting takes.
+        const int threads = CountThreads(pixels, allowed);
         const LuminanceCurves luminance{{curves.values[0].data(), curves.values[1].data(), curves.values[2].data()},
                                         curves.values[kCombined].data(),
                                         curves.options.strength};
@@ -45,9 +50,11 @@ zuzuviz_status ApplyTyped(const zuzuviz_image& image, const ImageFacts& facts, c
     }
     const Sample* const tables[3] = {TableOf<Sample>(curves, 0), TableOf<Sample>(curves, 1),
                                      TableOf<Sample>(curves, 2)};
-    return RunStripes(image.height, threads, [&](std::int32_t first, std::int32_t end, int) {
-        tone::PassScratch scratch;
-        tone::MapSamples(StripeRows<Sample>(image, first, end), facts.layout, tables, scratch);
+    const int threads = ApplyThreads(pixels, allowed);
+    TablesLease kept(static_cast<std::size_t>(StripeCount(image.height, threads)));
+    return RunStripes(image.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
+        tone::MapSamples(StripeRows<Sample>(image, first, end), facts.layout, tables,
+                         kept[static_cast<std::size_t>(index)].scratch);
         return ZUZUVIZ_OK;
     });
 }
@@ -59,19 +66,28 @@ zuzuviz_status Apply(const zuzuviz_image& image, const zuzuviz_curves& curves, i
     status = CheckThreads(threads);
     if (status != ZUZUVIZ_OK) return status;
     if (facts.bits != curves.bits) return ZUZUVIZ_ERR_DEPTH_MISMATCH;
-    const int resolved = ResolveThreads(threads);
-    return facts.bits == 8 ? ApplyTyped<std::uint8_t>(image, facts, curves, resolved)
-                           : ApplyTyped<std::uint16_t>(image, facts, curves, resolved);
+    return facts.bits == 8 ? ApplyTyped<std::uint8_t>(image, facts, curves, threads)
+                           : ApplyTyped<std::uint16_t>(image, facts, curves, threads);
 }
 
 zuzuviz_curves* Analyse(const zuzuviz_image& image, const zuzuviz_options& options, zuzuviz_status* status) {
     ImageFacts facts;
     *status = CheckImage(&image, &facts);
     if (*status != ZUZUVIZ_OK) return nullptr;
-    zuzuviz_histogram histogram;
-    histogram.bits = facts.bits;
-    histogram.levels = LevelsOf(facts.bits);
-    for (auto& channel : histogram.counts) channel.assign(static_cast<std::size_t>(histogram.levels), 0);
+    // Counted into a histogram kept on this thread from call to call (2 MB
+    // at 16 bits, whose fresh pages cost a small picture more than its
+    // passes) and cleared after each.
+    thread_local zuzuviz_histogram kept[2];
+    zuzuviz_histogram& histogram = kept[facts.bits == 16 ? 1 : 0];
+    if (histogram.counts[0].empty()) {
+        for (auto& channel : histogram.counts) channel.assign(static_cast<std::size_t>(LevelsOf(facts.bits)), 0);
+        histogram.bits = facts.bits;
+        histogram.levels = LevelsOf(facts.bits);
+    }
+    struct Cleared {
+        zuzuviz_histogram& histogram;
+        ~Cleared() { ClearHistogram(histogram); }
+    } cleared{histogram};
     *status = CountInto(histogram, image, options);
     if (*status != ZUZUVIZ_OK) return nullptr;
     return CurvesFromHistogram(histogram, options, status);

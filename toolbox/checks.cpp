@@ -148,9 +148,14 @@ zuzuviz_status CheckThreads(int threads) {
 
 int ResolveThreads(int threads) {
     if (threads > 0) return threads;
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores == 0) return 1;
-    return cores > ZUZUVIZ_MAX_THREADS ? ZUZUVIZ_MAX_THREADS : static_cast<int>(cores);
+    // Asked once: the C library reads the count from /sys at every call,
+    // which costs a small picture more than its passes.
+    static const int everyCore = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        if (cores == 0) return 1;
+        return cores > ZUZUVIZ_MAX_THREADS ? ZUZUVIZ_MAX_THREADS : static_cast<int>(cores);
+    }();
+    return everyCore;
 }
 
 std::uint64_t ClipPixels(std::uint64_t pixels, double percent) {

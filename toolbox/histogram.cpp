@@ -1,9 +1,12 @@
 // Histograms: counting pictures in stripes on several threads, summing,
 // and building from arrays.
+#include <algorithm>
 #include <memory>
 
 #include "toolbox/borders.h"
 #include "toolbox/colour_cube.h"
+#include "toolbox/kept_tables.h"
+#include "toolbox/pass_threads.h"
 #include "toolbox/stripes.h"
 #include "toolbox/toolbox_objects.h"
 
@@ -49,63 +52,80 @@ tone::CountFilter StripeFilter(const zuzuviz_options& options, const zuzuviz_ima
     return filter;
 }
 
-// One stripe's counters: a fixed table at 8 bits, three arrays at 16.
-template <typename Sample>
-struct StripeCounts;
+// A stripe's counters in its kept tables, and the histogram's own.
+tone::Histogram8& StripeCounts(StripeTables& tables, std::uint8_t) { return tables.counts8; }
+tone::Histogram16 StripeCounts(StripeTables& tables, std::uint16_t) { return tables.Counts16(); }
 
-template <>
-struct StripeCounts<std::uint8_t> {
-    tone::Histogram8 counts{};
-    explicit StripeCounts(std::size_t) {}
-    std::uint64_t Count(const tone::SampleRows<const std::uint8_t>& rows, const tone::SampleLayout& layout,
-                        const tone::CountFilter& filter, tone::PassScratch& scratch) {
-        return tone::CountSamples(rows, layout, filter, counts, scratch);
-    }
-    std::uint64_t At(int channel, std::size_t level) const { return counts[channel][level]; }
-};
+tone::Histogram16 HistogramCounts(zuzuviz_histogram& histogram) {
+    return tone::Histogram16{{histogram.counts[0].data(), histogram.counts[1].data(), histogram.counts[2].data()}};
+}
 
-template <>
-struct StripeCounts<std::uint16_t> {
-    std::vector<std::uint64_t> channels[3];
-    explicit StripeCounts(std::size_t levels) {
-        for (std::vector<std::uint64_t>& channel : channels) channel.assign(levels, 0);
+// Adds levels [first, end) of every stripe's counters to the histogram and
+// clears them, so that the tables go back to the shelf zero.
+void SumStripes(zuzuviz_histogram& histogram, TablesLease& tables, std::size_t stripes, std::size_t first,
+                std::size_t end) {
+    for (std::size_t s = 0; s < stripes; ++s) {
+        for (int c = 0; c < kColours; ++c) {
+            std::uint64_t* sum = histogram.counts[static_cast<std::size_t>(c)].data();
+            std::uint64_t* counts =
+                histogram.bits == 8 ? tables[s].counts8[c] : tables[s].counts16[static_cast<std::size_t>(c)].data();
+            if (counts == nullptr) continue;  // a stripe that failed before it had counters
+            for (std::size_t level = first; level < end; ++level) {
+                sum[level] += counts[level];
+                counts[level] = 0;
+            }
+        }
     }
-    std::uint64_t Count(const tone::SampleRows<const std::uint16_t>& rows, const tone::SampleLayout& layout,
-                        const tone::CountFilter& filter, tone::PassScratch& scratch) {
-        const tone::Histogram16 counts{{channels[0].data(), channels[1].data(), channels[2].data()}};
-        return tone::CountSamples(rows, layout, filter, counts, scratch);
-    }
-    std::uint64_t At(int channel, std::size_t level) const { return channels[channel][level]; }
-};
+}
 
-// Each stripe counts into its own tables, summed in stripe order once all
-// are done, so the sums cannot depend on the number of threads.  The
-// tables are made on the stripes' own threads.
+// One stripe counts straight into the histogram.  Several count into
+// tables of their own (kept from call to call), summed once all are done,
+// so the sums cannot depend on the number of threads; at 16 bits the
+// levels are summed on the stripes' threads too.
 template <typename Sample>
 zuzuviz_status CountStriped(zuzuviz_histogram& histogram, const zuzuviz_image& image, const ImageFacts& facts,
                             const zuzuviz_options& options, const zuzuviz_rect& window) {
-    const int threads = ResolveThreads(options.threads);
+    const int threads = CountThreads(
+        static_cast<std::uint64_t>(window.width) * static_cast<std::uint64_t>(window.height), options.threads);
     const auto stripes = static_cast<std::size_t>(StripeCount(window.height, threads));
-    const auto levels = static_cast<std::size_t>(histogram.levels);
-    std::vector<std::unique_ptr<StripeCounts<Sample>>> tables(stripes);
-    std::vector<std::uint64_t> counted(stripes, 0);
-    const zuzuviz_status status =
-        RunStripes(window.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
-            const auto i = static_cast<std::size_t>(index);
-            tables[i] = std::make_unique<StripeCounts<Sample>>(levels);
-            tone::PassScratch scratch;
-            counted[i] = tables[i]->Count(StripeRows<Sample>(image, facts, window, first, end), facts.layout,
-                                          StripeFilter(options, image, facts, window, first), scratch);
-            return ZUZUVIZ_OK;
-        });
-    if (status != ZUZUVIZ_OK) return status;
-    for (std::size_t s = 0; s < stripes; ++s) {
-        for (int c = 0; c < kColours; ++c) {
-            std::vector<std::uint64_t>& sum = histogram.counts[static_cast<std::size_t>(c)];
-            for (std::size_t level = 0; level < levels; ++level) sum[level] += tables[s]->At(c, level);
+    TablesLease tables(stripes);
+    if (stripes == 1) {
+        const auto rows = StripeRows<Sample>(image, facts, window, 0, window.height);
+        const auto filter = StripeFilter(options, image, facts, window, 0);
+        if constexpr (sizeof(Sample) == 1) {
+            tone::Histogram8& sums = tables[0].counts8;
+            histogram.pixels += tone::CountSamples(rows, facts.layout, filter, sums, tables[0].scratch);
+            SumStripes(histogram, tables, 1, 0, 256);
+        } else {
+            histogram.pixels +=
+                tone::CountSamples(rows, facts.layout, filter, HistogramCounts(histogram), tables[0].scratch);
         }
-        histogram.pixels += counted[s];
+        return ZUZUVIZ_OK;
     }
+    std::vector<std::uint64_t> counted(stripes, 0);
+    zuzuviz_status status = RunStripes(window.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
+        StripeTables& own = tables[static_cast<std::size_t>(index)];
+        counted[static_cast<std::size_t>(index)] = tone::CountSamples(
+            StripeRows<Sample>(image, facts, window, first, end), facts.layout,
+            StripeFilter(options, image, facts, window, first), StripeCounts(own, Sample{}), own.scratch);
+        return ZUZUVIZ_OK;
+    });
+    const auto levels = static_cast<std::size_t>(histogram.levels);
+    if (status == ZUZUVIZ_OK) {
+        status = RunStripes(static_cast<std::int32_t>(levels / 256), threads,
+                            [&](std::int32_t first, std::int32_t end, int) {
+                                SumStripes(histogram, tables, stripes, static_cast<std::size_t>(first) * 256,
+                                           static_cast<std::size_t>(end) * 256);
+                                return ZUZUVIZ_OK;
+                            });
+    }
+    if (status != ZUZUVIZ_OK) {
+        // Whatever a stripe counted before the failure is cleared off its
+        // table (the histogram is a copy the caller drops).
+        SumStripes(histogram, tables, stripes, 0, levels);
+        return status;
+    }
+    for (std::uint64_t pixels : counted) histogram.pixels += pixels;
     return ZUZUVIZ_OK;
 }
 
@@ -129,22 +149,45 @@ zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& imag
     status = CheckCountingWindow(options, image, &window);
     if (status != ZUZUVIZ_OK) return status;
     if (options.detect_borders != 0) window = WithoutBorders(window, FindBorders(image, facts, window));
-    // Counted into a copy, so that a failure leaves the histogram as it was.
-    zuzuviz_histogram sum = histogram;
-    const bool firstCount = sum.pixels == 0;
-    status = facts.bits == 8 ? CountStriped<std::uint8_t>(sum, image, facts, options, window)
-                             : CountStriped<std::uint16_t>(sum, image, facts, options, window);
-    if (status != ZUZUVIZ_OK) return status;
-    // The colours go on being counted only while every count kept them.
-    if (options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE && (firstCount || !sum.cube.empty())) {
-        status = CountCube(sum.cube, image, facts, options, window);
-        if (status != ZUZUVIZ_OK) return status;
-    } else {
-        sum.cube.clear();
+    const bool firstCount = histogram.pixels == 0;
+    const auto count = [&](zuzuviz_histogram& into) {
+        zuzuviz_status counted = facts.bits == 8 ? CountStriped<std::uint8_t>(into, image, facts, options, window)
+                                                 : CountStriped<std::uint16_t>(into, image, facts, options, window);
+        if (counted != ZUZUVIZ_OK) return counted;
+        // The colours go on being counted only while every count kept them.
+        if (options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE && (firstCount || !into.cube.empty())) {
+            counted = CountCube(into.cube, image, facts, options, window);
+            if (counted != ZUZUVIZ_OK) return counted;
+        } else {
+            into.cube.clear();
+        }
+        SumCombined(into);
+        return ZUZUVIZ_OK;
+    };
+    // A failure leaves the histogram as it was: one with nothing counted
+    // yet (every count zero) is counted in place and cleared again, any
+    // other into a copy (2 MB at 16 bits).
+    if (firstCount && histogram.cube.empty()) {
+        try {
+            status = count(histogram);
+        } catch (...) {
+            ClearHistogram(histogram);
+            throw;
+        }
+        if (status != ZUZUVIZ_OK) ClearHistogram(histogram);
+        return status;
     }
-    SumCombined(sum);
+    zuzuviz_histogram sum = histogram;
+    status = count(sum);
+    if (status != ZUZUVIZ_OK) return status;
     histogram = std::move(sum);
     return ZUZUVIZ_OK;
+}
+
+void ClearHistogram(zuzuviz_histogram& histogram) {
+    for (std::vector<std::uint64_t>& channel : histogram.counts) std::fill(channel.begin(), channel.end(), 0);
+    histogram.cube.clear();
+    histogram.pixels = 0;
 }
 
 }  // namespace zuzuviz::toolbox_impl

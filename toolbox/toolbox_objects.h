@@ -106,6 +106,8 @@ zuzuviz_status CheckThreads(int threads);
 
 // Adds the picture's counted pixels to the histogram; unchanged on failure.
 zuzuviz_status CountInto(zuzuviz_histogram& histogram, const zuzuviz_image& image, const zuzuviz_options& options);
+// Every count back to zero.
+void ClearHistogram(zuzuviz_histogram& histogram);
 
 // The curves of a histogram under checked or unchecked options; null with
 // the status when the options are refused.

@@ -74,7 +74,8 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         JobOutcome outcome;
         outcome.noteLines = files::DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
-        const OperationResult result = operation(picture, JobContext{threads, &area});
+        const std::uint64_t pixels = std::uint64_t{picture.Width()} * picture.Height();
+        const OperationResult result = operation(picture, JobContext{ThreadsForPicture(threads, pixels), &area});
         if (result.error) return FailedJob(input, *result.error, std::move(outcome));
         if (settings.observer && !result.untouched) settings.observer->Operated(index, picture);
         if (!result.note.empty()) outcome.report = input + ": " + result.note + "\n";

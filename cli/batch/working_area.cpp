@@ -13,4 +13,10 @@ int ThreadsPerPicture(std::size_t workers) {
     return static_cast<int>(std::clamp<std::size_t>(share, 1, ZUZUVIZ_MAX_THREADS));
 }
 
+int ThreadsForPicture(int share, std::uint64_t pixels) {
+    constexpr std::uint64_t kPixelsPerThread = 1u << 20;
+    const std::uint64_t paid = std::max<std::uint64_t>(pixels / kPixelsPerThread, 1);
+    return static_cast<int>(std::min<std::uint64_t>(paid, static_cast<std::uint64_t>(std::max(share, 1))));
+}
+
 }  // namespace zuzuviz::cli

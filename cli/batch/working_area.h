@@ -32,6 +32,11 @@ struct JobContext {
 // the cores shared out, at least 1 each, at most the toolbox's limit.
 int ThreadsPerPicture(std::size_t workers);
 
+// Of a worker's `share`, the threads a picture of `pixels` pays for: one a
+// megapixel, so that a small picture wakes no thread (waking one costs more
+// than its passes) and `-j 1` on a thumbnail starts none.
+int ThreadsForPicture(int share, std::uint64_t pixels);
+
 }  // namespace zuzuviz::cli
 
 #endif

@@ -55,7 +55,8 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
             return Failed(input, *failed);
         }
         zuzuviz_options options;
-        if (auto refused = PictureOptions(settings, picture, threads, options)) return Failed(input, *refused);
+        const int pictureThreads = ThreadsForPicture(threads, std::uint64_t{picture.Width()} * picture.Height());
+        if (auto refused = PictureOptions(settings, picture, pictureThreads, options)) return Failed(input, *refused);
         toolbox::Histogram& histogram = histograms[worker][picture.BitsPerSample() == 16 ? 1 : 0];
         files::ToolError error;
         if (!histogram) histogram = NewHistogram(static_cast<int>(picture.BitsPerSample()), &error);

@@ -81,6 +81,13 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
         ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->default_str("90");
+    command
+        ->add_option("--png-compression", settings.encoder.pngLevel,
+                     "PNG zlib level, 0 (stored) to 9 (smallest, slowest); the default, 1 with the up "
+                     "filter, is fast and small for photographs")
+        ->type_name("N")
+        ->check(CLI::Range(0, 9))
+        ->default_str("1");
     AddTiffWebpOptions(command, settings.encoder);
     AddBatchOptions(command, settings.jobs, settings.decode);
 }

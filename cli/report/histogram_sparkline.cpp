@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/sheets/channels_alike.h"
 #include "cli/sheets/sheet_palette.h"
-#include "cli/sheets/sheet_plots.h"
 
 namespace zuzuviz::cli {
 namespace {

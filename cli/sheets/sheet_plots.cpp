@@ -118,12 +118,6 @@ void ValueTicks(cairo_t* cairo, SheetText& text, PlotBox area) {
 
 }  // namespace
 
-bool ChannelsAlike(const Histogram& histogram) {
-    return histogram[kRed] == histogram[kGreen] && histogram[kGreen] == histogram[kBlue];
-}
-
-bool ChannelsAlike(const Curves& curves) { return curves[kRed] == curves[kGreen] && curves[kGreen] == curves[kBlue]; }
-
 PlotBox HistogramArea(PlotBox box) { return {box.x, box.y, box.width, box.height - kHistogramLabelRoom}; }
 
 PlotBox CurvesArea(PlotBox box) {

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include "cli/sheets/channels_alike.h"
 #include "cli/sheets/sheet_data.h"
 #include "cli/sheets/sheet_text.h"
 
@@ -16,11 +17,6 @@ struct PlotBox {
     double width = 0;
     double height = 0;
 };
-
-// Whether red, green and blue hold the same numbers; such channels are
-// drawn once, in kAllChannelsColour, rather than three times over.
-bool ChannelsAlike(const Histogram& histogram);
-bool ChannelsAlike(const Curves& curves);
 
 // The histogram in `box`, its value labels at 0, 64, 128, 192 and 255
 // along the bottom of the box.  The vertical scale is linear, up to the

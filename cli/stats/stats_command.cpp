@@ -59,7 +59,8 @@ int RunStats(const StatsSettings& settings, std::ostream& out, std::ostream& err
         outcome.noteLines = files::DamageWarnings(input, picture.info);
         AddNoteLines(input, picture.info.notes, outcome);
         ToneReport report;
-        if (auto failed = MeasureTones(picture, settings.tone, threads, report)) {
+        const int pictureThreads = ThreadsForPicture(threads, std::uint64_t{picture.Width()} * picture.Height());
+        if (auto failed = MeasureTones(picture, settings.tone, pictureThreads, report)) {
             return FailedJob(input, *failed, std::move(outcome));
         }
         outcome.report = settings.json ? ReportJson(input, report) + "\n"
@@ -67,7 +68,7 @@ int RunStats(const StatsSettings& settings, std::ostream& out, std::ostream& err
                                              (settings.inputs.size() > 1 ? "\n" : "");
         if (!settings.plot.empty()) {
             zuzuviz_options options;
-            if (auto refused = PictureOptions(settings.tone, picture, threads, options)) {
+            if (auto refused = PictureOptions(settings.tone, picture, pictureThreads, options)) {
                 return FailedJob(input, *refused);
             }
             if (auto failed = WriteToneSheet(picture, fs::path(input).filename().string(), options, settings.plot,

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/sheets/sheet_drawing.h"
+#include "cli/sheets/sheet_module.h"
 #include "cli/tone/toolbox_picture.h"
 #include "codecs/picture_channels.h"
 #include "files/files.h"
@@ -120,7 +120,7 @@ std::optional<files::ToolError> WriteToneSheet(const Picture& picture, const std
     if (auto failed = Prepare(picture, options, sources)) return failed;
     sources.content.title = fileName;
     SheetPixels pixels;
-    if (std::optional<SheetProblem> problem = DrawSheet(sources.content, pixels)) {
+    if (std::optional<SheetProblem> problem = DrawSheetOnDemand(sources.content, pixels)) {
         return files::MakeError(files::Message::SheetFailed, {problem->message});
     }
     Picture sheet;

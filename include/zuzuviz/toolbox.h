@@ -235,7 +235,7 @@ typedef struct {
     const uint8_t* mask;   /* null, or one byte a pixel: only non-zero pixels count */
     ptrdiff_t mask_stride; /* bytes from one mask row to the next; 0: the width */
     int count_transparent; /* 0: pixels of alpha 0 are not counted (alpha layouts) */
-    int threads;           /* 0: every core; else 1..ZUZUVIZ_MAX_THREADS */
+    int threads;           /* at most: 0 every core, else 1..ZUZUVIZ_MAX_THREADS; fewer on small pictures */
     /* Automatic corrections beyond the exports', each off by default. */
     int detect_borders; /* 1: uniform frame bars at the edges of the counting area are not
                            counted (zuzuviz_find_borders says which) */

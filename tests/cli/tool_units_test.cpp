@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/batch/batch_runner.h"
+#include "cli/batch/working_area.h"
 #include "cli/enhance/contrast_triage.h"
 #include "cli/enhance/enhance.h"
 #include "cli/exit_status.h"
@@ -325,6 +326,22 @@ TEST(BatchRunner, AnInterruptStopsTakingFilesAndSaysHowFarItGot) {
 
 // The black-to-white range is the stretch's own: its points at the level,
 // on the three channels together or, per channel, the narrowest one.
+// A picture gets a thread a megapixel, within its worker's share: a
+// thumbnail none but the caller's, whatever -j leaves free.
+TEST(BatchThreads, APictureGetsTheThreadsItsSizePaysFor) {
+    struct Case {
+        int share;
+        std::uint64_t pixels;
+        int threads;
+    };
+    const Case cases[] = {{15, 0, 1},          {15, 320 * 240, 1},    {15, (1u << 20) - 1, 1},
+                          {15, 3 << 20, 3},    {15, 6000 * 4000, 15}, {4, 6000 * 4000, 4},
+                          {1, 6000 * 4000, 1}, {0, 6000 * 4000, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThreadsForPicture(c.share, c.pixels), c.threads) << c.share << " " << c.pixels;
+    }
+}
+
 TEST(ContrastTriage, TheRangeIsTheStretchsOwnAndDecidesWhatIsLeftUntouched) {
     codecs::Picture picture;  // red and blue run 0..255, green only 100..150
     FillPicture(picture, 256, 4, [](int x, int) {

@@ -216,7 +216,9 @@ class InMemory : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         RefuseUnnamedFilesForTesting(GetParam());
-        folder_ = FreshFolder(GetParam() ? "memory_named" : "memory_unnamed");
+        // Each test a folder of its own, as SafeOutput's: the suite's tests run at once.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = FreshFolder("memory_" + test.substr(0, test.find('/')) + (GetParam() ? "_named" : "_unnamed"));
         scratch_ = folder_ / "scratch";
         fs::create_directories(scratch_);
         const char* kept = std::getenv("TMPDIR");
