@@ -451,29 +451,89 @@ TEST(ToolboxCurveFiles, TheAutomaticOptionsGoThroughJson) {
 
 // The 8-bit luminance loop reads small tables; it must give the plain
 // loop's bytes, casts and clipping included.
-TEST(ToolboxLuminancePass, TheFastLoopIsThePlainLoop) {
+// Curve tables of the kinds the loop meets: a stretch between two points,
+// a stretch with a strong gamma, and random values (which put pixels on
+// every road at once: grey at the target, clamped channels, bounded moves
+// with nearly equal spreads).
+std::vector<std::uint16_t> LuminanceTable(int kind, std::mt19937& random) {
+    std::vector<std::uint16_t> table(65536);
+    const double low = std::uniform_int_distribution<int>(0, 60)(random) * 257.0;
+    const double high = std::uniform_int_distribution<int>(180, 255)(random) * 257.0;
+    std::uniform_int_distribution<int> any(0, 65535);
+    for (int v = 0; v < 65536; ++v) {
+        const double t = std::clamp((v - low) / (high - low), 0.0, 1.0);
+        const double value = kind == 0 ? t * 65535.0 : (kind == 1 ? std::pow(t, 0.4) * 65535.0 : any(random));
+        table[static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(value);
+    }
+    return table;
+}
+
+// Each fast form gives the plain loop's bytes, on every colour layout, on
+// widths that end in each kind of tail, on every kind of table.
+TEST(ToolboxLuminancePass, EveryFastFormIsThePlainLoop) {
+    struct Layout {
+        zuzuviz_layout layout;
+        tone::SampleLayout samples;
+    };
+    const Layout layouts[] = {{ZUZUVIZ_RGB8, {3, 0, 1, 2, -1}},
+                              {ZUZUVIZ_BGR8, {3, 2, 1, 0, -1}},
+                              {ZUZUVIZ_RGBA8, {4, 0, 1, 2, 3}},
+                              {ZUZUVIZ_BGRA8, {4, 2, 1, 0, 3}}};
+    const std::int32_t widths[] = {1, 15, 16, 17, 31, 32, 33, 48, 100, 517};
     std::mt19937 random(21);
-    for (int round = 0; round < 6; ++round) {
-        std::vector<std::uint16_t> tables[4];
-        for (auto& table : tables) {
-            const int low = std::uniform_int_distribution<int>(0, 60)(random) * 257;
-            const int high = std::uniform_int_distribution<int>(180, 255)(random) * 257;
-            table.resize(65536);
-            for (int v = 0; v < 65536; ++v) {
-                table[static_cast<std::size_t>(v)] =
-                    static_cast<std::uint16_t>(std::clamp((v - low) * 65535.0 / (high - low), 0.0, 65535.0));
+    bool wideRan = false;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const Layout& layout : layouts) {
+            std::vector<std::uint16_t> tables[4];
+            for (auto& table : tables) table = LuminanceTable(kind, random);
+            const toolbox_impl::LuminanceCurves curves{
+                {tables[0].data(), tables[1].data(), tables[2].data()}, tables[3].data(), 100.0};
+            for (const std::int32_t width : widths) {
+                const Picture8 source = RandomPicture8(width, 7, layout.layout, random(), 0, 255, 5);
+                const auto rows = [](Picture8& p) {
+                    return tone::SampleRows<std::uint8_t>{p.samples.data(), p.rowSamples, p.width, p.height};
+                };
+                Picture8 plain = source;
+                toolbox_impl::MapLuminanceReference(rows(plain), layout.samples, curves);
+                Picture8 chosen = source, tabled = source, quick = source, exact = source;
+                toolbox_impl::MapLuminance(rows(chosen), layout.samples, curves);
+                toolbox_impl::MapLuminanceByTables(rows(tabled), layout.samples, curves);
+                EXPECT_EQ(chosen.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                EXPECT_EQ(tabled.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                if (toolbox_impl::MapLuminanceWide(rows(quick), layout.samples, curves)) {
+                    wideRan = true;
+                    toolbox_impl::MapLuminanceWide(rows(exact), layout.samples, curves,
+                                                   toolbox_impl::LuminanceSteps::kExactOnly);
+                    EXPECT_EQ(quick.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                    EXPECT_EQ(exact.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                }
             }
         }
+    }
+    if (!wideRan) GTEST_SKIP() << "no AVX-512 here: the wide form was not tried";
+}
+
+// The single-precision steps vouch for a byte only well away from a
+// rounding edge: on a million random pixels of each kind of table (many of
+// them bounded, thousands near an edge) the wide form still gives every
+// byte of the plain loop.
+TEST(ToolboxLuminancePass, TheWideFormHoldsOnAMillionPixels) {
+    std::mt19937 random(5);
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<std::uint16_t> tables[4];
+        for (auto& table : tables) table = LuminanceTable(kind, random);
         const toolbox_impl::LuminanceCurves curves{
             {tables[0].data(), tables[1].data(), tables[2].data()}, tables[3].data(), 100.0};
-        Picture8 fast = RandomPicture8(71, 9, round % 2 ? ZUZUVIZ_BGRA8 : ZUZUVIZ_RGB8, 30 + round);
-        Picture8 plain = fast;
-        const tone::SampleLayout layout = round % 2 ? tone::SampleLayout{4, 2, 1, 0, 3} : tone::SampleLayout{};
-        const std::ptrdiff_t stride = fast.rowSamples;
-        toolbox_impl::MapLuminance(tone::SampleRows<std::uint8_t>{fast.samples.data(), stride, 71, 9}, layout, curves);
-        toolbox_impl::MapLuminanceReference(tone::SampleRows<std::uint8_t>{plain.samples.data(), stride, 71, 9}, layout,
-                                            curves);
-        EXPECT_EQ(fast.samples, plain.samples) << round;
+        Picture8 wide = RandomPicture8(1024, 1024, ZUZUVIZ_RGB8, random(), 20, 235);
+        Picture8 plain = wide;
+        const tone::SampleLayout layout;
+        if (!toolbox_impl::MapLuminanceWide(
+                tone::SampleRows<std::uint8_t>{wide.samples.data(), wide.rowSamples, 1024, 1024}, layout, curves)) {
+            GTEST_SKIP() << "no AVX-512 here";
+        }
+        toolbox_impl::MapLuminanceReference(
+            tone::SampleRows<std::uint8_t>{plain.samples.data(), plain.rowSamples, 1024, 1024}, layout, curves);
+        EXPECT_TRUE(wide.samples == plain.samples) << kind;
     }
 }
 
