@@ -136,10 +136,14 @@ void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::Sample
 #else
     constexpr bool kFastForms = true;
 #endif
-    // Grey layouts and strength blends take the plain loop.
+    // Grey layouts and strength blends take the plain loop; the wide form
+    // first fills tables of 255,001 entries, which small stripes do not
+    // repay.
+    constexpr std::int64_t kWideLeast = 65536;
+    const bool wideRepays = std::int64_t{rows.width} * rows.height >= kWideLeast;
     if (!kFastForms || curves.strength != 100.0 || layout.IsGrey()) {
         MapPlain(rows, layout, curves);
-    } else if (!MapLuminanceWide(rows, layout, curves)) {
+    } else if (!wideRepays || !MapLuminanceWide(rows, layout, curves)) {
         MapLuminanceByTables(rows, layout, curves);
     }
 }

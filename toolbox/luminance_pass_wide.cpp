@@ -46,6 +46,10 @@ struct WideTables {
     // Each channel's colour curve at v x 257 in the low half, the combined
     // curve there in the high half.
     alignas(64) std::uint32_t packed[3][256];
+    // The same as 256-entry byte tables in registers' worth: each channel's
+    // colour curve (low bytes, high bytes), and the combined curve.
+    __m512i colourBytes[3][2][4];
+    __m512i plainBytes[2][4];
     // The combined curve at the level of each 8-bit luminance Y, that is
     // at (257 Y + 500) / 1000, and one more entry, so that a 32-bit read
     // of the last one stays inside.
@@ -56,12 +60,22 @@ struct WideTables {
     int step;
 };
 
-void PrepareTables(const LuminanceCurves& curves, WideTables& tables) {
+ZUZUVIZ_WIDE void ByteTable(const std::uint16_t* curve, int shift, __m512i (&table)[4]) {
+    alignas(64) std::uint8_t bytes[256];
+    for (std::uint32_t v = 0; v < 256; ++v) bytes[v] = static_cast<std::uint8_t>(curve[v * 257] >> shift);
+    for (int q = 0; q < 4; ++q) table[q] = _mm512_load_si512(bytes + 64 * q);
+}
+
+ZUZUVIZ_WIDE void PrepareTables(const LuminanceCurves& curves, WideTables& tables) {
     for (int c = 0; c < 3; ++c) {
         for (std::uint32_t v = 0; v < 256; ++v) {
             tables.packed[c][v] = curves.colour[c][v * 257] | std::uint32_t{curves.combined[v * 257]} << 16;
         }
+        ByteTable(curves.colour[c], 0, tables.colourBytes[c][0]);
+        ByteTable(curves.colour[c], 8, tables.colourBytes[c][1]);
     }
+    ByteTable(curves.combined, 0, tables.plainBytes[0]);
+    ByteTable(curves.combined, 8, tables.plainBytes[1]);
     tables.targetOfLuma.assign(static_cast<std::size_t>(kLumaTop) + 2, 0);
     for (std::int32_t y = 0; y <= kLumaTop; ++y) {
         tables.targetOfLuma[static_cast<std::size_t>(y)] = curves.combined[(257 * y + 500) / 1000];
@@ -110,18 +124,16 @@ ZUZUVIZ_WIDE inline __m512i Weighted(const __m512i (&v)[3]) {
                             _mm512_mullo_epi32(v[2], _mm512_set1_epi32(114)));
 }
 
-ZUZUVIZ_WIDE inline Looked LookUp(__m512i source, const WideTables& t) {
-    Looked l;
-    const __m512i planes = _mm512_permutexvar_epi8(t.toPlanes, source);
-    const __m512i in[3] = {_mm512_cvtepu8_epi32(_mm512_castsi512_si128(planes)),
-                           _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(planes, 1)),
-                           _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(planes, 2))};
+ZUZUVIZ_WIDE inline void Inputs(__m512i planes, __m512i (&in)[3]) {
+    in[0] = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(planes));
+    in[1] = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(planes, 1));
+    in[2] = _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(planes, 2));
+}
+
+// The rest of a block's reads and what follows from them, once its colour
+// and combined-curve values are in.
+ZUZUVIZ_WIDE inline void Complete(const __m512i (&in)[3], const WideTables& t, Looked& l) {
     const __m512i low16 = _mm512_set1_epi32(0xFFFF);
-    for (int c = 0; c < 3; ++c) {
-        const __m512i packed = _mm512_i32gather_epi32(in[c], t.packed[c], 4);
-        l.colour[c] = _mm512_and_si512(packed, low16);
-        l.plain[c] = _mm512_srli_epi32(packed, 16);
-    }
     l.target = _mm512_and_si512(_mm512_i32gather_epi32(Weighted(in), t.targetOfLuma.data(), 2), low16);
     l.weighted = Weighted(l.colour);
     l.colourHigh = Max3(l.colour[0], l.colour[1], l.colour[2]);
@@ -129,7 +141,72 @@ ZUZUVIZ_WIDE inline Looked LookUp(__m512i source, const WideTables& t) {
     l.plainHigh = Max3(l.plain[0], l.plain[1], l.plain[2]);
     l.plainSpread = _mm512_sub_epi32(l.plainHigh, Min3(l.plain[0], l.plain[1], l.plain[2]));
     l.dark = _mm512_cmpeq_epi32_mask(l.weighted, _mm512_setzero_si512());
+}
+
+// One block, its colour and combined-curve values gathered.
+ZUZUVIZ_WIDE inline Looked LookUp(__m512i source, const WideTables& t) {
+    Looked l;
+    __m512i in[3];
+    Inputs(_mm512_permutexvar_epi8(t.toPlanes, source), in);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    for (int c = 0; c < 3; ++c) {
+        const __m512i packed = _mm512_i32gather_epi32(in[c], t.packed[c], 4);
+        l.colour[c] = _mm512_and_si512(packed, low16);
+        l.plain[c] = _mm512_srli_epi32(packed, 16);
+    }
+    Complete(in, t, l);
     return l;
+}
+
+// A 256-entry byte table looked up for 64 bytes: two permutes take the
+// entries by the low seven bits, the top bit picks between them.
+ZUZUVIZ_WIDE inline __m512i LookUpBytes(const __m512i (&table)[4], __m512i index, __mmask64 upper) {
+    const __m512i lower = _mm512_permutex2var_epi8(table[0], index, table[1]);
+    const __m512i higher = _mm512_permutex2var_epi8(table[2], index, table[3]);
+    return _mm512_mask_blend_epi8(upper, lower, higher);
+}
+
+// 16-bit values of 64 pixels, as low and high bytes, widened to the four
+// blocks' 32-bit lanes in pixel order.
+ZUZUVIZ_WIDE inline void WidenToBlocks(__m512i low, __m512i high, __m512i (&blocks)[4]) {
+    const __m512i first = _mm512_unpacklo_epi8(low, high);   // pixels 0..7 of each block, as words
+    const __m512i second = _mm512_unpackhi_epi8(low, high);  // pixels 8..15
+    const __m512i blocks01 = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), second);
+    const __m512i blocks23 = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), second);
+    blocks[0] = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(blocks01));
+    blocks[1] = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(blocks01, 1));
+    blocks[2] = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(blocks23));
+    blocks[3] = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(blocks23, 1));
+}
+
+// Four blocks (64 pixels) at once, the colour and combined-curve values
+// read from tables held in registers: each channel's samples of the four
+// blocks in one vector, each table's low and high bytes looked up apart.
+ZUZUVIZ_WIDE inline void LookUpFour(const __m512i (&sources)[4], const WideTables& t, Looked (&l)[4]) {
+    __m512i planes[4];
+    for (int b = 0; b < 4; ++b) planes[b] = _mm512_permutexvar_epi8(t.toPlanes, sources[b]);
+    const __m512i redGreen01 = _mm512_shuffle_i32x4(planes[0], planes[1], _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512i redGreen23 = _mm512_shuffle_i32x4(planes[2], planes[3], _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512i blue01 = _mm512_shuffle_i32x4(planes[0], planes[1], _MM_SHUFFLE(2, 2, 2, 2));
+    const __m512i blue23 = _mm512_shuffle_i32x4(planes[2], planes[3], _MM_SHUFFLE(2, 2, 2, 2));
+    const __m512i channel[3] = {_mm512_shuffle_i32x4(redGreen01, redGreen23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                _mm512_shuffle_i32x4(redGreen01, redGreen23, _MM_SHUFFLE(3, 1, 3, 1)),
+                                _mm512_shuffle_i32x4(blue01, blue23, _MM_SHUFFLE(2, 0, 2, 0))};
+    for (int c = 0; c < 3; ++c) {
+        const __mmask64 upper = _mm512_movepi8_mask(channel[c]);
+        __m512i blocks[4];
+        WidenToBlocks(LookUpBytes(t.colourBytes[c][0], channel[c], upper),
+                      LookUpBytes(t.colourBytes[c][1], channel[c], upper), blocks);
+        for (int b = 0; b < 4; ++b) l[b].colour[c] = blocks[b];
+        WidenToBlocks(LookUpBytes(t.plainBytes[0], channel[c], upper), LookUpBytes(t.plainBytes[1], channel[c], upper),
+                      blocks);
+        for (int b = 0; b < 4; ++b) l[b].plain[c] = blocks[b];
+    }
+    for (int b = 0; b < 4; ++b) {
+        __m512i in[3];
+        Inputs(planes[b], in);
+        Complete(in, t, l[b]);
+    }
 }
 
 // (v + 128) / 257 for 0 <= v <= 65535, as a multiply and a shift.
@@ -346,16 +423,15 @@ ZUZUVIZ_WIDE void MapRows(const tone::SampleRows<std::uint8_t>& rows, WideTables
     for (std::int32_t y = 0; y < rows.height; ++y) {
         std::uint8_t* p = reinterpret_cast<std::uint8_t*>(rows.first) + static_cast<std::ptrdiff_t>(y) * rows.stride;
         std::int32_t x = 0;
-        // Two blocks at a time: the table reads of both are under way
-        // before the arithmetic of the first waits for them.
-        constexpr int kRun = 2;
+        // Four blocks at a time: the small tables are read in registers,
+        // and the target reads of all four are under way before the
+        // arithmetic of the first waits for them.
+        constexpr int kRun = 4;
         for (; x + kRun * kLanes <= rows.width; x += kRun * kLanes, p += kRun * kLanes * tables.step) {
-            Looked looked[kRun];
             __m512i sources[kRun];
-            for (int i = 0; i < kRun; ++i) {
-                sources[i] = LoadWhole(p + i * kLanes * tables.step, tables);
-                looked[i] = LookUp(sources[i], tables);
-            }
+            for (int i = 0; i < kRun; ++i) sources[i] = LoadWhole(p + i * kLanes * tables.step, tables);
+            Looked looked[kRun];
+            LookUpFour(sources, tables, looked);
             for (int i = 0; i < kRun; ++i) {
                 __m512i bytes[3];
                 BlockBytes(looked[i], quick, bytes);
