@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/toolbox_fixtures.h"
+#include "toolbox/equalize_rows.h"
 #include "toolbox/luminance_pass.h"
 
 namespace zuzuviz::testing {
@@ -412,6 +413,58 @@ TEST(ToolboxEqualize, DepthsLayoutsAndArguments) {
     }
     EXPECT_EQ(narrow.samples, kept);
     EXPECT_EQ(zuzuviz_equalize(nullptr, 8, 8, 2, 1), ZUZUVIZ_ERR_NULL_ARGUMENT);
+}
+
+// The wide rows give the plain rows' bins and bytes, on every colour
+// layout and tail, with tables of random entries (so that black pixels,
+// channels past the top and every bin and curve offset come up).
+TEST(ToolboxEqualize, TheWideRowsAreThePlainRows) {
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> linear(256), luminanceOfFine(255 * 16 + 1), curves(2 * 3 * 256);
+    std::vector<std::uint16_t> binOf(65537), encoded(65537);
+    for (float& v : linear) v = unit(random) < 0.3f ? 0.0f : unit(random);
+    for (float& v : luminanceOfFine) v = unit(random);
+    for (float& v : curves) v = 255.0f * unit(random);
+    for (auto& v : binOf) v = static_cast<std::uint16_t>(random() % 256);
+    for (auto& v : encoded) v = static_cast<std::uint16_t>(random() % 256);
+    const toolbox_impl::EqualizeTables tables{linear.data(), binOf.data(), luminanceOfFine.data(), encoded.data()};
+    struct Layout {
+        zuzuviz_layout layout;
+        tone::SampleLayout samples;
+    };
+    const Layout layouts[] = {{ZUZUVIZ_RGB8, {3, 0, 1, 2, -1}},
+                              {ZUZUVIZ_BGR8, {3, 2, 1, 0, -1}},
+                              {ZUZUVIZ_RGBA8, {4, 0, 1, 2, 3}},
+                              {ZUZUVIZ_BGRA8, {4, 2, 1, 0, 3}}};
+    bool wideRan = false;
+    for (const Layout& layout : layouts) {
+        for (const std::int32_t width : {1, 15, 16, 17, 50, 333}) {
+            std::vector<std::int32_t> left(static_cast<std::size_t>(width)), right(left.size());
+            std::vector<float> across(left.size());
+            for (std::int32_t x = 0; x < width; ++x) {
+                left[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(random() % 3) * 256;
+                right[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(random() % 3) * 256;
+                across[static_cast<std::size_t>(x)] = unit(random);
+            }
+            const toolbox_impl::EqualizeBlend blend{
+                curves.data(), curves.data() + 3 * 256, unit(random), left.data(), right.data(), across.data()};
+            const Picture8 source = RandomPicture8(width, 1, layout.layout, random());
+            std::vector<std::uint16_t> plainBins(left.size()), wideBins(left.size());
+            toolbox_impl::EqualizeBins(source.samples.data(), width, layout.samples, tables, plainBins.data());
+            Picture8 plain = source, wide = source;
+            toolbox_impl::EqualizeMapRow(plain.samples.data(), width, layout.samples, tables, blend);
+            if (!toolbox_impl::EqualizeBinsWide(source.samples.data(), width, layout.samples, tables,
+                                                wideBins.data())) {
+                continue;
+            }
+            wideRan = true;
+            ASSERT_TRUE(toolbox_impl::EqualizeMapRowWide(wide.samples.data(), width, layout.samples, tables, blend));
+            EXPECT_EQ(wideBins, plainBins) << layout.layout << " " << width;
+            EXPECT_EQ(wide.samples, plain.samples) << layout.layout << " " << width;
+        }
+    }
+    if (!wideRan) GTEST_SKIP() << "no AVX-512 here: the wide rows were not tried";
 }
 
 TEST(ToolboxDefaults, PerChannelModeClipsATenthOfAPerCent) {
