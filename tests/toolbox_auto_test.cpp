@@ -223,7 +223,7 @@ std::array<double, 3> Means(Picture8& picture) {
 
 TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
     const double none[3] = {1, 1, 1};
-    const double warm[3] = {1.0, 0.85, 0.65};
+    const double warm[3] = {1.0, 0.88, 0.75};
     for (const zuzuviz_white_balance method :
          {ZUZUVIZ_WHITE_BALANCE_GREY_WORLD, ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH, ZUZUVIZ_WHITE_BALANCE_AUTO}) {
         SCOPED_TRACE(method);
@@ -239,13 +239,16 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
         Picture8 cast = CastPicture(warm, 2);
         zuzuviz_image castImage = cast.View();
         ASSERT_EQ(zuzuviz_curves_gains(Analysed(castImage, options).get(), gains), ZUZUVIZ_OK);
-        EXPECT_NEAR(gains[0], 0.65, 0.05);
-        EXPECT_NEAR(gains[1], 0.65 / 0.85, 0.05);
+        EXPECT_NEAR(gains[0], 0.75, 0.05);
+        EXPECT_NEAR(gains[1], 0.75 / 0.88, 0.05);
         EXPECT_DOUBLE_EQ(gains[2], 1.0);
         ASSERT_EQ(zuzuviz_enhance(&castImage, &options), ZUZUVIZ_OK);
+        // Auto finds its gains in linear light, where a cast laid on the
+        // samples, as this one is, is close to one gain a channel.
+        const double within = method == ZUZUVIZ_WHITE_BALANCE_AUTO ? 8.0 : 6.0;
         const std::array<double, 3> means = Means(cast);
-        EXPECT_NEAR(means[0], means[2], 6.0);
-        EXPECT_NEAR(means[1], means[2], 6.0);
+        EXPECT_NEAR(means[0], means[2], within);
+        EXPECT_NEAR(means[1], means[2], within);
     }
 
     // A histogram without its colours (made from arrays, or summed with one
@@ -263,7 +266,7 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
     ASSERT_EQ(status, ZUZUVIZ_OK);
     double gains[3];
     zuzuviz_curves_gains(fallback.get(), gains);
-    EXPECT_NEAR(gains[0], 0.65, 0.06);
+    EXPECT_NEAR(gains[0], 0.75, 0.06);
 
     // Folded from 16 bits, the colours come along: the same gains as at 8.
     Picture16 deep = Widened(cast, ZUZUVIZ_RGB16);
@@ -280,6 +283,49 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
 
     options.white_balance = static_cast<zuzuviz_white_balance>(4);
     EXPECT_EQ(zuzuviz_check_options(&options), ZUZUVIZ_ERR_WHITE_BALANCE);
+}
+
+// Where auto cannot tell a cast from the scene's own colour it leaves the
+// colour: a picture of one strong pale yellow-green (as of pale wood) keeps
+// it, where grey world greys it.  And a faded picture's colours are judged
+// as the stretch leaves them: its grey half stays grey beside a red half,
+// where judged as counted (everything near grey) the red would cast the
+// grey half cyan and the stretch then saturate it.
+TEST(ToolboxWhiteBalance, AutoLeavesTheScenesOwnColourAndJudgesAFadedPictureStretched) {
+    const double pale[3] = {0.85, 1.0, 0.55};
+    Picture8 wood = CastPicture(pale, 4);
+    zuzuviz_image woodImage = wood.View();
+    zuzuviz_options options = zuzuviz_default_options();
+    double gains[3];
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    ASSERT_EQ(zuzuviz_curves_gains(Analysed(woodImage, options).get(), gains), ZUZUVIZ_OK);
+    for (const double gain : gains) EXPECT_NEAR(gain, 1.0, 0.03);
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_GREY_WORLD;
+    ASSERT_EQ(zuzuviz_curves_gains(Analysed(woodImage, options).get(), gains), ZUZUVIZ_OK);
+    EXPECT_LT(gains[1], 0.7);
+
+    // Half grey, half red, faded to 64..191.
+    Picture8 faded(64, 48, ZUZUVIZ_RGB8);
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(20, 235);
+    for (std::int32_t y = 0; y < 48; ++y) {
+        for (std::int32_t x = 0; x < 64; ++x) {
+            const int v = level(random);
+            const int colour[3] = {x < 32 ? v : 230, x < 32 ? v : v / 4, x < 32 ? v : v / 4};
+            for (int c = 0; c < 3; ++c) faded.At(x, y, c) = static_cast<std::uint8_t>(colour[c] / 2 + 64);
+        }
+    }
+    zuzuviz_image fadedImage = faded.View();
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    ASSERT_EQ(zuzuviz_enhance(&fadedImage, &options), ZUZUVIZ_OK);
+    int widest = 0;
+    for (std::int32_t y = 0; y < 48; ++y) {
+        for (std::int32_t x = 0; x < 32; ++x) {
+            const int r = faded.At(x, y, 0), g = faded.At(x, y, 1), b = faded.At(x, y, 2);
+            widest = std::max(widest, std::max({r, g, b}) - std::min({r, g, b}));
+        }
+    }
+    EXPECT_LE(widest, 6);
 }
 
 TEST(ToolboxAutoGamma, TheStretchedMeanGoesToMidGreyWithinItsBounds) {

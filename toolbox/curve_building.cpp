@@ -198,9 +198,16 @@ void ApplyGain(Table& table, double gain) {
 zuzuviz_curves* Stretch(const zuzuviz_histogram& source, const zuzuviz_options& options, zuzuviz_status* status) {
     const int bits = source.bits;
     const bool luminance = options.mode == ZUZUVIZ_LUMINANCE;
-    const std::array<double, 3> gains = WhiteBalanceGains(source, options.white_balance);
-    zuzuviz_histogram balancedCopy;
+    const std::uint64_t clipBlack = ClipPixels(source.pixels, options.clip_black);
+    const std::uint64_t clipWhite = ClipPixels(source.pixels, options.clip_white);
     const bool balance = options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE;
+    // The cast is judged on the colours as the combined stretch of the
+    // picture as it is would leave them.
+    const std::array<double, 3> gains =
+        balance ? WhiteBalanceGains(source, options.white_balance, SearchLow(source, kCombined, clipBlack * 3),
+                                    SearchHigh(source, kCombined, clipWhite * 3))
+                : std::array<double, 3>{1.0, 1.0, 1.0};
+    zuzuviz_histogram balancedCopy;
     if (balance) balancedCopy = Balanced(source, gains);
     const zuzuviz_histogram& histogram = balance ? balancedCopy : source;
     // Luminance mode's brightness follows the picture as it is.
@@ -216,8 +223,6 @@ zuzuviz_curves* Stretch(const zuzuviz_histogram& source, const zuzuviz_options& 
     curves->pixels = source.pixels;
     curves->gains = gains;
 
-    const std::uint64_t clipBlack = ClipPixels(source.pixels, options.clip_black);
-    const std::uint64_t clipWhite = ClipPixels(source.pixels, options.clip_white);
     // The combined column holds three entries a pixel.
     curves->black[kCombined] = SearchLow(brightness, kCombined, clipBlack * 3);
     curves->white[kCombined] = SearchHigh(brightness, kCombined, clipWhite * 3);

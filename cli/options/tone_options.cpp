@@ -72,9 +72,10 @@ void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& a
             ->add_option("--white-balance", arguments.whiteBalance,
                          "remove a colour cast with one gain per channel before the stretch, the cast "
                          "estimated on the pixels neither clipped nor near black: auto (near-neutral "
-                         "pixels weighted, with the brightest; leaves a picture with little neutral in it "
-                         "nearly alone), grey-world (the channels' means made equal) or white-patch (the "
-                         "brightest pixels made neutral)")
+                         "pixels weighted, with the brightest, as the stretch will leave them; leaves a "
+                         "picture with little neutral in it, or whose colour is more likely its own than "
+                         "the light's, nearly alone), grey-world (the channels' means made equal) or "
+                         "white-patch (the brightest pixels made neutral)")
             ->type_name("METHOD")
             ->check(CLI::IsMember({"auto", "grey-world", "white-patch"}));
 }

@@ -179,11 +179,18 @@ typedef struct {
  * is 1, so no sample is pushed past the top, and no gain is below 0.6.
  *   GREY_WORLD   the three channels' means made equal;
  *   WHITE_PATCH  the mean of the brightest 2 % of those pixels made neutral;
- *   AUTO         grey world on the pixels near neutral once balanced
- *                (each weighted by how near, refined four times), blended
- *                with white patch, and applied in proportion to how much of
- *                the picture is near neutral (none under 5 %, all from
- *                30 %); leaves a neutral picture neutral. */
+ *   AUTO         in linear light, on the colours as the combined stretch
+ *                of the picture as it is leaves them (so that a faded
+ *                picture is judged by what it will look like): grey world
+ *                on the pixels near neutral once balanced (each weighted
+ *                by how near, refined five times; from the brightest
+ *                pixels' cast where no cast leaves nothing near neutral),
+ *                averaged with white patch, and applied in proportion to
+ *                how much of the picture it leaves near neutral (none under
+ *                5 %, all from 30 %) and to how plausible a cast it is
+ *                (a shift of red against blue by up to about 2 in full,
+ *                none from about 3: beyond, the colour is more likely the
+ *                scene's own); leaves a neutral picture neutral. */
 typedef enum {
     ZUZUVIZ_WHITE_BALANCE_NONE = 0,
     ZUZUVIZ_WHITE_BALANCE_GREY_WORLD = 1,
