@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -328,36 +329,63 @@ TEST(ToolboxWhiteBalance, AutoLeavesTheScenesOwnColourAndJudgesAFadedPictureStre
     EXPECT_LE(widest, 6);
 }
 
-TEST(ToolboxAutoGamma, TheStretchedMeanGoesToMidGreyWithinItsBounds) {
-    // A bright picture (mean three quarters up) is brought down to half;
-    // a dark one is lifted no further than the bound.
-    for (const bool bright : {true, false}) {
-        SCOPED_TRACE(bright);
-        Picture8 picture(256, 4, ZUZUVIZ_GREY8);
-        for (std::int32_t y = 0; y < 4; ++y) {
+double LinearOf(double v);
+double EncodedOf(double linear) {
+    return 255.0 * (linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055);
+}
+
+// Whole highlights: the stretch is made to act as a change of exposure (a
+// ramp given a quarter of its light comes back as the ramp, the shadows
+// too, nearer than by the stretch alone; a full-range ramp keeps gamma 1).
+// Clipped highlights (a tenth of the pixels white): the mean lightness is
+// brought to L* 50 by darkening.
+TEST(ToolboxAutoGamma, WholeHighlightsFollowExposureAndClippedOnesGoToMidGrey) {
+    struct Case {
+        const char* name;
+        std::function<double(double)> sample;  // of a ramp 0..1
+        double clipped;                        // share of the pixels made white
+    };
+    const Case cases[] = {{"a quarter of the light", [](double t) { return EncodedOf(LinearOf(255 * t) * 0.25); }, 0},
+                          {"full range", [](double t) { return 255 * t; }, 0},
+                          {"clipped", [](double t) { return 255 * t; }, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture8 picture(256, 10, ZUZUVIZ_GREY8);
+        for (std::int32_t y = 0; y < 10; ++y) {
             for (std::int32_t x = 0; x < 256; ++x) {
-                const double t = x / 255.0;
-                picture.At(x, y, 0) = static_cast<std::uint8_t>(std::lround(255 * (bright ? std::sqrt(t) : t * t)));
+                const bool white = y < c.clipped * 10;
+                picture.At(x, y, 0) = static_cast<std::uint8_t>(white ? 255 : std::lround(c.sample(x / 255.0)));
             }
         }
-        zuzuviz_image image = picture.View();
+        Picture8 stretched = picture;
+        zuzuviz_image image = picture.View(), stretchedImage = stretched.View();
         zuzuviz_options options = zuzuviz_default_options();
-        options.auto_gamma = 1;
         options.clip_black = options.clip_white = 0;
+        ASSERT_EQ(zuzuviz_enhance(&stretchedImage, &options), ZUZUVIZ_OK);
+        options.auto_gamma = 1;
         CurvesPtr curves = Analysed(image, options);
         zuzuviz_options recorded = zuzuviz_default_options();
         zuzuviz_curves_options(curves.get(), &recorded);
         EXPECT_EQ(recorded.auto_gamma, 0);
         ASSERT_EQ(zuzuviz_apply(&image, curves.get(), 1), ZUZUVIZ_OK);
-        double mean = 0;
-        for (const std::uint8_t v : picture.samples) mean += v;
-        mean /= picture.samples.size() * 255.0;
-        if (bright) {
+        double lightness = 0, fromRamp = 0, stretchedFromRamp = 0;
+        for (std::int32_t y = 0; y < 10; ++y) {
+            for (std::int32_t x = 0; x < 256; ++x) {
+                const double y8 = LinearOf(picture.At(x, y, 0));
+                lightness += y8 > 216.0 / 24389.0 ? 116.0 * std::cbrt(y8) - 16.0 : y8 * 24389.0 / 27.0;
+                fromRamp += std::abs(picture.At(x, y, 0) - x);
+                stretchedFromRamp += std::abs(stretched.At(x, y, 0) - x);
+            }
+        }
+        lightness /= 2560;
+        if (c.clipped > 0) {
             EXPECT_LT(recorded.gamma, 1.0);
-            EXPECT_NEAR(mean, 0.5, 0.01);
+            EXPECT_NEAR(lightness, 50.0, 1.0);
+        } else if (c.sample(1.0) < 255) {
+            EXPECT_GT(recorded.gamma, 1.05);
+            EXPECT_LT(fromRamp, stretchedFromRamp / 2);
         } else {
-            EXPECT_DOUBLE_EQ(recorded.gamma, 1.1);
-            EXPECT_LT(mean, 0.4);
+            EXPECT_DOUBLE_EQ(recorded.gamma, 1.0);
         }
     }
     zuzuviz_options conflict = zuzuviz_default_options();

@@ -210,10 +210,15 @@ typedef enum {
  *      black point, the middle value at `midtone` per cent of the way, the
  *      top value at and above the white point; with gamma > 0 a power curve
  *      top x ((v - black) / (white - black)) ^ (1 / gamma); with
- *      auto_gamma the same power curve with the gamma that brings the mean
- *      of the stretched samples (all three channels counted) to half the
- *      top, kept within 0.5..1.1 (a stretched photo darker than mid-grey
- *      is mostly dark on purpose, one brighter is mostly overexposed);
+ *      auto_gamma the same power curve with a gamma found on the
+ *      stretched samples (all three channels counted): where the
+ *      highlights are whole, the one nearest (least squares) to the
+ *      stretch done as a change of exposure, on linear light (a dark
+ *      picture brought up keeps its shadows as a longer exposure would);
+ *      where 6 % or more of the samples sit on the white point (clipped
+ *      highlights: too much light), the one, at most 1, that brings their
+ *      mean lightness, each sample taken as grey, to L* 50; between 2 and
+ *      6 % the two blended; kept within 0.5..1.25;
  *   2. output levels: the shape's 0..top mapped linearly onto
  *      output_black..output_white (output_black may exceed output_white,
  *      which inverts);

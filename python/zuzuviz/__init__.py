@@ -35,9 +35,10 @@ _TONE_DOC = """
         "per_channel" (points per channel: removes a cast) or "luminance"
         (the cast removed, the brightness kept).
     output_levels: (black, white) the result spans, on 0..255 at any depth.
-    gamma: a power curve between the points (1 straight); "auto" for the
-        gamma that brings the stretched mean to mid-grey (0.5 to 1.1); None
-        for the exports' two-ramp curve.
+    gamma: a power curve between the points (1 straight); "auto" for a
+        gamma (0.5 to 1.25) that makes the stretch act as a change of
+        exposure, or, with clipped highlights, brings the mean lightness to
+        mid-grey; None for the exports' two-ramp curve.
     white_balance: None, "auto", "grey_world" or "white_patch": a cast
         removed with one gain per channel before the stretch.
     detect_borders: leave uniform frame bars at the edges out of the count
