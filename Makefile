@@ -6,7 +6,7 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 45
+FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 FUZZ_CORPUS ?= $(HOME)/.cache/zuzuviz-fuzz
 FUZZ_TARGETS ?= $(notdir $(wildcard fuzz/corpus/*))
@@ -120,12 +120,19 @@ bench:
 	$(MAKE) build
 	$(BUILD)/bench/enhance_bench
 
+# The HEIF, AVIF, JPEG XL and raw decoders against heif-convert, djxl and
+# dcraw_emu on the same files (made once, kept in $(BUILD)/bench-codecs).
+.PHONY: bench-codecs
+bench-codecs:
+	@scripts/install-deps bench
+	$(MAKE) build
+	/usr/bin/python3 bench/codec_bench.py --bench $(BUILD)/bench/codec_bench --work $(abspath $(BUILD))/bench-codecs
+
 # The Python package against numpy and OpenCV on one array, and its Dask
 # batch against the tool on 64 JPEGs of 12 MPix (kept in $(BUILD)/bench-python).
 .PHONY: bench-python
 bench-python: build
 	@scripts/install-deps python-bench
-	ctest --test-dir $(BUILD) -R python_package_installs --output-on-failure
 	PYTHONPATH=$(abspath $(BUILD))/python/site /usr/bin/python3 python/bench/bench_python.py \
 	    --tool $(BUILD)/cli/zuzuviz --folder $(BUILD)/bench-python
 
@@ -145,6 +152,13 @@ package: build
 	@scripts/install-deps package
 	cd $(BUILD) && cpack -G DEB
 	@if command -v lintian >/dev/null; then lintian $(BUILD)/zuzuviz_*.deb; fi
+
+# Peak memory and time of small hostile files (bench/hostile_files.py), the
+# tool beside Pillow and ImageMagick, and with --max-pixels raised.
+.PHONY: bench-hostile
+bench-hostile: build
+	@scripts/install-deps peers
+	/usr/bin/python3 bench/hostile_memory.py --tool $(BUILD)/cli/zuzuviz --raised
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) build-reference $(WINDOWS_BUILD)

@@ -1,5 +1,6 @@
 // LeakSanitizer reads this at start-up.  Fontconfig 2.14 loses a few
 // hundred bytes once a process while it parses its configuration, which
-// would fail every sanitized run of a command that draws text; only that
-// library's own allocations are excused.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// would fail every sanitized run of a command that draws text; x265 3.5,
+// under HEIC outputs, keeps a block of its 10-bit encoder's for good.  Only
+// those libraries' own allocations are excused.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:x265_malloc\n"; }

@@ -110,7 +110,12 @@ DecodeResult DecodeUncompressed(const BmpLayout& layout, const DecodeOptions& op
     const BitFieldPixels fields(layout);
     const unsigned channels = masked ? fields.Channels() : grey ? 1 : 3;
     const unsigned bits = masked ? fields.BitsPerSample() : 8;
-    DecodeResult result = picture.Allocate(layout.width, layout.rows, channels, bits);
+    // Rows the file never holds are made only as far as the data pays.
+    DecodeResult result = shortRows ? CheckDataPaysForPicture(layout.width, layout.rows, channels * bits / 8,
+                                                              layout.bitsBytes, "pixel data", options)
+                                    : DecodeResult();
+    if (!result.ok()) return result;
+    result = picture.Allocate(layout.width, layout.rows, channels, bits);
     if (!result.ok()) return result;
 
     std::vector<std::uint8_t> partialRow;
@@ -212,14 +217,22 @@ DecodeResult DecodeRunLength(const BmpLayout& layout, const DecodeOptions& optio
     bool inTable = true;
     const RleWalk walk = WalkRle(layout.bits, layout.bitsBytes, layout.width, layout.rows, fourBit,
                                  [&](std::uint32_t, std::uint32_t, unsigned index) { inTable &= index < entries; });
-    constexpr const char* kShortRuns = "the run-length data ends before the picture does";
-    if (walk.truncated && !options.acceptDamaged) return DecodeFailure(DecodeStatus::Damaged, kShortRuns);
-    if (!inTable && !options.acceptDamaged) return DecodeFailure(DecodeStatus::Damaged, kBeyondTable);
+    std::vector<std::string> damage;
+    if (walk.truncated) damage.emplace_back("the run-length data ends before the picture does");
+    if (walk.pastRow) damage.emplace_back("the run-length data reaches past the end of a row");
+    if (walk.pastPicture) damage.emplace_back("the run-length data reaches past the end of the picture");
+    if (!inTable) damage.emplace_back(kBeyondTable);
+    if (!damage.empty() && !options.acceptDamaged) return DecodeFailure(DecodeStatus::Damaged, damage.front());
 
     const bool skipped = walk.pixelsWritten < std::uint64_t{layout.width} * layout.rows;
     const bool grey = IsGreyTable(layout.palette);
-    const unsigned colours = grey ? 1 : 3;
-    DecodeResult result = picture.Allocate(layout.width, layout.rows, colours + (skipped ? 1 : 0), 8);
+    const unsigned channels = (grey ? 1 : 3) + (skipped ? 1 : 0);
+    // Escapes skip whole rows in two bytes: what the data cannot pay for
+    // is refused before the skipped pixels are made.
+    DecodeResult result =
+        CheckDataPaysForPicture(layout.width, layout.rows, channels, layout.bitsBytes, "run-length data", options);
+    if (!result.ok()) return result;
+    result = picture.Allocate(layout.width, layout.rows, channels, 8);
     if (!result.ok()) return result;
     if (grey && skipped) {
         WriteRuns<1, true>(layout, picture);
@@ -237,8 +250,7 @@ DecodeResult DecodeRunLength(const BmpLayout& layout, const DecodeOptions& optio
     info.layout = grey ? (skipped ? PixelLayout::GreyAlpha : PixelLayout::Grey) : PixelLayout::Palette;
     if (!grey) info.palette = layout.palette;
     info.alphaMarksSkippedPixels = skipped;
-    if (walk.truncated) info.damage.emplace_back(kShortRuns);
-    if (!inTable) info.damage.emplace_back(kBeyondTable);
+    info.damage.insert(info.damage.end(), damage.begin(), damage.end());
     return DecodeResult();
 }
 
@@ -275,6 +287,9 @@ DecodeResult DecodeBmpLayout(const BmpLayout& layout, const DecodeOptions& optio
     picture.info = PictureInfo();
     DecodeResult result = CheckPixelLimit(layout.width, layout.rows, options);
     if (!result.ok()) return result;
+    if (!layout.headerFaults.empty() && !options.acceptDamaged) {
+        return DecodeFailure(DecodeStatus::Damaged, layout.headerFaults.front());
+    }
     switch (layout.encoding) {
         case BmpEncoding::Indexed:
         case BmpEncoding::Bgr24:
@@ -291,6 +306,8 @@ DecodeResult DecodeBmpLayout(const BmpLayout& layout, const DecodeOptions& optio
             break;
     }
     if (!result.ok()) return Refuse(picture, result.status, result.detail);
+    std::vector<std::string>& damage = picture.info.damage;
+    damage.insert(damage.begin(), layout.headerFaults.begin(), layout.headerFaults.end());
     if (options.reduceSixteenBit) ReduceToEightBits(picture);
     return result;
 }

@@ -21,13 +21,17 @@
 
 namespace zuzuviz::codecs {
 
-// Replaces what `picture` held by the BMP file's picture.  A file that
-// ends before its last row, or whose pixels name colours beyond the table,
-// is Damaged; with options.acceptDamaged it is decoded all the same (rows
-// that never arrived read as zero bytes, colours beyond the table as
-// colour 0, run-length data that stops early as skipped pixels) and the
-// fault goes into info.damage.  On failure the picture is left without
-// pixels.
+// Replaces what `picture` held by the BMP file's picture.  A file is
+// Damaged when it ends before its last row, its pixels name colours beyond
+// the table, its run-length data ends early or reaches past a row or past
+// the picture, or its header says planes other than 1 or a colour table
+// larger than the file gives room for.  With options.acceptDamaged it is
+// decoded all the same (rows that never arrived read as zero bytes,
+// colours beyond the table as colour 0, run-length data that stops early
+// as skipped pixels, pixels past a row's end dropped) and the faults go
+// into info.damage.  Files far larger than their data are refused as over
+// the limit (CheckDataPaysForPicture).  On failure the picture is left
+// without pixels.
 DecodeResult DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 // The same for a layout read from a file or from a library block.

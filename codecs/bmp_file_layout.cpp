@@ -45,6 +45,7 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::uint16_t bitCount = 0;
+    std::uint16_t planes = 1;
     std::uint32_t compression = 0;
     std::uint32_t imageBytes = 0;
     std::uint32_t coloursUsed = 0;
@@ -52,10 +53,12 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
         // OS/2 1.x: unsigned 16-bit sides, always bottom-up, no compression.
         width = Little16(header + 4);
         height = Little16(header + 6);
+        planes = Little16(header + 8);
         bitCount = Little16(header + 10);
     } else {
         width = static_cast<std::int32_t>(Little32(header + 4));
         height = static_cast<std::int32_t>(Little32(header + 8));
+        planes = Little16(header + 12);
         bitCount = Little16(header + 14);
         compression = Field32(header, headerBytes, 16);
         imageBytes = Field32(header, headerBytes, 20);
@@ -73,6 +76,8 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
     layout->topDown = height < 0;
     layout->rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
     layout->bitCount = bitCount;
+    const std::string planesFault = BmpPlanesFault(planes);
+    if (!planesFault.empty()) layout->headerFaults.push_back(planesFault);
 
     DecodeResult result = ClassifyBmpPixels(compression, bitCount, headerBytes, layout);
     if (!result.ok()) return result;
@@ -113,7 +118,14 @@ DecodeResult ReadBmpLayout(const std::uint8_t* data, std::size_t size, BmpLayout
     const bool offsetKnown = bitsOffset >= tableAt;
     if (offsetKnown) {
         const std::uint64_t room = (bitsOffset - tableAt) / entryBytes;
-        if (room < entries) entries = room;
+        if (room < entries) {
+            // A table that would run into the bits says more than the file.
+            if (indexed && coloursUsed > room) {
+                layout->headerFaults.push_back("a colour table of " + std::to_string(coloursUsed) +
+                                               " entries where the file has room for " + std::to_string(room));
+            }
+            entries = room;
+        }
     }
     if (entries * entryBytes > size - tableAt) return Damaged("the file ends inside its colour table");
     if (indexed) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "codecs/codec_status.h"
@@ -51,6 +52,10 @@ struct BmpLayout {
     std::size_t rowStride = 0;
     std::uint64_t neededBytes = 0;
     Resolution resolution;
+    // What the header gets wrong without hiding the pixels (planes other
+    // than 1, a colour table larger than the room the file gives it): the
+    // file is damaged, and its pixels are read only when that is accepted.
+    std::vector<std::string> headerFaults;
 };
 
 // Reads the layout of the BMP file `data` (with or without its 14-byte

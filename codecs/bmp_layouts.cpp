@@ -46,6 +46,8 @@ DecodeResult LayoutOfBlock(DIBImage& loaded, BmpLayout* layout) {
     layout->topDown = header->biHeight < 0;
     layout->rows = static_cast<std::uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
     layout->bitCount = header->biBitCount;
+    const std::string planesFault = BmpPlanesFault(header->biPlanes);
+    if (!planesFault.empty()) layout->headerFaults.push_back(planesFault);
     const DWORD compression = header->biCompression;
     DecodeResult result = ClassifyBmpPixels(compression, header->biBitCount, headerBytes, layout);
     if (!result.ok()) return result;

@@ -112,6 +112,11 @@ DecodeResult CheckBmpMasks(BmpLayout* layout) {
     return DecodeResult();
 }
 
+std::string BmpPlanesFault(std::uint16_t planes) {
+    if (planes == 1) return std::string();
+    return std::to_string(planes) + " planes where a BMP has 1";
+}
+
 DecodeResult SizeBmpRows(BmpLayout* layout) {
     if (layout->encoding != BmpEncoding::Indexed && layout->encoding != BmpEncoding::Bgr24 &&
         layout->encoding != BmpEncoding::BitFields) {

@@ -6,6 +6,7 @@
 #define ZUZUVIZ_CODECS_BMP_PIXEL_FORMAT_H
 
 #include <cstdint>
+#include <string>
 
 #include "codecs/bmp_file_layout.h"
 #include "codecs/codec_status.h"
@@ -41,6 +42,10 @@ DecodeResult ClassifyBmpPixels(std::uint32_t compression, std::uint16_t bitCount
 // default ones when red, green and blue are all 0, and refused when one
 // has gaps between its bits.
 DecodeResult CheckBmpMasks(BmpLayout* layout);
+
+// What a bitmap header's plane count says when it is not the 1 every BMP
+// has, for BmpLayout::headerFaults; empty for 1.
+std::string BmpPlanesFault(std::uint16_t planes);
 
 // rowStride and neededBytes of an uncompressed layout; TooLarge when they
 // do not fit in memory's arithmetic.

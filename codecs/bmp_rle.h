@@ -1,8 +1,11 @@
 // Run-length BMP data (RLE8 and RLE4) walked pixel by pixel: runs of one
 // index (two alternating ones in RLE4), literal runs padded to 16 bits,
 // and the escapes for end of line, end of picture and a move right and
-// up.  Pixels that no run reaches are skipped; pixels past the end of a
-// row are dropped, as the peers read them.
+// up.  Pixels that no run reaches are skipped.  Data that reaches past
+// the end of a row (a run or a move to the right) or of the picture (a
+// move up past the last row, runs after it) is damage; the pixels past
+// the end of a row are dropped and a move stops at the edge, as the peers
+// read such files.
 #ifndef ZUZUVIZ_CODECS_BMP_RLE_H
 #define ZUZUVIZ_CODECS_BMP_RLE_H
 
@@ -17,6 +20,8 @@ struct RleWalk {
     // The data ran out before the end-of-picture escape and before its
     // last row was passed.
     bool truncated = false;
+    bool pastRow = false;
+    bool pastPicture = false;
 };
 
 // Calls put(x, row, index) for each pixel the data sets, row 0 being the
@@ -33,7 +38,8 @@ RleWalk WalkRle(const std::uint8_t* data, std::size_t size, std::uint32_t width,
         if (!fourBit) return byte;
         return i % 2 == 0 ? byte >> 4 : byte & 0x0Fu;
     };
-    const auto advance = [&x, width](std::uint64_t by) {
+    const auto advance = [&x, &walk, width](std::uint64_t by) {
+        if (x + by > width) walk.pastRow = true;
         x = static_cast<std::uint32_t>(std::min<std::uint64_t>(x + by, width));
     };
     while (row < rows) {
@@ -50,6 +56,7 @@ RleWalk WalkRle(const std::uint8_t* data, std::size_t size, std::uint32_t width,
             const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::uint64_t>(x + count, width));
             for (unsigned i = 0; x < end; ++i, ++x) put(x, static_cast<std::uint32_t>(row), index(value, i));
             walk.pixelsWritten += end - start;
+            if (std::uint64_t{start} + count > width) walk.pastRow = true;
             continue;
         }
         switch (value) {
@@ -66,6 +73,7 @@ RleWalk WalkRle(const std::uint8_t* data, std::size_t size, std::uint32_t width,
                 }
                 advance(data[at]);
                 row += data[at + 1];
+                if (row >= rows) walk.pastPicture = true;
                 at += 2;
                 break;
             default: {  // `value` literal pixels, their bytes padded to 16 bits
@@ -89,6 +97,10 @@ RleWalk WalkRle(const std::uint8_t* data, std::size_t size, std::uint32_t width,
             }
         }
     }
+    // Past the last row only the end-of-line and end-of-picture escapes
+    // belong; runs or moves there reach beyond the picture.
+    if (size - at >= 2 && data[at] == 0 && data[at + 1] > 1) walk.pastPicture = true;
+    if (size - at >= 2 && data[at] != 0) walk.pastPicture = true;
     return walk;
 }
 

@@ -37,6 +37,12 @@ inline DecodeResult DecodeFailure(DecodeStatus status, std::string detail = std:
 // hostile header of a few bytes declares.
 constexpr std::uint64_t kDefaultPixelLimit = std::uint64_t{1} << 29;
 
+// The tone curve camera raw files are rendered with.
+enum class RawGamma {
+    Srgb,    // the sRGB curve, LibRaw's automatic brightening on
+    Linear,  // linear light, not brightened (as dcraw's 16-bit linear output)
+};
+
 struct DecodeOptions {
     // Reduce 16-bit samples to 8 bits on reading, rounding to nearest.
     bool reduceSixteenBit = false;
@@ -52,6 +58,8 @@ struct DecodeOptions {
     // Leave the pixels as stored whatever the EXIF orientation says (the
     // tool turns pictures upright on reading otherwise).
     bool keepOrientation = false;
+    // How camera raw files are rendered.
+    RawGamma rawGamma = RawGamma::Srgb;
 };
 
 // What every decoder asks of a file's declared size before it allocates
@@ -59,6 +67,21 @@ struct DecodeOptions {
 // long, costs nothing), OverPixelLimit when it passes the options' pixel
 // limit, else Ok.
 DecodeResult CheckPixelLimit(std::uint32_t width, std::uint32_t height, const DecodeOptions& options);
+
+// At the default pixel limit (or a stricter one), a file also pays for its
+// picture with data: up to kFreePictureBytes of samples whatever its size,
+// beyond that no more than kPictureBytesPerDataByte for each byte of it.
+// Run-length escapes, single-symbol prefix codes and fax rows can declare
+// gigabytes in a few bytes; no real picture compresses that far, and a
+// limit raised above the default (or 0) lets such files through.
+constexpr std::uint64_t kFreePictureBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kPictureBytesPerDataByte = 16384;
+
+// OverPixelLimit, naming the size and the `dataBytes` of `what` ("run-length
+// data"), when a width x height picture of `bytesPerPixel` passes what
+// `dataBytes` pay for under the options' limit; else Ok.
+DecodeResult CheckDataPaysForPicture(std::uint32_t width, std::uint32_t height, unsigned bytesPerPixel,
+                                     std::uint64_t dataBytes, const char* what, const DecodeOptions& options);
 
 enum class EncodeStatus {
     Ok,

@@ -104,7 +104,12 @@ bool RunDecompressor(JpegJob& job, ErrorManager& errors) {
         grown = job.allocation.ok();
         if (!grown) break;
         JSAMPROW row = cmyk ? job.cmykRow : picture.Row(y);
-        jpeg_read_scanlines(&decoder, &row, 1);
+        // A row the decoder does not say it wrote is never kept.
+        if (jpeg_read_scanlines(&decoder, &row, 1) != 1) {
+            std::snprintf(errors.error, sizeof errors.error, "the decoder gave no row %u", y);
+            jpeg_destroy_decompress(&decoder);
+            return false;
+        }
         if (cmyk) job.cmyk->Convert(job.cmykRow, picture.Width(), picture.Row(y));
     }
     if (grown) jpeg_finish_decompress(&decoder);
@@ -179,6 +184,11 @@ DecodeResult DecodeJpeg(const std::uint8_t* data, std::size_t size, const Decode
     DecodeResult result = CheckFrame(frame);
     if (!result.ok()) return result;
     result = CheckPixelLimit(frame.width, frame.height, options);
+    if (!result.ok()) return result;
+    // Arithmetic coding, or damage read through, can declare gigabytes
+    // of blocks that a few bytes never fill.
+    result =
+        CheckDataPaysForPicture(frame.width, frame.height, frame.components == 1 ? 1 : 3, size, "JPEG data", options);
     if (!result.ok()) return result;
     if (stream.scans > kLargestScanCount) {
         return DecodeFailure(DecodeStatus::UnsupportedLayout,

@@ -16,7 +16,8 @@
 
 namespace zuzuviz::codecs {
 
-enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp };
+// Raw is read only: camera files are never written.
+enum class FileFormat { Bmp, Png, Jpeg, Tiff, Webp, Gif, Heif, Avif, Jxl, Raw };
 
 // The layout of the samples in a file, whatever the bit depth.
 enum class PixelLayout { Grey, GreyAlpha, Palette, Rgb, Rgba };
@@ -53,6 +54,9 @@ struct PictureInfo {
     std::uint16_t tiffCompression = 0;
     // Whether a WebP source was stored losslessly.
     bool webpLossless = false;
+    // Whether a JPEG XL source kept its samples as they were (no XYB
+    // colour transform), as its lossless files do.
+    bool jxlLossless = false;
     std::vector<PaletteEntry> palette;
     std::vector<std::uint8_t> iccProfile;
     std::string iccName;

@@ -11,6 +11,7 @@
 #include "codecs/exif_metadata.h"
 #include "codecs/icc_profile.h"
 #include "codecs/output_plan.h"
+#include "codecs/png_ancillary.h"
 #include "codecs/picture_depth.h"
 #include "codecs/planned_rows.h"
 #include "codecs/png_stream.h"
@@ -228,9 +229,11 @@ int DecodeRows(spng_ctx* context, const spng_ihdr& header, const DecodeForm& for
 
 // One pass of libspng over the file: checking every checksum and every
 // chunk up to IEND, or (`lenient`) ignoring checksums and keeping the rows
-// that arrive before the data fails, the rest 0.
+// that arrive before the data fails, the rest 0.  A strict pass lists in
+// `dropped` the ancillary chunks libspng set aside.
 DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChunks& chunks,
-                        const DecodeOptions& options, bool lenient, Picture& picture) {
+                        const DecodeOptions& options, bool lenient, Picture& picture,
+                        std::vector<std::string>* dropped) {
     picture.Clear();
     picture.info = PictureInfo();
     Context context(spng_ctx_new(lenient ? SPNG_CTX_IGNORE_ADLER32 : 0));
@@ -259,18 +262,29 @@ DecodeResult DecodeOnce(const std::uint8_t* data, std::size_t size, const PngChu
     // than that allows can never fill the picture.
     const std::uint64_t raw = PngRawImageBytes(header.width, header.height, header.bit_depth, header.color_type,
                                                header.interlace_method != 0);
-    if (!lenient && !DeflateCanHold(chunks.imageDataBytes, raw)) {
-        return DecodeFailure(DecodeStatus::Damaged, "too little image data for " + std::to_string(header.width) +
-                                                        " x " + std::to_string(header.height) + " pixels");
-    }
     const DecodeForm form = FormOf(header, hasTransparency);
+    if (!DeflateCanHold(chunks.imageDataBytes, raw)) {
+        if (!lenient) {
+            return DecodeFailure(DecodeStatus::Damaged, "too little image data for " + std::to_string(header.width) +
+                                                            " x " + std::to_string(header.height) + " pixels");
+        }
+        // The rows that never arrive are made only as far as the file pays.
+        result = CheckDataPaysForPicture(header.width, header.height, form.channels * (header.bit_depth == 16 ? 2 : 1),
+                                         size, "PNG data", options);
+        if (!result.ok()) return result;
+    }
     std::uint32_t rowsRead = 0;
     error = DecodeRows(context.get(), header, form, lenient, picture, &rowsRead, &result);
     if (!result.ok()) return Refuse(picture, result);
     // Everything up to IEND is read and checked.
     if (error == 0) error = spng_decode_chunks(context.get());
     if (error != 0 && !lenient) return Refuse(picture, Damaged(error));
+    if (!lenient) *dropped = DroppedPngChunks(context.get(), data, size);
     if (rowsRead < header.height) {
+        // Rows that never arrived are made only as far as the file pays.
+        result =
+            CheckDataPaysForPicture(header.width, header.height, picture.BytesPerPixel(), size, "PNG data", options);
+        if (!result.ok()) return Refuse(picture, result);
         result = picture.ReserveRows(header.height);
         if (!result.ok()) return Refuse(picture, result);
         if (header.interlace_method == 0) {
@@ -297,7 +311,12 @@ DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeO
         return DecodeFailure(DecodeStatus::NotAnImage);
     }
     const PngChunks chunks = WalkPngChunks(data, size);
-    DecodeResult result = DecodeOnce(data, size, chunks, options, false, picture);
+    std::vector<std::string> dropped;
+    DecodeResult result = DecodeOnce(data, size, chunks, options, false, picture, &dropped);
+    if (result.ok() && !dropped.empty()) {
+        if (!options.acceptDamaged) return Refuse(picture, DecodeFailure(DecodeStatus::Damaged, dropped.front()));
+        picture.info.damage = std::move(dropped);
+    }
     if (result.ok() || result.status != DecodeStatus::Damaged) return result;
     if (!options.acceptDamaged) return Refuse(picture, result);
     const std::string damage = result.detail;
@@ -305,8 +324,8 @@ DecodeResult DecodePng(const std::uint8_t* data, std::size_t size, const DecodeO
     // What the file holds, read with its checksums ignored and a chunk it
     // cuts short closed where it ends.
     const std::vector<std::uint8_t> closed = ClosedPngCopy(data, size, chunks);
-    result =
-        DecodeOnce(closed.data(), closed.size(), WalkPngChunks(closed.data(), closed.size()), options, true, picture);
+    result = DecodeOnce(closed.data(), closed.size(), WalkPngChunks(closed.data(), closed.size()), options, true,
+                        picture, nullptr);
     if (!result.ok()) return Refuse(picture, result);
     picture.info.damage.push_back(damage);
     return result;

@@ -139,12 +139,23 @@ DecodeResult ChoosePage(TIFF* tiff, const DecodeOptions& options, const TiffMess
     return DecodeResult();
 }
 
-DecodeResult DecodePage(TIFF* tiff, const DecodeOptions& options, const TiffMessages& messages, Picture& picture) {
+// `fileBytes` pay for the picture: fax rows and single-colour strips can
+// declare gigabytes in a few bytes.
+DecodeResult DecodePage(TIFF* tiff, std::uint64_t fileBytes, const DecodeOptions& options, const TiffMessages& messages,
+                        Picture& picture) {
     TiffLayout layout;
     DecodeResult result = ReadTiffLayout(tiff, layout);
     if (!result.ok()) return result;
     if (messages.Damaged()) return Damaged(messages, "the directory cannot be read");
     result = CheckPixelLimit(layout.width, layout.height, options);
+    if (!result.ok()) return result;
+    // The picture's samples, or the file's where its strips hold more.
+    const unsigned stored = (layout.samplesPerPixel * layout.bitsPerSample + 7u) / 8u;
+    const unsigned made = layout.road == TiffRoad::Samples ? layout.channels * layout.pictureBits / 8 : 4;
+    const unsigned bytesPerPixel = std::max(stored, made);
+    result = CheckDataPaysForPicture(layout.width, layout.height, bytesPerPixel, fileBytes, "TIFF data", options);
+    if (!result.ok()) return result;
+    result = CheckTiffPieces(tiff, layout);
     if (!result.ok()) return result;
 
     PictureInfo& info = picture.info;
@@ -292,7 +303,7 @@ DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const Decode
 
     tdir_t pages = 0;
     DecodeResult result = ChoosePage(tiff.get(), options, messages, pages);
-    if (result.ok()) result = DecodePage(tiff.get(), options, messages, picture);
+    if (result.ok()) result = DecodePage(tiff.get(), size, options, messages, picture);
     if (!result.ok()) {
         picture.Clear();
         picture.info = PictureInfo();

@@ -216,6 +216,13 @@ DecodeResult ReadTiffLayout(TIFF* tiff, TiffLayout& layout) {
         return Damaged(std::to_string(layout.colourSamples) + " colour samples a pixel needed, the file has " +
                        std::to_string(layout.samplesPerPixel));
     }
+    // Samples past the colour ones and alpha are left out, yet every strip
+    // holds them: thousands a pixel would make a small picture's strips
+    // gigabytes long.
+    if (layout.samplesPerPixel > kTiffMostSamples) {
+        return Unsupported("TIFF of " + std::to_string(layout.samplesPerPixel) + " samples a pixel (at most " +
+                           std::to_string(kTiffMostSamples) + " are read)");
+    }
     if (!TIFFIsCODECConfigured(layout.compression)) {
         const TIFFCodec* codec = TIFFFindCODEC(layout.compression);
         return Unsupported("TIFF compression " + std::to_string(layout.compression) +

@@ -23,6 +23,10 @@ enum class TiffRoad {
 
 enum class TiffAlpha { None, Straight, Premultiplied };
 
+// The most samples a pixel the tool reads: colour, alpha and a dozen more
+// it leaves out.
+constexpr std::uint16_t kTiffMostSamples = 16;
+
 struct TiffLayout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -18,8 +18,25 @@ DecodeResult Damaged(const TiffMessages& messages, const std::string& fallback) 
     return DecodeFailure(DecodeStatus::Damaged, messages.FirstProblem(fallback));
 }
 
-// One piece's worth of decoded bytes, not cleared first: libtiff writes
-// every byte of a piece it decodes, and a piece it cannot decode is not read.
+// How many bytes a stored byte decodes to at most; 0 where no bound is
+// known.
+std::uint64_t LargestExpansion(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 64;  // two bytes repeat one 128 times
+        case COMPRESSION_LZW:
+            return 4096;  // a code of 9 bits or more gives at most 4096 bytes
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1032;  // a 258-byte match in two bits
+        default:
+            return 0;
+    }
+}
+
+// One piece's worth of decoded bytes.
 DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
     if (bytes <= 0) return DecodeFailure(DecodeStatus::Damaged, "pieces of no size");
     if (static_cast<std::uint64_t>(bytes) > SIZE_MAX)
@@ -30,6 +47,38 @@ DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
 }
 
 }  // namespace
+
+DecodeResult CheckTiffPieces(TIFF* tiff, const TiffLayout& layout) {
+    if (layout.compression == COMPRESSION_DEFLATE || layout.compression == COMPRESSION_ADOBE_DEFLATE) {
+        TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
+    }
+    const std::uint64_t expansion = LargestExpansion(layout.compression);
+    if (expansion == 0) return DecodeResult();
+    const bool tiled = layout.tiled;
+    const std::uint64_t planes = layout.separatePlanes ? layout.samplesPerPixel : 1;
+    const std::uint64_t perPlane = tiled
+                                       ? TIFFNumberOfTiles(tiff) / planes
+                                       : (std::uint64_t{layout.height} + layout.rowsPerStrip - 1) / layout.rowsPerStrip;
+    for (std::uint64_t piece = 0; piece < perPlane * planes; ++piece) {
+        // Every tile is whole; a last strip may hold fewer rows.
+        std::uint64_t needed = 0;
+        if (tiled) {
+            needed = TIFFTileSize64(tiff);
+        } else {
+            const std::uint64_t top = piece % perPlane * layout.rowsPerStrip;
+            const std::uint64_t rows = std::min<std::uint64_t>(layout.rowsPerStrip, layout.height - top);
+            needed = TIFFVStripSize64(tiff, static_cast<std::uint32_t>(rows));
+        }
+        const std::uint64_t stored = TIFFGetStrileByteCount(tiff, static_cast<std::uint32_t>(piece));
+        if (stored < needed / expansion + (needed % expansion != 0 ? 1 : 0)) {
+            return DecodeFailure(DecodeStatus::Damaged, std::string(tiled ? "tile " : "strip ") +
+                                                            std::to_string(piece) + " stores " +
+                                                            std::to_string(stored) + " bytes, too few for the " +
+                                                            std::to_string(needed) + " of its pixels");
+        }
+    }
+    return DecodeResult();
+}
 
 // A strip is read as a tile as wide as the picture, whose last one may
 // hold fewer rows.
@@ -54,6 +103,9 @@ DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows
                 const std::uint32_t piece =
                     tiled ? TIFFComputeTile(tiff, left, top, 0, plane) : TIFFComputeStrip(tiff, top, plane);
                 const tmsize_t expected = tiled ? pieceBytes : rowBytes * static_cast<tmsize_t>(height);
+                // Whatever a codec leaves unwritten reads as zero, never as
+                // the bytes of an earlier piece or picture.
+                std::memset(scratch.get(), 0, static_cast<std::size_t>(expected));
                 const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff, piece, scratch.get(), expected)
                                                : TIFFReadEncodedStrip(tiff, piece, scratch.get(), expected);
                 if (decoded != expected || messages.Damaged()) {

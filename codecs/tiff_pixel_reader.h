@@ -14,6 +14,15 @@
 
 namespace zuzuviz::codecs {
 
+// Before anything is allocated: whether every strip or tile the picture
+// needs is stored with bytes enough to decode to its rows.  Uncompressed
+// pieces must hold them all; PackBits, LZW and Deflate expand a byte at
+// most 64, 4096 and 1032 times; other compressions are not bounded here.
+// Damaged, naming the piece, when one falls short.  Deflate pieces are
+// set to be read through zlib, which fills a piece that holds more data
+// than its rows need instead of leaving part of it unwritten.
+DecodeResult CheckTiffPieces(TIFF* tiff, const TiffLayout& layout);
+
 // Every strip or tile, each plane's, into `rows`.  Damaged, with libtiff's
 // words, when a piece cannot be decoded, decodes to another size than the
 // picture needs, or libtiff warns while reading it.

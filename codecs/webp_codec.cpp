@@ -14,6 +14,7 @@
 #include "codecs/picture_channels.h"
 #include "codecs/picture_depth.h"
 #include "codecs/webp_chunks.h"
+#include "codecs/webp_container.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -115,11 +116,23 @@ DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const Decode
     const WebPBitstreamFeatures& features = config.input;
     if (features.has_animation) return DecodeFailure(DecodeStatus::UnsupportedLayout, "animated WebP");
     if (features.width <= 0 || features.height <= 0) return DecodeFailure(DecodeStatus::Damaged, "no pixels");
+    const WebpContainer container = CheckWebpContainer(data, size);
+    if (!container.faults.empty() && !options.acceptDamaged) {
+        return DecodeFailure(DecodeStatus::Damaged, container.faults.front());
+    }
     const auto width = static_cast<std::uint32_t>(features.width);
     const auto height = static_cast<std::uint32_t>(features.height);
     DecodeResult result = CheckPixelLimit(width, height, options);
     if (!result.ok()) return result;
     const bool alpha = features.has_alpha != 0;
+    const bool lossless = features.format == 2;  // 0 mixed, 1 lossy, 2 lossless
+    // A lossless file of one colour takes no bits a pixel: its size alone
+    // says what it may cost.
+    result =
+        CheckDataPaysForPicture(width, height, alpha ? 4 : 3, size, lossless ? "lossless data" : "WebP data", options);
+    if (!result.ok()) return result;
+    // The rows' pages are taken as libwebp writes them, so a file that
+    // fails part way costs the rows it held.
     result = picture.Allocate(width, height, alpha ? 4 : 3, 8);
     if (!result.ok()) return result;
 
@@ -142,10 +155,17 @@ DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const Decode
     info.sourceFormat = FileFormat::Webp;
     info.layout = alpha ? PixelLayout::Rgba : PixelLayout::Rgb;
     info.bitDepth = 8;
-    info.webpLossless = features.format == 2;  // 0 mixed, 1 lossy, 2 lossless
+    info.webpLossless = lossless;
     WebpMetadata metadata = ReadWebpMetadata(data, size);
     info.iccProfile = std::move(metadata.iccProfile);
     info.exif = std::move(metadata.exif);
+    info.damage = container.faults;
+    if (!container.faults.empty() && container.holdsProfile && info.iccProfile.empty()) {
+        info.damage.emplace_back("its ICC profile is dropped");
+    }
+    if (!container.faults.empty() && container.holdsExif && info.exif.empty()) {
+        info.damage.emplace_back("its EXIF data is dropped");
+    }
     return DecodeResult();
 }
 

@@ -18,8 +18,11 @@ namespace zuzuviz::codecs {
 bool LooksLikeWebp(const std::uint8_t* data, std::size_t size);
 
 // Replaces what `picture` held by the decoded image: 3 channels, 4 with
-// alpha, 8 bits.  Animated files are refused.  On failure the picture is
-// left without pixels.
+// alpha, 8 bits.  Animated files are refused.  A file whose RIFF container
+// is inconsistent (webp_container.h) is Damaged; with acceptDamaged it is
+// decoded as libwebp reads it, the faults and any profile or EXIF data
+// left behind in info.damage.  On failure the picture is left without
+// pixels.
 DecodeResult DecodeWebp(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture);
 
 enum class WebpKind {

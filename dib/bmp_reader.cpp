@@ -81,12 +81,28 @@ bool ReadRestOfHeaderAndTable(HANDLE file, const BitmapHeaderPlan& plan, std::ui
     return true;
 }
 
+// A 24-bit BI_RGB header whose biSizeImage is short of stride x |height|
+// while the file holds every row: the block is given all the rows, as the
+// peers read such files, so that it holds what its geometry describes and
+// the pixel walkers take it.  Other short sizes keep what they say.
+void WidenShortRgbBits(HANDLE file, BITMAPINFOHEADER* header) {
+    if (header->biCompression != BI_RGB || header->biBitCount != 24 || header->biSizeImage == 0) return;
+    PackedDibLayout geometry;
+    if (DescribePackedDib(*header, &geometry) != LayoutFault::None) return;
+    if (header->biSizeImage >= geometry.pixelBytes) return;
+    std::uint64_t position = 0;
+    if (!CurrentPosition(file, &position)) return;
+    const std::uint64_t held = BytesFrom(file, position, position);
+    if (held != UINT64_MAX && held >= geometry.pixelBytes) header->biSizeImage = geometry.pixelBytes;
+}
+
 // The bits a block from ReadDIBFromHandle gets, with the file positioned
-// at their first byte: as many as its header says, but compressed bits no
-// more than the file still holds (uncompressed ones were bounded by the
-// geometry before).  False when compressed bits are missing altogether or
-// the file's end cannot be found.
+// at their first byte: as many as its header says (a short 24-bit size
+// widened, above), but compressed bits no more than the file still holds
+// (uncompressed ones were bounded by the geometry before).  False when
+// compressed bits are missing altogether or the file's end cannot be found.
 bool BitsToRead(HANDLE file, BITMAPINFOHEADER* header, PackedDibLayout* layout) {
+    WidenShortRgbBits(file, header);
     if (DescribeStoredDib(*header, layout) != LayoutFault::None) return false;
     if (BitsSizedByGeometry(header->biCompression) || layout->pixelBytes == 0) return true;
     std::uint64_t position = 0;

@@ -1,11 +1,16 @@
 // The file layer of the tool and the Python package: pictures read from
-// files and written to them as both do, outputs written so that nothing is
-// lost and nothing is left behind, where a batch's outputs go, and the
+// files and written to them as both do (or from and to bytes in memory),
+// outputs written so that nothing is lost and nothing is left behind, where
+// a batch's outputs go, the refusal of curves that stretch nothing, and the
 // interrupts that long runs poll.  Every failure is a ToolError of
 // messages.h, whose text names no file: callers put the name in front.
 #ifndef ZUZUVIZ_FILES_FILES_H
 #define ZUZUVIZ_FILES_FILES_H
 
+#include <zuzuviz/toolbox.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +29,12 @@ namespace zuzuviz::files {
 // ---- Formats by name
 
 // The format named by a file's extension (.bmp .dib, .png, .jpg .jpeg .jpe,
-// .tif .tiff, .webp, in any case); none for another extension.
+// .tif .tiff, .webp, .gif, .heic .heif .hif, .avif, .jxl, and the camera
+// raw extensions such as .dng .cr2 .cr3 .nef .arw .orf .rw2 .raf, in any
+// case); none for another extension.
 std::optional<codecs::FileFormat> FormatOfName(const std::string& path);
+// Whether pictures are written in the format: every one but camera raw.
+bool Writable(codecs::FileFormat format);
 const char* FormatName(codecs::FileFormat format);
 const char* FormatExtension(codecs::FileFormat format);
 
@@ -42,6 +51,11 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture, codecs::ByteBuffer& fileBytes);
 
+// The same on a file's bytes in memory (`size` of them at `bytes`): the
+// format found from the first of them.
+std::optional<ToolError> DecodePicture(const std::uint8_t* bytes, std::size_t size,
+                                       const codecs::DecodeOptions& options, codecs::Picture& picture);
+
 // The warnings to print on stderr about a picture read from `file`, one
 // for each fault of a damaged file that was decoded all the same:
 // "zuzuviz: FILE: warning: damaged FORMAT file: ...".
@@ -53,9 +67,10 @@ struct EncoderSettings {
     int jpegQuality = 0;  // 0: the encoder's default
     codecs::JpegSubsampling jpegSubsampling = codecs::JpegSubsampling::Default;
     int pngLevel = -1;  // -1: libspng's default
-    // jpegQuality is WebP's quality too.
+    // jpegQuality is the quality of lossy WebP, HEIF, AVIF and JPEG XL too.
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
-    bool webpLossless = false;
+    bool lossless = false;      // WebP, HEIF, AVIF and JPEG XL written losslessly
+    unsigned heifBitDepth = 0;  // HEIC 8 or 10, AVIF 8 or 12; 0: the deeper one from 16 bits, else 8
 };
 
 // Writes the whole picture to `path` in `format`, as it stands: no
@@ -72,11 +87,28 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::Fi
                                       const EncoderSettings& settings, codecs::ByteBuffer& encoded,
                                       std::vector<std::string>* notes = nullptr);
 
+// The file WritePicture would write, into `bytes` in memory instead.
+std::optional<ToolError> EncodePicture(const codecs::Picture& picture, codecs::FileFormat format,
+                                       const std::string& shownName, const EncoderSettings& settings,
+                                       std::vector<std::uint8_t>& bytes, std::vector<std::string>* notes = nullptr);
+
 // Writes the picture to `path` in the format its extension names, through
 // WriteSafely; `encoded` (may be null) holds the encoded bytes.
 std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path, bool mayReplace,
                                             const EncoderSettings& encoder, std::vector<std::string>* notes = nullptr,
                                             codecs::ByteBuffer* encoded = nullptr);
+
+// ---- Curves that stretch nothing
+
+// Why curves made from `histogram` would stretch nothing at all, if so:
+// no pixel counted, or no channel the mode stretches with a black point
+// below its white point.  `grey`: the picture has one colour channel.
+std::optional<ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram, bool grey);
+
+// For per-channel curves of a colour picture: the channels left as they
+// are for want of range while others are stretched ("blue has one value
+// (0) in every pixel: left as it is"); empty when none.
+std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram);
 
 // ---- Atomic output
 //

@@ -34,4 +34,19 @@ std::string ErrorLine(const std::string& file, const ToolError& error) {
     return "zuzuviz: " + file + ": " + error.reason;
 }
 
+std::string OneLine(const std::string& words) {
+    std::string line;
+    bool broken = false;
+    for (const char c : words) {
+        if (c == '\n' || c == '\r') {
+            broken = !line.empty();
+            continue;
+        }
+        if (broken) line += "; ";
+        broken = false;
+        line += c;
+    }
+    return line;
+}
+
 }  // namespace zuzuviz::files

@@ -13,13 +13,13 @@ namespace zuzuviz::files {
     X(MissingFile, "no such file")                                                                               \
     X(NotAFile, "not a regular file")                                                                            \
     X(Unreadable, "cannot be read: {}")                                                                          \
-    X(NotAnImage, "not a BMP, PNG, JPEG, TIFF or WebP image")                                                    \
+    X(NotAnImage, "not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image")              \
     X(Damaged, "damaged {} file: {}")                                                                            \
     X(SixteenBit, "16 bits per sample: add --reduce-16-bit to reduce it to 8")                                   \
     X(UnsupportedLayout, "unsupported: {}")                                                                      \
     X(TooLarge, "too large to process: {}")                                                                      \
     X(OutOfMemory, "out of memory")                                                                              \
-    X(NothingToStretch, "all pixels have one value: nothing to stretch")                                        \
+    X(NothingToStretch, "all pixels have one value: nothing to stretch")                                         \
     X(MidtoneRange, "midtone percentages must be 0 to 100 (CurveFailed)")                                        \
     X(NoRange,                                                                                                   \
       "the black point ({}) is not below the white point ({}) at these clips: "                                  \
@@ -44,11 +44,16 @@ namespace zuzuviz::files {
     X(FolderNotCreated, "cannot create the folder: {}")                                                          \
     X(Interrupted, "interrupted")                                                                                \
     X(EncodeFailed, "cannot encode {}: {}")                                                                      \
-    X(UnknownFormat, "unknown output format of {}: use .bmp, .png, .jpg, .tif or .webp")                         \
+    X(UnknownFormat,                                                                                             \
+      "unknown output format of {}: use .bmp, .png, .jpg, .tif, "                                                \
+      ".webp, .gif, .heic, .avif or .jxl")                                                                       \
     X(NoSuchPage, "no such page: {}")                                                                            \
     X(OverPixelLimit, "too large: {} (--max-pixels N raises the limit)")                                         \
     X(NoPixels, "the picture has no pixels: {}")                                                                 \
-    X(DamageAccepted, "warning: damaged {} file: {}; decoded what it holds")
+    X(DamageAccepted, "warning: damaged {} file: {}; decoded what it holds")                                     \
+    X(ReadOnlyFormat,                                                                                            \
+      "cannot write {}: camera raw files are only read "                                                         \
+      "(write .tif or .png to keep 16 bits, or add --format tif with --out-dir)")
 
 enum class Message {
 #define ZUZUVIZ_MESSAGE_ENUM(name, text) name,
@@ -70,6 +75,11 @@ inline ToolError MakeError(Message message, std::initializer_list<std::string> d
 }
 
 std::string ErrorLine(const std::string& file, const ToolError& error);
+
+// A decoder's or encoder's words as part of one line: the line breaks a
+// library ends or splits its message with become "; " inside and go at
+// the end.
+std::string OneLine(const std::string& words);
 
 }  // namespace zuzuviz::files
 

@@ -37,7 +37,12 @@ std::optional<std::string> PlanOutputs(const OutputOptions& options, std::vector
     std::string formatExtension;
     if (!options.format.empty()) {
         const std::optional<codecs::FileFormat> format = FormatOfName("x." + options.format);
-        if (!format) return "unknown format '" + options.format + "': use bmp, png, jpg, tif or webp";
+        if (!format) {
+            return "unknown format '" + options.format + "': use bmp, png, jpg, tif, webp, gif, heic, avif or jxl";
+        }
+        if (!Writable(*format)) {
+            return "format '" + options.format + "' is camera raw, which is only read: use tif or png to keep 16 bits";
+        }
         formatExtension = FormatExtension(*format);
     }
     targets.clear();
@@ -57,8 +62,11 @@ std::optional<std::string> PlanOutputs(const OutputOptions& options, std::vector
 
         std::error_code error;
         const std::string key = fs::weakly_canonical(target.path, error).string();
-        if (!FormatOfName(target.path)) {
+        const std::optional<codecs::FileFormat> format = FormatOfName(target.path);
+        if (!format) {
             target.error = MakeError(Message::UnknownFormat, {target.path});
+        } else if (!Writable(*format)) {
+            target.error = MakeError(Message::ReadOnlyFormat, {target.path});
         } else if (!options.inPlace && SameFile(input, target.path)) {
             target.error = MakeError(Message::OutputIsInput, {target.path});
         } else if (claimed.count(key) != 0) {

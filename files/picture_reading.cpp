@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "codecs/bmp_codec.h"
+#include "codecs/gif_codec.h"
+#include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/jxl_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/raw_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
 #include "files/metadata.h"
@@ -45,18 +49,34 @@ bool LooksLikeBmp(const std::vector<std::uint8_t>& head) {
            headerBytes == 64 || headerBytes == 108 || headerBytes == 124;
 }
 
+// The format the first bytes show.  A TIFF may still turn out to be a
+// camera raw file, which only its directories tell (IsRawTiff).
 std::optional<FileFormat> SniffFormat(const std::vector<std::uint8_t>& head) {
     if (head.size() >= 4 && std::memcmp(head.data(), kPngSignature, 4) == 0) return FileFormat::Png;
     if (head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return FileFormat::Jpeg;
     }
+    // The makers' own signatures, some of them TIFF-like.
+    if (codecs::LooksLikeRaw(head.data(), head.size())) return FileFormat::Raw;
     if (codecs::LooksLikeTiff(head.data(), head.size())) return FileFormat::Tiff;
     if (codecs::LooksLikeWebp(head.data(), head.size())) return FileFormat::Webp;
+    if (codecs::LooksLikeGif(head.data(), head.size())) return FileFormat::Gif;
+    if (const std::optional<FileFormat> heif = codecs::HeifFormatOf(head.data(), head.size())) return heif;
+    if (codecs::LooksLikeJxl(head.data(), head.size())) return FileFormat::Jxl;
     if (LooksLikeBmp(head)) return FileFormat::Bmp;
     return std::nullopt;
 }
 
-ToolError FromDecodeResult(const DecodeResult& result, FileFormat format) {
+// Whether a file may hold more pages than the first: frames, images of a
+// collection, TIFF directories.
+bool HasPages(FileFormat format) {
+    return format == FileFormat::Tiff || format == FileFormat::Gif || format == FileFormat::Heif ||
+           format == FileFormat::Avif || format == FileFormat::Jxl;
+}
+
+ToolError FromDecodeResult(const DecodeResult& decoded, FileFormat format) {
+    DecodeResult result = decoded;
+    result.detail = OneLine(decoded.detail);
     switch (result.status) {
         case DecodeStatus::NotAnImage:
             return MakeError(Message::NotAnImage);
@@ -111,6 +131,15 @@ DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t si
             return codecs::DecodeTiff(bytes, size, options, picture);
         case FileFormat::Webp:
             return codecs::DecodeWebp(bytes, size, options, picture);
+        case FileFormat::Gif:
+            return codecs::DecodeGif(bytes, size, options, picture);
+        case FileFormat::Heif:
+        case FileFormat::Avif:
+            return codecs::DecodeHeif(bytes, size, options, picture);
+        case FileFormat::Jxl:
+            return codecs::DecodeJxl(bytes, size, options, picture);
+        case FileFormat::Raw:
+            return codecs::DecodeRaw(bytes, size, options, picture);
     }
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
@@ -131,17 +160,27 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     if (!fs::is_regular_file(status)) return MakeError(Message::NotAFile);
 
     std::vector<std::uint8_t> head;
+    // A file that is no picture is refused before it is read whole.
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
-    const std::optional<FileFormat> format = SniffFormat(head);
+    if (!SniffFormat(head)) return MakeError(Message::NotAnImage);
+
+    if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
+    return DecodePicture(bytes.data(), bytes.size(), options, picture);
+}
+
+std::optional<ToolError> DecodePicture(const std::uint8_t* bytes, std::size_t size,
+                                       const codecs::DecodeOptions& options, codecs::Picture& picture) {
+    const std::vector<std::uint8_t> head(bytes, bytes + std::min(size, kSniffBytes));
+    std::optional<FileFormat> format = SniffFormat(head);
     if (!format) return MakeError(Message::NotAnImage);
-    // Only TIFF files have pages.
-    if (options.page > 1 && *format != FileFormat::Tiff) {
+    // A DNG or another TIFF-based raw is read as the camera took it, not as
+    // the preview its first directory may hold.
+    if (*format == FileFormat::Tiff && codecs::LooksLikeRaw(bytes, size)) format = FileFormat::Raw;
+    if (options.page > 1 && !HasPages(*format)) {
         return MakeError(Message::NoSuchPage, {"asked for page " + std::to_string(options.page) + ", a " +
                                                FormatName(*format) + " file has 1 page"});
     }
-
-    if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
-    const DecodeResult result = Decode(*format, bytes.data(), bytes.size(), options, picture);
+    const DecodeResult result = Decode(*format, bytes, size, options, picture);
     if (!result.ok()) return FromDecodeResult(result, *format);
     return StandUpright(options, picture);
 }
@@ -149,7 +188,8 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
 std::vector<std::string> DamageWarnings(const std::string& file, const codecs::PictureInfo& info) {
     std::vector<std::string> lines;
     for (const std::string& damage : info.damage) {
-        lines.push_back(ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), damage})));
+        lines.push_back(
+            ErrorLine(file, MakeError(Message::DamageAccepted, {FormatName(info.sourceFormat), OneLine(damage)})));
     }
     return lines;
 }

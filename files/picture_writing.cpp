@@ -1,16 +1,26 @@
 // Writing picture files: the encoder of the format asked for, the file
-// written whole, and the same through WriteSafely.
+// written whole, the same through WriteSafely, and the file in memory.
 #include "files/files.h"
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "codecs/bmp_layouts.h"
+#include "codecs/gif_codec.h"
+#include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/jxl_codec.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
+#include "files/system.h"
 
 namespace zuzuviz::files {
 namespace {
@@ -29,8 +39,101 @@ std::optional<ToolError> EncodeFailure(const std::string& shownName, codecs::Enc
                                        const std::string& detail) {
     if (status == codecs::EncodeStatus::OutOfMemory) return MakeError(Message::OutOfMemory);
     std::string reason = codecs::EncodeStatusText(status);
-    if (!detail.empty()) reason += ": " + detail;
+    if (!detail.empty()) reason += ": " + OneLine(detail);
     return MakeError(Message::EncodeFailed, {shownName, reason});
+}
+
+// Encodes every format but BMP, which the library's writer writes, and raw,
+// which is never written: JPEG into `stream`, the others into `bytes`.
+codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, const EncoderSettings& settings,
+                            std::vector<std::uint8_t>& bytes, codecs::ByteBuffer& stream, std::string& detail,
+                            std::vector<std::string>* notes) {
+    switch (format) {
+        case FileFormat::Png: {
+            codecs::PngSettings png;
+            png.compressionLevel = settings.pngLevel;
+            return codecs::EncodePng(picture, png, bytes, detail);
+        }
+        case FileFormat::Tiff: {
+            codecs::TiffSettings tiff;
+            tiff.compression = settings.tiffCompression;
+            return codecs::EncodeTiff(picture, tiff, bytes, detail);
+        }
+        case FileFormat::Webp: {
+            codecs::WebpSettings webp;
+            webp.quality = settings.jpegQuality;
+            webp.kind = settings.lossless           ? codecs::WebpKind::Lossless
+                        : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
+                                                    : codecs::WebpKind::Default;
+            return codecs::EncodeWebp(picture, webp, bytes, detail, notes);
+        }
+        case FileFormat::Gif:
+            return codecs::EncodeGif(picture, bytes, detail);
+        case FileFormat::Heif:
+        case FileFormat::Avif: {
+            codecs::HeifSettings heif;
+            heif.container = format;
+            heif.quality = settings.jpegQuality;
+            heif.lossless = settings.lossless;
+            heif.bitDepth = settings.heifBitDepth;
+            return codecs::EncodeHeif(picture, heif, bytes, detail);
+        }
+        case FileFormat::Jxl: {
+            codecs::JxlSettings jxl;
+            jxl.quality = settings.jpegQuality;
+            jxl.kind = settings.lossless           ? codecs::JxlKind::Lossless
+                       : settings.jpegQuality != 0 ? codecs::JxlKind::Lossy
+                                                   : codecs::JxlKind::Default;
+            return codecs::EncodeJxl(picture, jxl, bytes, detail);
+        }
+        case FileFormat::Jpeg: {
+            codecs::JpegSettings jpeg;
+            jpeg.quality = settings.jpegQuality;
+            jpeg.subsampling = settings.jpegSubsampling;
+            return codecs::EncodeJpeg(picture, jpeg, stream, detail);
+        }
+        case FileFormat::Bmp:
+        case FileFormat::Raw:
+            break;
+    }
+    return codecs::EncodeStatus::BadOption;
+}
+
+// The bytes of a file the BMP writer writes at `path`.
+std::optional<ToolError> BmpBytes(const codecs::Picture& picture, const std::string& path, const std::string& shownName,
+                                  std::vector<std::uint8_t>& bytes) {
+    if (std::optional<ToolError> failed = WritePicture(picture, FileFormat::Bmp, path, shownName, EncoderSettings())) {
+        return failed;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return MakeError(Message::EncodeFailed, {shownName, "the BMP writer's scratch file cannot be read"});
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::nullopt;
+}
+
+// A BMP file in memory: the BMP writer writes files only, so it writes a
+// scratch file, an unnamed one that nothing can leave behind, or where
+// the file system has none, one in a folder of its own made for it.
+std::optional<ToolError> EncodeBmp(const codecs::Picture& picture, const std::string& shownName,
+                                   std::vector<std::uint8_t>& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error)
+        return MakeError(Message::EncodeFailed, {shownName, "no folder for temporary files: " + error.message()});
+    UnnamedFile scratch;
+    if (!scratch.Open(temporary.string())) return BmpBytes(picture, scratch.Path(), shownName, bytes);
+
+    static std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t seed = std::random_device{}();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path folder = temporary / ("zuzuviz-bmp-" + std::to_string(seed) + "-" + std::to_string(++counter));
+        if (!fs::create_directory(folder, error)) continue;  // taken: another name
+        std::optional<ToolError> failed = BmpBytes(picture, (folder / "picture.bmp").string(), shownName, bytes);
+        fs::remove_all(folder, error);
+        return failed;
+    }
+    return MakeError(Message::EncodeFailed, {shownName, "no scratch file for the BMP writer in " + temporary.string()});
 }
 
 }  // namespace
@@ -55,30 +158,10 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         }
         return std::nullopt;
     }
+    if (!Writable(format)) return MakeError(Message::ReadOnlyFormat, {shownName});
     std::vector<std::uint8_t> bytes;
     std::string detail;
-    codecs::EncodeStatus status;
-    if (format == FileFormat::Png) {
-        codecs::PngSettings png;
-        png.compressionLevel = settings.pngLevel;
-        status = codecs::EncodePng(picture, png, bytes, detail);
-    } else if (format == FileFormat::Tiff) {
-        codecs::TiffSettings tiff;
-        tiff.compression = settings.tiffCompression;
-        status = codecs::EncodeTiff(picture, tiff, bytes, detail);
-    } else if (format == FileFormat::Webp) {
-        codecs::WebpSettings webp;
-        webp.quality = settings.jpegQuality;
-        webp.kind = settings.webpLossless       ? codecs::WebpKind::Lossless
-                    : settings.jpegQuality != 0 ? codecs::WebpKind::Lossy
-                                                : codecs::WebpKind::Default;
-        status = codecs::EncodeWebp(picture, webp, bytes, detail, notes);
-    } else {
-        codecs::JpegSettings jpeg;
-        jpeg.quality = settings.jpegQuality;
-        jpeg.subsampling = settings.jpegSubsampling;
-        status = codecs::EncodeJpeg(picture, jpeg, stream, detail);
-    }
+    const codecs::EncodeStatus status = Encode(picture, format, settings, bytes, stream, detail, notes);
     if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
     const bool jpegStream = format == FileFormat::Jpeg;
     if (!WriteBytes(path, jpegStream ? stream.data() : bytes.data(), jpegStream ? stream.size() : bytes.size())) {
@@ -87,11 +170,25 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
     return std::nullopt;
 }
 
+std::optional<ToolError> EncodePicture(const codecs::Picture& picture, FileFormat format, const std::string& shownName,
+                                       const EncoderSettings& settings, std::vector<std::uint8_t>& bytes,
+                                       std::vector<std::string>* notes) {
+    if (format == FileFormat::Bmp) return EncodeBmp(picture, shownName, bytes);
+    if (!Writable(format)) return MakeError(Message::ReadOnlyFormat, {shownName});
+    codecs::ByteBuffer stream;
+    std::string detail;
+    const codecs::EncodeStatus status = Encode(picture, format, settings, bytes, stream, detail, notes);
+    if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
+    if (format == FileFormat::Jpeg) bytes.assign(stream.data(), stream.data() + stream.size());
+    return std::nullopt;
+}
+
 std::optional<ToolError> WritePictureSafely(const codecs::Picture& picture, const std::string& path, bool mayReplace,
                                             const EncoderSettings& encoder, std::vector<std::string>* notes,
                                             codecs::ByteBuffer* encoded) {
     const std::optional<FileFormat> format = FormatOfName(path);
     if (!format) return MakeError(Message::UnknownFormat, {path});
+    if (!Writable(*format)) return MakeError(Message::ReadOnlyFormat, {path});
     return WriteSafely(path, mayReplace, [&](const std::string& temporary) {
         if (encoded == nullptr) return WritePicture(picture, *format, temporary, path, encoder, notes);
         return WritePicture(picture, *format, temporary, path, encoder, *encoded, notes);

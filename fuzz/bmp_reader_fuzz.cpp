@@ -105,6 +105,17 @@ void CheckBits(const BITMAPINFOHEADER& header, const zuzuviz::PackedDibLayout& l
     }
 }
 
+// The bits a loaded block may hold: what its header said, or for a 24-bit
+// BI_RGB header whose biSizeImage is short, every row of its geometry.
+std::uint32_t PromisedBits(const BITMAPINFOHEADER& header, const zuzuviz::PackedDibLayout& declared) {
+    zuzuviz::PackedDibLayout geometry;
+    if (header.biCompression != BI_RGB || header.biBitCount != 24 ||
+        zuzuviz::DescribePackedDib(header, &geometry) != zuzuviz::LayoutFault::None) {
+        return declared.pixelBytes;
+    }
+    return std::max(declared.pixelBytes, geometry.pixelBytes);
+}
+
 void CheckRoundTrip(HGLOBAL loaded, const std::string& written) {
     if (zuzuviz::WriteDIBToFile(written.c_str(), loaded) != 1) {
         Broken("a loaded block can be written");
@@ -155,7 +166,7 @@ void Check(const Workspace& workspace, std::size_t fileBytes) {
     const std::vector<std::uint8_t> whole = Bytes(loaded);
     const zuzuviz::PackedDibLayout finished = LayoutOf(HeaderOf(whole));
     if (whole.size() != finished.totalBytes) Broken("a loaded block is as long as its header says");
-    if (finished.pixelOffset != declared.pixelOffset || finished.pixelBytes > declared.pixelBytes) {
+    if (finished.pixelOffset != declared.pixelOffset || finished.pixelBytes > PromisedBits(described, declared)) {
         Broken("a loaded block holds no more than its header and table promised");
     }
     CheckBits(HeaderOf(whole), finished, fileBytes);

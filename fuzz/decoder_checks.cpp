@@ -9,6 +9,11 @@
 #include "codecs/png_codec.h"
 #include "fuzz/fuzz_support.h"
 
+// Memory is handed out as the last user left it, not filled with one byte:
+// a sample a decoder never writes then differs from one decode to the
+// next, which the checks below compare.
+extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=0:quarantine_size_mb=16"; }
+
 namespace zuzuviz::fuzzing {
 namespace {
 
@@ -82,6 +87,54 @@ class Checks {
         }
     }
 
+    // The same file decoded again, after other pictures have gone through
+    // the decoder and the heap holds their samples, gives the same bytes:
+    // no output byte comes from memory the file did not write.
+    void DecodesAlikeAfterOtherPictures(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
+                                        const Picture& picture) const {
+        PassOtherPictures(picture);
+        Picture again;
+        if (!format_.decode(data, size, options, again).ok() || !SameSamples(picture, again) ||
+            again.info.damage != picture.info.damage) {
+            Describe("first decode", picture);
+            Describe("after other pictures", again);
+            Broken("a file decodes to the same samples after other pictures");
+        }
+    }
+
+    // Pictures of the same size with other samples, written in the format
+    // (as PNG for a format only read) and read back, and blocks of memory
+    // filled and given back.
+    void PassOtherPictures(const Picture& shape) const {
+        const bool written = format_.encode != nullptr;
+        const Encoder encode = written ? format_.encode : EncodePngFile;
+        const Decoder decode = written ? format_.decode : codecs::DecodePng;
+        for (unsigned round = 1; round <= 2; ++round) {
+            const std::uint8_t seed = static_cast<std::uint8_t>(0x5A * round);
+            for (const std::size_t bytes : {shape.ByteCount(), std::size_t{1} << 12, std::size_t{1} << 16}) {
+                std::vector<std::uint8_t> block(bytes);
+                for (std::size_t i = 0; i < bytes; ++i) block[i] = static_cast<std::uint8_t>(seed + i * 13);
+                volatile std::uint8_t sink = block[bytes / 2];
+                (void)sink;
+            }
+            if (std::uint64_t{shape.Width()} * shape.Height() > kWrittenPixelLimit) continue;
+            Picture other;
+            if (!other.Allocate(shape.Width(), shape.Height(), 3, 8).ok()) return;
+            for (std::size_t i = 0; i < other.ByteCount(); ++i) other.Data()[i] = static_cast<std::uint8_t>(seed ^ i);
+            std::vector<std::uint8_t> file;
+            std::string error;
+            if (!encode(other, file, error)) continue;
+            Picture back;
+            (void)decode(file.data(), file.size(), TargetOptions(), back);
+        }
+    }
+
+    static DecodeOptions TargetOptions() {
+        DecodeOptions options;
+        options.pixelLimit = kDecoderPixelLimit;
+        return options;
+    }
+
     void ReducesOnReading(const std::uint8_t* data, std::size_t size, DecodeOptions options,
                           const Picture& picture) const {
         if (picture.BitsPerSample() != 16) return;
@@ -136,11 +189,11 @@ class Checks {
     void WritesAndReadsBack(const Picture& picture) const {
         std::vector<std::uint8_t> file;
         std::string error;
-        if (!format_.encode(picture, file, error)) {
+        if (format_.encode != nullptr && !format_.encode(picture, file, error)) {
             std::fprintf(stderr, "encoder: %s\n", error.c_str());
             Broken("a picture read is written in its own format");
         }
-        ReadsBack(format_.decode, format_.lossless, picture, file);
+        if (!file.empty()) ReadsBack(format_.decode, format_.lossless, picture, file);
         if (!EncodePngFile(picture, file, error)) {
             std::fprintf(stderr, "encoder: %s\n", error.c_str());
             Broken("a picture read is written as PNG");
@@ -178,6 +231,7 @@ void CheckDecoding(const FormatUnderTest& format, const std::uint8_t* data, std:
     }
     checks.Shape(picture, options.pixelLimit);
     checks.EverySampleWritten(data, size, options, picture);
+    checks.DecodesAlikeAfterOtherPictures(data, size, options, picture);
     checks.ReducesOnReading(data, size, options, picture);
     if (!checks.StandUpright(picture)) return;
     if (std::uint64_t{picture.Width()} * picture.Height() <= kWrittenPixelLimit) checks.WritesAndReadsBack(picture);

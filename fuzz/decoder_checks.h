@@ -27,7 +27,9 @@ constexpr std::uint64_t kWrittenPixelLimit = std::uint64_t{1} << 16;
 using Decoder = codecs::DecodeResult (*)(const std::uint8_t* data, std::size_t size,
                                          const codecs::DecodeOptions& options, codecs::Picture& picture);
 // Writes the picture as the tool writes that format with its default
-// settings; false, with the reason in `error`, when it cannot.
+// settings; false, with the reason in `error`, when it cannot.  An empty
+// file says the format cannot hold this picture (a GIF of more than 256
+// colours); a format the tool only reads has no encoder (null).
 using Encoder = bool (*)(const codecs::Picture& picture, std::vector<std::uint8_t>& file, std::string& error);
 // Whether a file of the format read back holds the very samples written.
 using HoldsSamples = bool (*)(const codecs::Picture& readBack);
@@ -51,7 +53,9 @@ struct FormatUnderTest {
 //   has no damage, one read only with acceptDamaged says what was wrong;
 // - a picture read lies within the pixel limit, and every one of its
 //   samples is written by the decoder (a second decode into a buffer that
-//   holds other bytes gives the same samples);
+//   holds other bytes gives the same samples, and so does a third after
+//   other pictures have been written and read and the heap holds their
+//   bytes);
 // - reducing 16 bits on reading gives the 16-bit picture reduced;
 // - once turned upright its EXIF says orientation 1;
 // - it is written in its own format and as PNG (up to kWrittenPixelLimit

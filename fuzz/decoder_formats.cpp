@@ -57,7 +57,7 @@ const FormatUnderTest kBmpFormat = {"bmp_layouts_fuzz", codecs::DecodeBmp, true,
 const FormatUnderTest kPngFormat = {"png_fuzz", codecs::DecodePng, true, EncodePngFile, AlwaysLossless};
 const FormatUnderTest kJpegFormat = {"jpeg_fuzz", codecs::DecodeJpeg, true, EncodeJpegFile, NeverLossless};
 const FormatUnderTest kTiffFormat = {"tiff_fuzz", codecs::DecodeTiff, false, EncodeTiffFile, AlwaysLossless};
-const FormatUnderTest kWebpFormat = {"webp_fuzz", codecs::DecodeWebp, false, EncodeWebpFile, WrittenLossless};
+const FormatUnderTest kWebpFormat = {"webp_fuzz", codecs::DecodeWebp, true, EncodeWebpFile, WrittenLossless};
 
 codecs::DecodeOptions TargetDecodeOptions() {
     codecs::DecodeOptions options;

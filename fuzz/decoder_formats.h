@@ -10,9 +10,8 @@ namespace zuzuviz::fuzzing {
 
 // BMP is written through the library's writer, into a file of this
 // process's own; JPEG samples are never compared, WebP ones only when the
-// file written was lossless.  TIFF and WebP have no damage to accept: any
-// libtiff complaint refuses a TIFF, libwebp reads a file whole or not at
-// all.
+// file written was lossless.  TIFF has no damage to accept: any libtiff
+// complaint refuses it; a WebP's damage is its container's.
 extern const FormatUnderTest kBmpFormat;
 extern const FormatUnderTest kPngFormat;
 extern const FormatUnderTest kJpegFormat;

@@ -27,8 +27,14 @@ arithmetic coding.  One folder a target, under FUZZ_DIR/corpus/:
                     profile and resolution (the suite's files are kept
                     there too)
 
+Each target also gets small files from the peers' own writers, at every
+compression and option they offer for it: tiffcp (Deflate at several
+levels and with the predictor, LZW, PackBits, JPEG, tiles, separate
+planes), cwebp (lossless at -z 0 and 9, lossy, alpha), jpegtran
+(progressive, arithmetic, restarts), ImageMagick and Pillow.
+
 Every seed is named by its contents, so running this again changes
-nothing unless the pictures here change.
+nothing unless the pictures here change (or a peer's writer does).
 """
 import ctypes
 import ctypes.util
@@ -456,6 +462,74 @@ def tiff_seeds(srgb):
                              "extratags": [(34675, "B", len(srgb), srgb, True)]})])
 
 
+# ---------------------------------------------------------------- peer writers
+
+
+def run_tool(command, data, suffix_in, suffix_out):
+    """`command` (with IN and OUT for the file names) on `data`; the bytes it
+    writes, or None where the program is missing."""
+    import shutil
+    import tempfile
+    if shutil.which(command[0]) is None:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "in" + suffix_in)
+        target = os.path.join(folder, "out" + suffix_out)
+        with open(source, "wb") as out:
+            out.write(data)
+        arguments = [source if part == "IN" else target if part == "OUT" else part for part in command]
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(target, "rb") as written:
+            return written.read()
+
+
+def peer_seeds():
+    """Small files from the peers' own writers at each compression and
+    option, per target: libtiff's tiffcp, cwebp, jpegtran, ImageMagick and
+    Pillow.  A writer that is not installed is left out."""
+    rgb = gradient(12, 10)
+    rgba = gradient(12, 10, "RGBA")
+    rgba.putalpha(Image.linear_gradient("L").resize((12, 10)))
+    tiff = saved(rgb, "TIFF")
+    png = saved(rgba, "PNG")
+    jpeg = saved(rgb, "JPEG", quality=85)
+    seeds = {"tiff_fuzz": [], "webp_fuzz": [], "jpeg_fuzz": [], "png_fuzz": [], "bmp_layouts_fuzz": []}
+    tiffcp = [["-c", "zip:p1"], ["-c", "zip:p6"], ["-c", "zip:p9"], ["-c", "zip:2"], ["-c", "lzw"],
+              ["-c", "lzw:2"], ["-c", "packbits"], ["-c", "jpeg"], ["-c", "none", "-r", "3"],
+              ["-t", "-w", "16", "-l", "16", "-c", "zip"], ["-t", "-w", "16", "-l", "16", "-c", "lzw"],
+              ["-p", "separate", "-c", "zip"], ["-p", "separate", "-c", "lzw", "-r", "2"]]
+    for options in tiffcp:
+        seeds["tiff_fuzz"].append(run_tool(["tiffcp", *options, "IN", "OUT"], tiff, ".tif", ".tif"))
+    cwebp = [["-lossless", "-z", "0"], ["-lossless", "-z", "9"], ["-lossless", "-exact"], ["-q", "10"],
+             ["-q", "90", "-m", "6"], ["-q", "50", "-alpha_q", "20"], ["-near_lossless", "40"]]
+    for options in cwebp:
+        seeds["webp_fuzz"].append(run_tool(["cwebp", "-quiet", *options, "IN", "-o", "OUT"], png, ".png", ".webp"))
+    for options in (["-progressive"], ["-arithmetic"], ["-progressive", "-arithmetic"], ["-optimize"],
+                    ["-restart", "2"], ["-grayscale"]):
+        seeds["jpeg_fuzz"].append(run_tool(["jpegtran", *options, "-outfile", "OUT", "IN"], jpeg, ".jpg", ".jpg"))
+    convert = "convert-im6.q16"
+    magick = {
+        "tiff_fuzz": [(["-compress", "zip"], ".tif"), (["-compress", "lzw"], ".tif"),
+                      (["-compress", "rle"], ".tif"), (["-depth", "16", "-compress", "zip"], ".tif")],
+        "webp_fuzz": [(["-define", "webp:lossless=true"], ".webp"), (["-quality", "40"], ".webp")],
+        "jpeg_fuzz": [(["-interlace", "plane", "-quality", "60"], ".jpg"), (["-sampling-factor", "4:2:2"], ".jpg")],
+        "png_fuzz": [(["-interlace", "plane"], ".png"), (["-depth", "16"], ".png"), (["-type", "palette"], ".png")],
+        "bmp_layouts_fuzz": [(["-compress", "rle", "-type", "palette"], ".bmp"), (["-type", "palette"], ".bmp"),
+                             ([], ".bmp"), (["-define", "bmp:format=bmp3"], ".bmp"),
+                             (["-define", "bmp:format=bmp2"], ".bmp")],
+    }
+    for target, forms in magick.items():
+        for options, suffix in forms:
+            seeds[target].append(run_tool([convert, "IN", *options, "OUT"], png, ".png", suffix))
+    for compression in ("tiff_deflate", "tiff_lzw", "packbits", "jpeg", "tiff_adobe_deflate"):
+        seeds["tiff_fuzz"].append(saved(rgb, "TIFF", compression=compression))
+    seeds["webp_fuzz"] += [saved(rgba, "WEBP", lossless=True, method=6), saved(rgb, "WEBP", quality=30, method=0)]
+    seeds["jpeg_fuzz"] += [saved(rgb, "JPEG", progressive=True, optimize=True), saved(rgb, "JPEG", subsampling=0)]
+    seeds["png_fuzz"] += [saved(rgba, "PNG", optimize=True), saved(rgb.convert("P"), "PNG")]
+    seeds["bmp_layouts_fuzz"] += [saved(rgb, "BMP"), saved(rgb.convert("P"), "BMP"), saved(rgb.convert("1"), "BMP")]
+    return {target: [seed for seed in files if seed] for target, files in seeds.items()}
+
+
 def main(argv):
     fuzz_dir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     corpus = os.path.join(fuzz_dir, "corpus")
@@ -468,6 +542,10 @@ def main(argv):
     for target, seeds, suffix in targets:
         for seed in seeds:
             make_seeds.write(os.path.join(corpus, target), seed, suffix)
+    suffixes = {target: suffix for target, _seeds, suffix in targets}
+    for target, seeds in peer_seeds().items():
+        for seed in seeds:
+            make_seeds.write(os.path.join(corpus, target), seed, suffixes[target])
     return 0
 
 

@@ -284,7 +284,9 @@ TEST_F(BmpReader, LayoutOfStoredBitsAtTheThirtyTwoBitLimit) {
 
 // A header can make the reader allocate no more than the file supports:
 // uncompressed bits as the geometry needs them, compressed ones as far as
-// the file holds them, biSizeImage in the block saying what it holds.
+// the file holds them, biSizeImage in the block saying what it holds.  A
+// short 24-bit size gets every row the file holds, so that the block meets
+// the rule its pixel walkers keep.
 TEST_F(BmpReader, BitsAreBoundedByTheGeometryOrByTheFile) {
     auto with = [](BITMAPINFOHEADER header, DWORD compression, std::uint32_t sizeImage) {
         header.biCompression = compression;
@@ -303,6 +305,11 @@ TEST_F(BmpReader, BitsAreBoundedByTheGeometryOrByTheFile) {
         {"2 GiB of uncompressed bits in a 1 KiB file", Header(2, 2, 24, 0, 0x7FFFFF00), {}, 970, 16},
         {"bit fields", with(Header(2, 2, 32), BI_BITFIELDS, 0x7FFFFF00), MaskBytes({0xFF0000, 0xFF00, 0xFF}), 16, 16},
         {"uncompressed bits cut short", Header(2, 2, 24, 0, 0x7FFFFF00), {}, 5, 16},
+        // A 24-bit biSizeImage short of the rows: every row when the file
+        // holds them, else as it says; other bit counts as they say.
+        {"24 bits, biSizeImage short, every row there", Header(2, 2, 24, 0, 10), {}, 16, 16},
+        {"24 bits, biSizeImage short, rows missing", Header(2, 2, 24, 0, 10), {}, 12, 10},
+        {"8 bits, biSizeImage short", Header(4, 4, 8, 2, 10), QuadTable(2), 16, 10},
         {"2 GiB of run lengths", with(runs, BI_RLE8, 0x7FFFFF00), QuadTable(2), 10, 10},
         {"run lengths by the stride rule", with(runs, BI_RLE8, 0), QuadTable(2), 10, 10},
         {"run lengths shorter than the file", with(runs, BI_RLE8, 6), QuadTable(2), 10, 6},

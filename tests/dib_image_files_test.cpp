@@ -90,6 +90,19 @@ TEST_F(DIBImageFiles, TopDownFileLoadsAndSavesUnchanged) {
     EXPECT_EQ(ReadFileBytes(Path("out.bmp")), file);
 }
 
+// A 24-bit file whose biSizeImage is short of its rows, every row in the
+// file: the block holds them all, and the pixel walkers take it.
+TEST_F(DIBImageFiles, ShortTrueColourSizeLoadsEveryRowAndCanBeWalked) {
+    BITMAPINFOHEADER header = InfoHeader(2, 3, 24);
+    header.biSizeImage = 10;  // of 24
+    WriteFileBytes(Path("in.bmp"), Join({FileHeaderBytes(54, 78), AsBytes(header), Pattern(24)}));
+    DIBImage image;
+    ASSERT_EQ(image.LoadFromFile(Path("in.bmp").c_str()), 1);
+    EXPECT_EQ(image.GetHeader()->biSizeImage, 24u);
+    EXPECT_EQ(image.Invert(), 1);
+    EXPECT_NE(image.GetRow(2), nullptr);
+}
+
 TEST_F(DIBImageFiles, SaveToFileWritesTheHeldBlockAndKeepsIt) {
     DIBImage empty;
     EXPECT_EQ(empty.SaveToFile(Path("empty.bmp").c_str()), 0);

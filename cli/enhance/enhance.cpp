@@ -4,6 +4,7 @@
 #include "cli/tone/count_notes.h"
 #include "cli/tone/curve_report.h"
 #include "cli/tone/picture_curves.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -94,8 +95,9 @@ OperationResult Enhance(Picture& picture, const EnhanceSettings& settings, const
         result.untouched = true;
         return result;
     }
-    const std::optional<files::ToolError> nothing = NothingToStretch(*analysis.curves, *analysis.histogram, grey);
-    const std::string flatNote = grey || nothing ? "" : FlatChannelNote(*analysis.curves, *analysis.histogram);
+    const std::optional<files::ToolError> nothing =
+        files::NothingToStretch(*analysis.curves, *analysis.histogram, grey);
+    const std::string flatNote = grey || nothing ? "" : files::FlatChannelNote(*analysis.curves, *analysis.histogram);
     if (settings.dryRun) {
         std::optional<files::ToolError> failed;
         OperationResult result;

@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/tone/curve_report.h"
 #include "cli/tone/picture_curves.h"
+#include "files/files.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -106,7 +107,7 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         return kExitFileFailed;
     }
     std::shared_ptr<const zuzuviz_curves> curves(made.release(), zuzuviz_curves_free);
-    const std::optional<files::ToolError> nothing = NothingToStretch(*curves, *sum, allGrey);
+    const std::optional<files::ToolError> nothing = files::NothingToStretch(*curves, *sum, allGrey);
     const std::string heading = std::string(kLinkedName) + ": " + DescribeOptions(options) + ", " +
                                 std::to_string(zuzuviz_histogram_pixels(sum.get())) + " pixels of " +
                                 std::to_string(survivors.inputs.size()) + " files counted";
@@ -118,7 +119,7 @@ int RunLinkedEnhance(const FileSettings& files, const EnhanceSettings& settings,
         err << files::ErrorLine(kLinkedName, *nothing) << "\n";
         return kExitFileFailed;
     }
-    const std::string flatNote = allGrey || nothing ? "" : FlatChannelNote(*curves, *sum);
+    const std::string flatNote = allGrey || nothing ? "" : files::FlatChannelNote(*curves, *sum);
     if (!flatNote.empty()) out << kLinkedName << ": " << flatNote << "\n";
     if (!settings.saveCurve.empty()) {
         if (auto failed = SaveCurveFile(*curves, settings.saveCurve, settings.mayReplaceCurve)) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <string>
 #include <thread>
 
@@ -24,8 +25,12 @@ void AddJobs(CLI::App* command, unsigned& jobs) {
 void AddDamageAndSizeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     command->add_flag("--accept-damaged", decode.acceptDamaged,
                       "decode what a damaged file (a JPEG the decoder warns about, a PNG with a "
-                      "checksum or stream error, a BMP that ends before its pixels) still holds "
-                      "instead of refusing it, with a warning line for each such file: JPEG "
+                      "checksum or stream error or an invalid ancillary chunk, a BMP that ends "
+                      "before its pixels, whose run-length data passes a row or the picture or "
+                      "whose header says planes other than 1, a WebP whose RIFF container is "
+                      "inconsistent, a TIFF, GIF, HEIF or JPEG XL its library warns about) still "
+                      "holds instead of refusing it, with a warning line for each such file that "
+                      "names what was dropped: JPEG "
                       "blocks the data never reached come out grey, missing PNG and BMP rows "
                       "black (colour 0 of a BMP's table).  Pixels that an RLE BMP skips on "
                       "purpose are no damage: they come out transparent, or in colour 0 of the "
@@ -35,7 +40,10 @@ void AddDamageAndSizeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
                       "are turned upright on reading and written with orientation 1)");
     command
         ->add_option("--max-pixels", decode.pixelLimit,
-                     "refuse pictures that declare more than N pixels, before reading them")
+                     "refuse pictures that declare more than N pixels, before reading them; at "
+                     "the default a file must also hold data for what it declares (16 MB of "
+                     "samples free, then 16 KB of samples a byte of the file), and any higher "
+                     "limit lifts that rule")
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->default_str(std::to_string(codecs::kDefaultPixelLimit) +
@@ -50,10 +58,25 @@ void AddDecodeOptions(CLI::App* command, codecs::DecodeOptions& decode) {
     AddDamageAndSizeOptions(command, decode);
     command
         ->add_option("--page", decode.page,
-                     "read this page of multi-page TIFF files, counting from 1 (without it the first "
-                     "page is read, with a note when there are more)")
+                     "read this page of multi-page TIFF files, frame of animated GIF and JPEG XL files "
+                     "(composed as a viewer shows it), or image of a HEIC or AVIF collection, counting "
+                     "from 1 (without it the first page, frame or primary image is read, with a note "
+                     "when there are more)")
         ->check(CLI::Validator(CLI::PositiveNumber).description(""))
         ->type_name("N");
+    command
+        ->add_option_function<std::string>(
+            "--raw-gamma",
+            [&decode](std::string name) {
+                // The check has let through only the names, in any case.
+                for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                decode.rawGamma = name == "linear" ? codecs::RawGamma::Linear : codecs::RawGamma::Srgb;
+            },
+            "tone curve of camera raw files: srgb (the sRGB curve, brightened as LibRaw does) or linear "
+            "(linear light, not brightened)")
+        ->check(CLI::IsMember({"srgb", "linear"}, CLI::ignore_case).description(""))
+        ->type_name("srgb|linear")
+        ->default_str("srgb");
 }
 
 }  // namespace

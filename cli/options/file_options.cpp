@@ -28,15 +28,25 @@ void AddTiffWebpOptions(CLI::App* command, files::EncoderSettings& encoder) {
             "TIFF output compression (default: the input TIFF's, else deflate)")
         ->check(CLI::IsMember({"none", "lzw", "deflate", "packbits"}, CLI::ignore_case).description(""))
         ->type_name("none|lzw|deflate|packbits");
-    command->add_flag("--lossless", encoder.webpLossless,
-                      "write WebP outputs losslessly (without it a lossless WebP input stays lossless "
-                      "unless --quality is given, and everything else is written lossy)");
+    command->add_flag("--lossless", encoder.lossless,
+                      "write WebP, HEIC, AVIF and JPEG XL outputs losslessly (without it a lossless WebP "
+                      "or JPEG XL input stays lossless unless --quality is given, and everything else is "
+                      "written lossy)");
+    command
+        ->add_option("--heif-bit-depth", encoder.heifBitDepth,
+                     "bits a sample of HEIC (8 or 10) and AVIF (8 or 12) outputs")
+        ->check(CLI::IsMember({8u, 10u, 12u}).description(""))
+        ->type_name("8|10|12")
+        ->default_str("10 for HEIC and 12 for AVIF from 16-bit pictures, else 8");
 }
 
 }  // namespace
 
 void AddInputs(CLI::App* command, std::vector<std::string>& inputs) {
-    command->add_option("inputs", inputs, "BMP, PNG, JPEG, TIFF or WebP files (PNG and TIFF at 8 or 16 bits)")
+    command
+        ->add_option("inputs", inputs,
+                     "BMP, PNG, JPEG, TIFF, WebP, GIF, HEIC, AVIF, JPEG XL or camera raw files (DNG, CR2, CR3, "
+                     "NEF, ARW, ORF, RW2, RAF and the others LibRaw knows; raw files are read only, at 16 bits)")
         ->required()
         ->type_name("FILE");
 }
@@ -45,7 +55,8 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
     AddInputs(command, settings.inputs);
     command
         ->add_option("-o,--output", settings.output,
-                     "output file; its extension (.bmp, .png, .jpg, .tif, .webp) chooses the format")
+                     "output file; its extension (.bmp, .png, .jpg, .tif, .webp, .gif, .heic, .avif, .jxl) "
+                     "chooses the format (camera raw is not written)")
         ->type_name("FILE");
     command
         ->add_option("--out-dir", settings.outDir,
@@ -53,17 +64,20 @@ void AddFileOptions(CLI::App* command, FileSettings& settings) {
         ->type_name("DIR");
     command
         ->add_option("--format", settings.format,
-                     "with --out-dir: write FORMAT (bmp, png, jpg, tif or webp) instead of each "
-                     "input's own")
+                     "with --out-dir: write FORMAT (bmp, png, jpg, tif, webp, gif, heic, avif or jxl) "
+                     "instead of each input's own (raw inputs need one: tif or png keeps their 16 bits)")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"bmp", "png", "jpg", "jpeg", "tif", "tiff", "webp"}));
+        ->check(
+            CLI::IsMember({"bmp", "png", "jpg", "jpeg", "tif", "tiff", "webp", "gif", "heic", "heif", "avif", "jxl"}));
     command->add_flag("--in-place", settings.inPlace,
                       "replace each input by its output, atomically; an input that is a symbolic link "
                       "stays a link, to the file it led to, now replaced");
     command->add_flag("-f,--force", settings.force,
                       "replace outputs that exist already; an output that is a symbolic link is "
                       "replaced by a new file (with the mode new files get), never written through");
-    command->add_option("--quality", settings.encoder.jpegQuality, "JPEG and lossy WebP quality, 1 to 100")
+    command
+        ->add_option("--quality", settings.encoder.jpegQuality,
+                     "quality of JPEG and lossy WebP, HEIC, AVIF and JPEG XL outputs, 1 to 100")
         ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->default_str("90");

@@ -19,7 +19,7 @@ namespace zuzuviz::cli {
 void AddInputs(CLI::App* command, std::vector<std::string>& inputs);
 
 // The inputs, -o, --out-dir, --format, --in-place, -f/--force, --quality,
-// --compression, --lossless and the batch group.
+// --compression, --lossless, --heif-bit-depth and the batch group.
 void AddFileOptions(CLI::App* command, FileSettings& settings);
 
 }  // namespace zuzuviz::cli

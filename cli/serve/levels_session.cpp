@@ -321,9 +321,14 @@ std::optional<LevelsProblem> LevelsSession::SaveWith(const LevelsFile& file, con
     }
 
     std::optional<codecs::FileFormat> format = files::FormatOfName(file.path);
-    const std::string extension =
+    std::string extension =
         format ? fs::path(file.path).extension().string() : files::FormatExtension(picture.info.sourceFormat);
     if (!format) format = picture.info.sourceFormat;
+    if (!files::Writable(*format)) {
+        // Camera raw is only read: a PNG keeps its 16 bits, profile and EXIF.
+        format = codecs::FileFormat::Png;
+        extension = files::FormatExtension(*format);
+    }
     for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
         const std::string target = LevelsName(file.path, attempt, extension);
         if (!NameFree(target)) continue;

@@ -32,7 +32,8 @@ class ServeCommand : public Command {
                    "until Ctrl-C. Only that address opens the page: it carries a random token,\n"
                    "and the server listens on 127.0.0.1 alone. Save writes NAME-levels.EXT beside\n"
                    "each picture (NAME-levels-2.EXT... when taken), Save curve NAME-levels.json\n"
-                   "and .cube; nothing is ever written over a file."));
+                   "and .cube; nothing is ever written over a file. Camera raw files, which are\n"
+                   "only read, save as NAME-levels.png (16 bits, with their EXIF)."));
     }
 
     int Run(std::ostream& out, std::ostream& err) override { return RunServeCommand(serve_, out, err); }

@@ -10,9 +10,6 @@
 namespace zuzuviz::cli {
 namespace {
 
-constexpr int kCombined = 3;
-const char* const kChannelNames[3] = {"red", "green", "blue"};
-
 // Entry `level` of channel `c`'s table, at either depth.
 std::uint32_t TableAt(const zuzuviz_curves& curves, int c, std::size_t level) {
     if (zuzuviz_curves_bits(&curves) == 8) return zuzuviz_curves_table8(&curves, c)[level];
@@ -26,36 +23,6 @@ bool TablesDiffer(const zuzuviz_curves& curves) {
         if (TableAt(curves, 1, level) != red || TableAt(curves, 2, level) != red) return true;
     }
     return false;
-}
-
-struct Points {
-    std::int32_t black = 0;
-    std::int32_t white = 0;
-    bool HasRange() const { return black < white; }
-};
-
-Points PointsOf(const zuzuviz_curves& curves, int channel) {
-    Points points;
-    zuzuviz_curves_points(&curves, channel, &points.black, &points.white);
-    return points;
-}
-
-// The one level a channel's counted pixels all hold, or -1.
-std::int64_t OnlyLevel(const zuzuviz_histogram& histogram, int channel) {
-    const std::uint64_t* counts = zuzuviz_histogram_counts(&histogram, channel);
-    const std::size_t levels = zuzuviz_histogram_levels(&histogram);
-    std::int64_t only = -1;
-    for (std::size_t level = 0; level < levels; ++level) {
-        if (counts[level] == 0) continue;
-        if (only >= 0) return -1;
-        only = static_cast<std::int64_t>(level);
-    }
-    return only;
-}
-
-files::ToolError NoRangeError(const zuzuviz_histogram& histogram, int channel, const Points& points) {
-    if (OnlyLevel(histogram, channel) >= 0) return files::MakeError(files::Message::NothingToStretch);
-    return files::MakeError(files::Message::NoRange, {std::to_string(points.black), std::to_string(points.white)});
 }
 
 std::optional<files::ToolError> CheckDepth(const codecs::Picture& picture, const zuzuviz_curves& curves,
@@ -100,43 +67,6 @@ std::optional<files::ToolError> AnalysePicture(const codecs::Picture& picture, c
                                                Analysis& analysis) {
     if (auto failed = CountPicture(picture, options, analysis.histogram)) return failed;
     return CurvesOfHistogram(*analysis.histogram, options, analysis.curves);
-}
-
-std::optional<files::ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram,
-                                                 bool grey) {
-    if (zuzuviz_histogram_pixels(&histogram) == 0) return files::MakeError(files::Message::NothingCounted);
-    if (zuzuviz_curves_mode(&curves) != ZUZUVIZ_PER_CHANNEL) {
-        const Points combined = PointsOf(curves, kCombined);
-        if (!combined.HasRange()) return NoRangeError(histogram, kCombined, combined);
-        return std::nullopt;
-    }
-    const int channels = grey ? 1 : 3;
-    for (int c = 0; c < channels; ++c) {
-        if (PointsOf(curves, c).HasRange()) return std::nullopt;
-    }
-    // Every channel flat: one message for the picture.
-    for (int c = 0; c < channels; ++c) {
-        if (OnlyLevel(histogram, c) < 0) return NoRangeError(histogram, c, PointsOf(curves, c));
-    }
-    return files::MakeError(files::Message::NothingToStretch);
-}
-
-std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram) {
-    // Luminance curves go on scaling such a channel with its pixel's
-    // brightness, so only per-channel curves leave it as it is.
-    if (zuzuviz_curves_mode(&curves) != ZUZUVIZ_PER_CHANNEL) return "";
-    std::string note;
-    for (int c = 0; c < 3; ++c) {
-        const Points points = PointsOf(curves, c);
-        if (points.HasRange()) continue;
-        const std::int64_t only = OnlyLevel(histogram, c);
-        if (!note.empty()) note += "; ";
-        note += std::string(kChannelNames[c]) +
-                (only >= 0 ? " has one value (" + std::to_string(only) + ") in every pixel"
-                           : " has no range at these clips (black point " + std::to_string(points.black) +
-                                 ", white point " + std::to_string(points.white) + ")");
-    }
-    return note.empty() ? note : note + ": left as it is";
 }
 
 std::optional<files::ToolError> ApplyCurves(codecs::Picture& picture, const zuzuviz_curves& curves,

@@ -1,5 +1,5 @@
 // The toolbox's curves on the tool's pictures: counting a picture and
-// building its curves, telling when there is nothing to stretch, applying
+// building its curves (files.h tells when they stretch nothing), applying
 // curves (a grey picture given unequal curves becomes a colour one), and
 // counting the samples curves would change.
 #ifndef ZUZUVIZ_CLI_TONE_PICTURE_CURVES_H
@@ -29,17 +29,6 @@ std::optional<files::ToolError> AnalysePicture(const codecs::Picture& picture, c
 // Curves from a histogram under `options`.
 std::optional<files::ToolError> CurvesOfHistogram(const zuzuviz_histogram& histogram, const zuzuviz_options& options,
                                                   toolbox::Curves& curves);
-
-// Why curves made from `histogram` would stretch nothing at all, if so:
-// no pixel counted, or no channel the mode stretches with a black point
-// below its white point.  `grey`: the picture has one colour channel.
-std::optional<files::ToolError> NothingToStretch(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram,
-                                                 bool grey);
-
-// For per-channel curves of a colour picture: the channels left as they
-// are for want of range while others are stretched ("blue has one value
-// (0) in every pixel: left as it is"); empty when none.
-std::string FlatChannelNote(const zuzuviz_curves& curves, const zuzuviz_histogram& histogram);
 
 // Rewrites the picture's colour samples through the curves on
 // context.threads threads.  A grey picture given curves that differ from

@@ -252,7 +252,7 @@ typedef struct {
     int detect_borders; /* 1: uniform frame bars at the edges of the counting area are not
                            counted (zuzuviz_find_borders says which) */
     zuzuviz_white_balance white_balance;
-    int auto_gamma; /* 1: the power curve of step 1 with a gamma found on the picture;
+    int auto_gamma;   /* 1: the power curve of step 1 with a gamma found on the picture;
                        gamma must be 0 and midtone 50 */
     int32_t reserved; /* 0: the next option's place, so that no field ends in padding */
 } zuzuviz_options;

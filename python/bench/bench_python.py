@@ -5,7 +5,8 @@
      done with numpy and with OpenCV (histogram, points, lookup table), and
      four Python threads enhancing four arrays at once.
   2. zuzuviz.batch.enhance_files on a local Dask cluster against
-     `zuzuviz enhance -j` on the same 64 JPEGs of 12 MPix.
+     `zuzuviz enhance -j` at the same worker count, on the same 64 files of
+     12 MPix of each format asked for (JPEG and PNG by default).
 
 Results are checked before anything is timed.  Runs alternate, and each
 figure is the median of --runs.
@@ -119,12 +120,12 @@ def bench_arrays(runs):
           f"on four Python threads {together * 1000:8.1f} ms ({serial / together:.1f}x: the GIL is let go)")
 
 
-def make_batch(folder, count):
+def make_batch(folder, count, extension):
     os.makedirs(folder, exist_ok=True)
-    paths = [os.path.join(folder, f"photo-{i:02d}.jpg") for i in range(count)]
+    paths = [os.path.join(folder, f"photo-{i:02d}.{extension}") for i in range(count)]
     missing = [(i, p) for i, p in enumerate(paths) if not os.path.exists(p)]
     if missing:
-        print(f"   writing {len(missing)} JPEGs of 4000 x 3000 into {folder} (kept for the next run)")
+        print(f"   writing {len(missing)} .{extension} files of 4000 x 3000 into {folder} (kept for the next run)")
 
         def write(item):
             index, path = item
@@ -135,13 +136,13 @@ def make_batch(folder, count):
     return paths
 
 
-def bench_batch(tool, folder, count, runs, workers):
+def bench_batch(tool, folder, count, runs, workers, extension):
     from dask.distributed import Client, LocalCluster
 
     from zuzuviz.batch import enhance_files
 
-    print(f"\n2. {count} JPEGs of 12 MPix, level 5, median of {runs}")
-    paths = make_batch(os.path.join(folder, "inputs"), count)
+    print(f"\n2. {count} .{extension} files of 12 MPix, level 5, median of {runs}")
+    paths = make_batch(os.path.join(folder, "inputs"), count, extension)
     tool_out = os.path.join(folder, "tool-out")
     dask_out = os.path.join(folder, "dask-out")
 
@@ -184,6 +185,7 @@ def main():
     parser.add_argument("--files", type=int, default=64)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--workers", type=int, default=os.cpu_count())
+    parser.add_argument("--formats", default="jpg,png", help="the batch's formats, by extension: jpg,png,tif,webp,bmp")
     parser.add_argument("--only", choices=["arrays", "batch"])
     arguments = parser.parse_args()
     print(f"zuzuviz {zuzuviz.__version__}, numpy {np.__version__}, {os.cpu_count()} cores")
@@ -192,7 +194,9 @@ def main():
     if arguments.only != "arrays":
         if not arguments.tool:
             sys.exit("no zuzuviz tool: name it with --tool")
-        bench_batch(arguments.tool, arguments.folder, arguments.files, arguments.runs, arguments.workers)
+        for extension in arguments.formats.split(","):
+            bench_batch(arguments.tool, arguments.folder, arguments.files, arguments.runs, arguments.workers,
+                        extension)
 
 
 if __name__ == "__main__":

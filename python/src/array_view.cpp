@@ -128,7 +128,7 @@ ArrayPicture Describe(py::array array, unsigned channels, int bits, ChannelOrder
 ChannelOrder ParseOrder(const std::string& order) {
     if (order == "rgb") return ChannelOrder::Rgb;
     if (order == "bgr") return ChannelOrder::Bgr;
-    RaiseValueError("order must be 'rgb' or 'bgr' (OpenCV's), got '" + order + "'");
+    RaiseValueError("order: expected 'rgb' or 'bgr' (OpenCV's), got '" + order + "'");
 }
 
 std::string DtypeName(const py::dtype& dtype) {
@@ -163,6 +163,9 @@ ArrayPicture WritablePicture(const py::handle& object, ChannelOrder order, const
     const int bits = SampleBits(array, name);
     const unsigned channels = ChannelsOf(array, name);
     if (!array.writeable()) RaiseValueError(std::string(name) + ": the array is read-only");
+    // An empty array is told about its size, not about the strides it has.
+    Side(array.shape(0), name, array);
+    Side(array.shape(1), name, array);
     if (!RowsPacked(array, channels)) {
         RaiseValueError(std::string(name) +
                         ": the samples of each row must lie side by side to be "

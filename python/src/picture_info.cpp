@@ -4,11 +4,15 @@
 #include <pybind11/stl.h>
 #include <turbojpeg.h>
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "array_view.h"
 #include "errors.h"
+#include "files/files.h"
+#include "name_tables.h"
 
 namespace zuzuviz::python {
 namespace {
@@ -17,41 +21,26 @@ namespace py = pybind11;
 using codecs::FileFormat;
 using codecs::PixelLayout;
 
-template <typename Value>
-struct Name {
-    Value value;
-    const char* name;
+// The formats by the names info["format"] gives them, one a line.
+constexpr Named<FileFormat> kFormats[] = {
+    {FileFormat::Bmp, "bmp"},   {FileFormat::Png, "png"}, {FileFormat::Jpeg, "jpeg"}, {FileFormat::Tiff, "tiff"},
+    {FileFormat::Webp, "webp"}, {FileFormat::Gif, "gif"}, {FileFormat::Heif, "heif"}, {FileFormat::Avif, "avif"},
+    {FileFormat::Jxl, "jxl"},   {FileFormat::Raw, "raw"},
 };
-
-constexpr Name<FileFormat> kFormats[] = {
-    {FileFormat::Png, "png"}, {FileFormat::Jpeg, "jpeg"}, {FileFormat::Bmp, "bmp"}};
-constexpr Name<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
-                                          {PixelLayout::GreyAlpha, "grey_alpha"},
-                                          {PixelLayout::Palette, "palette"},
-                                          {PixelLayout::Rgb, "rgb"},
-                                          {PixelLayout::Rgba, "rgba"}};
-constexpr Name<int> kSubsamplings[] = {{TJSAMP_444, "4:4:4"}, {TJSAMP_422, "4:2:2"}, {TJSAMP_420, "4:2:0"},
-                                       {TJSAMP_GRAY, "grey"}, {TJSAMP_440, "4:4:0"}, {TJSAMP_411, "4:1:1"}};
+constexpr Named<PixelLayout> kLayouts[] = {{PixelLayout::Grey, "grey"},
+                                           {PixelLayout::GreyAlpha, "grey_alpha"},
+                                           {PixelLayout::Palette, "palette"},
+                                           {PixelLayout::Rgb, "rgb"},
+                                           {PixelLayout::Rgba, "rgba"}};
+constexpr Named<int> kSubsamplings[] = {{TJSAMP_444, "4:4:4"}, {TJSAMP_422, "4:2:2"}, {TJSAMP_420, "4:2:0"},
+                                        {TJSAMP_GRAY, "grey"}, {TJSAMP_440, "4:4:0"}, {TJSAMP_411, "4:1:1"}};
 
 template <typename Value, std::size_t N>
-const char* NameOf(const Name<Value> (&names)[N], Value value) {
-    for (const auto& entry : names) {
-        if (entry.value == value) return entry.name;
-    }
-    return nullptr;
-}
-
-template <typename Value, std::size_t N>
-Value ValueOf(const Name<Value> (&names)[N], const py::handle& object, const char* key) {
-    std::string known;
+Value ValueOf(const Named<Value> (&names)[N], const py::handle& object, const char* key) {
     if (py::isinstance<py::str>(object)) {
-        const std::string text = object.cast<std::string>();
-        for (const auto& entry : names) {
-            if (text == entry.name) return entry.value;
-        }
+        if (const std::optional<Value> value = ValueNamed(names, object.cast<std::string>())) return *value;
     }
-    for (const auto& entry : names) known += std::string(known.empty() ? "" : ", ") + "'" + entry.name + "'";
-    RaiseValueError(std::string("info['") + key + "']: expected one of " + known + ", got " +
+    RaiseValueError(std::string("info['") + key + "']: expected one of " + QuotedNames(names) + ", got " +
                     std::string(py::repr(object)));
 }
 
@@ -127,14 +116,36 @@ std::vector<codecs::PaletteEntry> PaletteOf(const py::handle& object) {
 
 }  // namespace
 
+std::string FormatKey(FileFormat format) {
+    if (const char* name = NameOf(kFormats, format)) return name;
+    // A format of the file layer not in the table yet: its own name.
+    std::string name = files::FormatName(format);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+FileFormat FormatOfKey(const py::handle& object, const char* argument) {
+    if (py::isinstance<py::str>(object)) {
+        const std::string name = object.cast<std::string>();
+        if (const std::optional<FileFormat> format = ValueNamed(kFormats, name)) return *format;
+        if (const auto format = files::FormatOfName("picture." + name)) return *format;
+    }
+    RaiseValueError(std::string(argument) + ": expected one of " + QuotedNames(kFormats) +
+                    " (or an extension such as 'jpg'), got " + std::string(py::repr(object)));
+}
+
+py::tuple FormatKeys() { return NameTuple(kFormats); }
+
 py::dict InfoToDict(const codecs::PictureInfo& info) {
     py::dict dict;
-    dict["format"] = NameOf(kFormats, info.sourceFormat);
+    dict["format"] = FormatKey(info.sourceFormat);
     dict["layout"] = NameOf(kLayouts, info.layout);
     dict["bit_depth"] = info.bitDepth;
     dict["bmp_bit_count"] = info.bmpBitCount;
     const char* subsampling = NameOf(kSubsamplings, info.jpegSubsampling);
     dict["jpeg_subsampling"] = subsampling == nullptr ? py::none() : py::object(py::str(subsampling));
+    dict["tiff_compression"] = info.tiffCompression == 0 ? py::none() : py::object(py::int_(info.tiffCompression));
+    dict["webp_lossless"] = info.webpLossless;
     dict["palette"] = PaletteArray(info.palette);
     dict["icc_profile"] = BytesOrNone(info.iccProfile);
     dict["icc_name"] = info.iccName;
@@ -149,7 +160,7 @@ void InfoFromDict(const py::dict& dict, codecs::PictureInfo& info) {
     for (const auto& [keyObject, value] : dict) {
         const std::string key = py::str(keyObject);
         if (key == "format") {
-            info.sourceFormat = ValueOf(kFormats, value, "format");
+            if (!value.is_none()) info.sourceFormat = FormatOfKey(value, "info['format']");
         } else if (key == "layout") {
             info.layout = ValueOf(kLayouts, value, "layout");
         } else if (key == "bit_depth") {
@@ -162,6 +173,12 @@ void InfoFromDict(const py::dict& dict, codecs::PictureInfo& info) {
             info.bmpBitCount = static_cast<std::uint16_t>(WholeNumber(value, "bmp_bit_count", 0, 32));
         } else if (key == "jpeg_subsampling") {
             info.jpegSubsampling = value.is_none() ? -1 : ValueOf(kSubsamplings, value, "jpeg_subsampling");
+        } else if (key == "tiff_compression") {
+            info.tiffCompression =
+                value.is_none() ? 0 : static_cast<std::uint16_t>(WholeNumber(value, "tiff_compression", 1, 65535));
+        } else if (key == "webp_lossless") {
+            if (!py::isinstance<py::bool_>(value)) RaiseTypeError("info['webp_lossless']: expected True or False");
+            info.webpLossless = value.cast<bool>();
         } else if (key == "palette") {
             info.palette = PaletteOf(value);
         } else if (key == "icc_profile") {
@@ -187,7 +204,8 @@ void InfoFromDict(const py::dict& dict, codecs::PictureInfo& info) {
         } else {
             RaiseValueError("info: unknown key '" + key +
                             "' (known: format, layout, bit_depth, bmp_bit_count, jpeg_subsampling, "
-                            "palette, icc_profile, icc_name, exif, resolution, notes)");
+                            "tiff_compression, webp_lossless, palette, icc_profile, icc_name, exif, resolution, "
+                            "notes)");
         }
     }
 }

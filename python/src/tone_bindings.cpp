@@ -15,6 +15,7 @@
 #include "array_view.h"
 #include "bindings.h"
 #include "errors.h"
+#include "files/files.h"
 #include "tone_objects.h"
 
 namespace zuzuviz::python {
@@ -36,30 +37,56 @@ zuzuviz_options WithMask(zuzuviz_options options, const py::object& object, cons
     return options;
 }
 
-Curves Analyse(const py::object& array, const zuzuviz_options& options, const py::object& maskObject,
-               const std::string& order) {
-    const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), "a");
+// The toolbox's failure to build curves; its refusal of a histogram with
+// nothing to stretch in the tool's words, after `name`.
+[[noreturn]] void RaiseCurvesFailure(zuzuviz_status status, const zuzuviz_histogram& histogram,
+                                     const std::string& name) {
+    if (status == ZUZUVIZ_ERR_NOTHING_TO_STRETCH) {
+        const files::Message message = zuzuviz_histogram_pixels(&histogram) == 0 ? files::Message::NothingCounted
+                                                                                 : files::Message::NothingToStretch;
+        RaiseValueError(name + ": " + files::FormatMessage(message));
+    }
+    RaiseStatus(status);
+}
+
+// Counts the picture and builds its curves, with the GIL released, and
+// refuses curves that would stretch nothing as the tool refuses them,
+// naming the picture `name`.
+toolbox::Curves AnalysePicture(const ArrayPicture& picture, const zuzuviz_options& options,
+                               const py::object& maskObject, const std::string& name) {
     std::optional<ArrayMask> mask;
     const zuzuviz_options chosen = WithMask(options, maskObject, picture.image, mask);
     zuzuviz_status status = ZUZUVIZ_OK;
-    zuzuviz_curves* curves;
+    toolbox::Histogram histogram(zuzuviz_histogram_new(picture.bits, &status));
+    if (!histogram) RaiseStatus(status);
+    toolbox::Curves curves;
     {
         py::gil_scoped_release release;
-        curves = zuzuviz_analyse(&picture.image, &chosen, &status);
+        status = zuzuviz_histogram_count(histogram.get(), &picture.image, &chosen);
+        if (status == ZUZUVIZ_OK) curves.reset(zuzuviz_curves_from_histogram(histogram.get(), &chosen, &status));
     }
-    if (curves == nullptr) RaiseStatus(status);
-    return Curves(toolbox::Curves(curves));
+    if (!curves) RaiseCurvesFailure(status, *histogram, name);
+    if (const auto nothing = files::NothingToStretch(*curves, *histogram, picture.channels == 1)) {
+        RaiseValueError(name + ": " + nothing->reason);
+    }
+    return curves;
 }
 
+Curves Analyse(const py::object& array, const zuzuviz_options& options, const py::object& maskObject,
+               const std::string& order, const std::string& name) {
+    const ArrayPicture picture = ReadablePicture(array, ParseOrder(order), name.c_str());
+    return Curves(AnalysePicture(picture, options, maskObject, name));
+}
+
+// analyse, then apply: the toolbox's zuzuviz_enhance with the tool's refusal.
 void Enhance(const py::object& array, const zuzuviz_options& options, const py::object& maskObject,
              const std::string& order, const std::string& name) {
     ArrayPicture picture = WritablePicture(array, ParseOrder(order), name.c_str());
-    std::optional<ArrayMask> mask;
-    const zuzuviz_options chosen = WithMask(options, maskObject, picture.image, mask);
+    const toolbox::Curves curves = AnalysePicture(picture, options, maskObject, name);
     zuzuviz_status status;
     {
         py::gil_scoped_release release;
-        status = zuzuviz_enhance(&picture.image, &chosen);
+        status = zuzuviz_apply(&picture.image, curves.get(), options.threads);
     }
     if (status != ZUZUVIZ_OK) RaiseStatus(status);
 }
@@ -137,7 +164,7 @@ zuzuviz_curve_format CurveFormat(const std::optional<std::string>& format) {
     if (!format) return ZUZUVIZ_FORMAT_AUTO;
     if (*format == "json") return ZUZUVIZ_FORMAT_JSON;
     if (*format == "cube") return ZUZUVIZ_FORMAT_CUBE;
-    RaiseValueError("format must be 'json', 'cube' or None (by the file's name), got '" + *format + "'");
+    RaiseValueError("format: expected 'json', 'cube' or None (by the file's name), got '" + *format + "'");
 }
 
 Curves FromHistogram(const Histogram& histogram, const zuzuviz_options& options) {
@@ -145,7 +172,7 @@ Curves FromHistogram(const Histogram& histogram, const zuzuviz_options& options)
     chosen.mask = nullptr;
     zuzuviz_status status = ZUZUVIZ_OK;
     zuzuviz_curves* curves = zuzuviz_curves_from_histogram(&histogram.get(), &chosen, &status);
-    if (curves == nullptr) RaiseStatus(status);
+    if (curves == nullptr) RaiseCurvesFailure(status, histogram.get(), "histogram");
     return Curves(toolbox::Curves(curves));
 }
 
@@ -230,7 +257,7 @@ void RegisterOptions(py::module_& module) {
             const zuzuviz_status status = zuzuviz_check_options(&options);
             return std::make_tuple(static_cast<int>(status), std::string(zuzuviz_status_text(status)));
         },
-        "The toolbox's status for the options and its text; 0 when they would be accepted");
+        py::arg("options"), "The toolbox's status for the options and its text; 0 when they would be accepted");
     module.attr("STATUS_CLIP") = static_cast<int>(ZUZUVIZ_ERR_CLIP);
     module.attr("STATUS_OUTPUT_LEVELS") = static_cast<int>(ZUZUVIZ_ERR_OUTPUT_LEVELS);
     module.attr("STATUS_GAMMA") = static_cast<int>(ZUZUVIZ_ERR_GAMMA);
@@ -239,6 +266,7 @@ void RegisterOptions(py::module_& module) {
     module.attr("STATUS_REGION") = static_cast<int>(ZUZUVIZ_ERR_REGION);
     module.attr("STATUS_THREADS") = static_cast<int>(ZUZUVIZ_ERR_THREADS);
     module.attr("MAX_THREADS") = ZUZUVIZ_MAX_THREADS;
+    module.attr("NOTHING_TO_STRETCH") = files::FormatMessage(files::Message::NothingToStretch);
     module.attr("PER_CHANNEL_CLIP") = zuzuviz_mode_default_options(ZUZUVIZ_PER_CHANNEL).clip_black;
 }
 
@@ -249,12 +277,13 @@ void RegisterHistogram(py::module_& module) {
         .def(py::init<int>(), py::arg("bits") = 8)
         .def_static("from_counts", &Histogram::FromCounts, py::arg("counts"),
                     "A histogram from a 3 x 256 or 3 x 65536 array of red, green and blue counts")
-        .def_property_readonly("bits", &Histogram::Bits)
-        .def_property_readonly("levels", &Histogram::Levels)
-        .def_property_readonly("pixels", &Histogram::Pixels)
+        .def_property_readonly("bits", &Histogram::Bits, "8 or 16")
+        .def_property_readonly("levels", &Histogram::Levels, "levels a channel: 256 at 8 bits, 65,536 at 16")
+        .def_property_readonly("pixels", &Histogram::Pixels, "pixels counted")
         .def_property_readonly("counts", &Histogram::Counts, "3 x levels uint64: red, green, blue")
-        .def("stats", &Histogram::Stats, py::arg("level") = 5)
-        .def("copy", &Histogram::Copy)
+        .def("stats", &Histogram::Stats, py::arg("level") = 5,
+             "The tool's figures at a level 1 to 20 (default 5), under `zuzuviz stats --json`'s keys")
+        .def("copy", &Histogram::Copy, "An independent copy")
         .def(
             "__iadd__",
             [](Histogram& self, const Histogram& other) -> Histogram& {
@@ -292,17 +321,20 @@ void RegisterCurves(py::module_& module) {
     py::class_<Curves>(module, "Curves",
                        "A curve for each of red, green and blue (and the combined curve of "
                        "luminance curves), with the points they were built from.")
-        .def_property_readonly("bits", &Curves::Bits)
-        .def_property_readonly("mode", [](const Curves& c) { return ModeName(c.Mode()); })
+        .def_property_readonly("bits", &Curves::Bits, "8 or 16: the depth of the pictures they rewrite")
+        .def_property_readonly(
+            "mode", [](const Curves& c) { return ModeName(c.Mode()); }, "'combined', 'per_channel' or 'luminance'")
         .def_property_readonly("pixels", &Curves::Pixels, "pixels counted for them; 0 if not counted")
-        .def_property_readonly("is_identity", &Curves::IsIdentity)
+        .def_property_readonly("is_identity", &Curves::IsIdentity, "whether every sample would keep its value")
         .def_property_readonly(
             "black", [](const Curves& c) { return c.Points(false); }, "black points of red, green and blue")
         .def_property_readonly(
             "white", [](const Curves& c) { return c.Points(true); }, "white points of red, green and blue")
         .def_property_readonly("combined_points", &Curves::CombinedPoints,
                                "(black, white) of the three counted together (combined and luminance modes)")
-        .def_property_readonly("tables", &Curves::Tables)
+        .def_property_readonly("tables", &Curves::Tables,
+                               "3 x 256 uint8 at 8 bits, 3 x 65,536 uint16 at 16; luminance curves 4 x 65,536 "
+                               "(the fourth the combined curve); a copy")
         .def_property_readonly(
             "point_shares", &Curves::PointShares,
             "((black, white) share of the counted samples on each point) for red, green, blue and combined")
@@ -338,10 +370,16 @@ void RegisterCurves(py::module_& module) {
                  return "<zuzuviz.Curves " + std::to_string(c.Bits()) + "-bit " + ModeName(c.Mode()) + ", black " +
                         std::string(py::str(c.Points(false))) + ", white " + std::string(py::str(c.Points(true))) + ">";
              })
-        .def_static("from_histogram", &FromHistogram, py::arg("histogram"), py::arg("options"))
-        .def_static("from_levels", &FromLevels, py::arg("bits"), py::arg("channels"))
-        .def_static("from_midtones", &FromMidtones, py::arg("bits"), py::arg("percentages"))
-        .def_static("auto_midtones", &AutoMidtones, py::arg("histogram"), py::arg("target"))
+        .def_static("from_histogram", &FromHistogram, py::arg("histogram"), py::arg("options"),
+                    "The curves the toolbox's options give on a histogram; a histogram of one value (or none) is "
+                    "refused, a black point not below the white point is not (zuzuviz.curves refuses both)")
+        .def_static("from_levels", &FromLevels, py::arg("bits"), py::arg("channels"),
+                    "Curves of explicit levels: channels holds (input black, input white, gamma, output black, "
+                    "output white) for red, green and blue, on 0..255")
+        .def_static("from_midtones", &FromMidtones, py::arg("bits"), py::arg("percentages"),
+                    "ZRAdjustMidtonesForDIB's curves: each channel's middle value at its percentage 0 to 100")
+        .def_static("auto_midtones", &AutoMidtones, py::arg("histogram"), py::arg("target"),
+                    "Each channel's median placed at target per cent (0 to 100) of the range")
         .def(py::pickle([](const Curves& self) { return py::make_tuple(self.Text(ZUZUVIZ_FORMAT_JSON)); },
                         [](const py::tuple& state) {
                             if (state.size() != 1) RaiseValueError("pickled Curves hold their JSON text");
@@ -349,7 +387,16 @@ void RegisterCurves(py::module_& module) {
                         }));
 
     module.def("analyse", &Analyse, py::arg("array"), py::arg("options"), py::arg("mask") = py::none(),
-               py::arg("order") = "rgb");
+               py::arg("order") = "rgb", py::arg("name") = "a");
+    module.def(
+        "nothing_to_stretch",
+        [](const Curves& curves, const Histogram& histogram) -> std::optional<std::string> {
+            const auto nothing = files::NothingToStretch(curves.get(), histogram.get(), false);
+            if (!nothing) return std::nullopt;
+            return nothing->reason;
+        },
+        py::arg("curves"), py::arg("histogram"),
+        "Why the curves made from the histogram stretch nothing, in the tool's words; None when they do");
     module.def("enhance", &Enhance, py::arg("array"), py::arg("options"), py::arg("mask") = py::none(),
                py::arg("order") = "rgb", py::arg("name") = "a");
     module.def("apply", &Apply, py::arg("array"), py::arg("curves"), py::arg("threads") = 1, py::arg("order") = "rgb",

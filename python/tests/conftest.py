@@ -2,8 +2,10 @@
 
 import ctypes
 import os
+import re
 import shutil
 import struct
+import subprocess
 
 import numpy as np
 import pytest
@@ -90,3 +92,24 @@ def tool():
     if not path:
         pytest.skip("ZUZUVIZ_TOOL (the zuzuviz tool of the build) is not set; make test sets it")
     return path
+
+
+# What the module may link: the codecs' libraries (codecs/CMakeLists.txt;
+# add a new codec's here), the C and C++ runtimes and the loader, and the
+# sanitizers' runtimes in a sanitizer build.  Nothing of the tool's sheets
+# or server (cairo, pango, fontconfig), and not libpython: the interpreter
+# provides it.
+CODEC_LIBRARIES = ["spng", "turbojpeg", "jpeg", "tiff", "webp", "webpmux", "webpdemux", "lcms2", "exif", "gif", "heif",
+                   "jxl", "jxl_threads", "raw_r"]
+RUNTIME_LIBRARIES = [r"stdc\+\+", "m", "gcc_s", "c", "pthread", "dl", "asan", "ubsan"]
+_ALLOWED = re.compile(r"(lib(%s)|ld-linux[-\w]*)\.so(\.[0-9]+)*" % "|".join(CODEC_LIBRARIES + RUNTIME_LIBRARIES))
+
+
+def needed_libraries(path):
+    """The shared libraries an ELF file names as NEEDED."""
+    dynamic = subprocess.run(["readelf", "-d", str(path)], check=True, capture_output=True, text=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dynamic)
+
+
+def unwanted_libraries(names):
+    return [name for name in names if not _ALLOWED.fullmatch(name)]

@@ -1,6 +1,7 @@
 """The array calls: the exports' bytes, Pillow's points, in place and copied, and refusals."""
 
 import pickle
+import re
 
 import numpy as np
 import pytest
@@ -213,7 +214,7 @@ def test_automatic_corrections():
     for call in (zuzuviz.enhance, zuzuviz.analyse, lambda x: zuzuviz.enhance(x, mode="per_channel")):
         with pytest.raises(ValueError) as refused:
             call(flat)
-        assert str(refused.value) == "all pixels have one value: nothing to stretch"
+        assert str(refused.value) == "a: all pixels have one value: nothing to stretch"
     assert "enhance" not in zuzuviz.stats(flat)
 
 
@@ -235,6 +236,61 @@ def test_stats_have_the_tools_keys():
     assert folded["histogram"] == figures["histogram"] and folded["black_point"] == figures["black_point"]
 
 
+def two_levels(low, high, channels=3):
+    a = np.full((10, 10, channels), low, np.uint8)
+    a[5:] = high
+    return a
+
+
+FLAT = "all pixels have one value: nothing to stretch"
+NO_RANGE = "the black point (200) is not below the white point (10) at these clips: nothing to stretch (CurveFailed)"
+NOTHING_COUNTED = "no pixel counts (all transparent, masked off or outside the region): nothing to stretch"
+
+
+@pytest.mark.parametrize("picture, options, words", [
+    (np.full((6, 7, 3), 90, np.uint8), {}, FLAT),
+    (np.full((6, 7), 90, np.uint16), {"mode": "per_channel"}, FLAT),
+    (two_levels(10, 200), {"clip": 50}, NO_RANGE),
+    (photo(6, 7), {"mask": np.zeros((6, 7), bool)}, NOTHING_COUNTED),
+    (photo(6, 7), {"region": (0, 0, 7, 6), "mask": np.zeros((6, 7), np.uint8)}, NOTHING_COUNTED),
+    (np.dstack([photo(6, 7), np.zeros((6, 7), np.uint8)]), {}, NOTHING_COUNTED),
+])
+def test_nothing_to_stretch_is_refused_in_the_tools_words(picture, options, words):
+    kept = picture.copy()
+    for call in (zuzuviz.enhance, zuzuviz.analyse, lambda a, **o: zuzuviz.enhance(a, out=a, **o)):
+        with pytest.raises(ValueError) as refused:
+            call(picture, **options)
+        assert str(refused.value) == f"a: {words}"
+        assert np.array_equal(picture, kept)
+    if "mask" not in options:
+        counted = zuzuviz.histogram(picture, **{k: v for k, v in options.items() if k == "region"})
+        curve_options = {k: v for k, v in options.items() if k in ("clip", "mode")}
+        with pytest.raises(ValueError, match=re.escape(f"histogram: {words}")):
+            zuzuviz.curves(counted, **curve_options)
+    # The figures of a picture of one value can still be had, as the tool gives them.
+    if words == FLAT:
+        assert "enhance" not in zuzuviz.stats(picture)
+
+
+def test_one_flat_channel_of_several_is_left_as_it_is():
+    a = photo(20, 30, seed=3)
+    a[..., 2] = 77
+    result = zuzuviz.enhance(a, level=5, mode="per_channel")
+    assert np.all(result[..., 2] == 77) and not np.array_equal(result[..., 0], a[..., 0])
+
+
+def test_options_are_checked_once_and_unpack_into_the_calls():
+    a = photo(30, 40, seed=14)
+    look = zuzuviz.Options(clip=[0.2, 1.0], mode="per_channel", threads=2)
+    assert dict(look) == {"clip": (0.2, 1.0), "mode": "per_channel", "threads": 2}
+    assert np.array_equal(zuzuviz.enhance(a, **look), zuzuviz.enhance(a, clip=(0.2, 1.0), mode="per_channel"))
+    assert look == pickle.loads(pickle.dumps(look)) and hash(look) == hash(zuzuviz.Options(**look))
+    assert dict(look.replace(threads=None, level=None)) == {"clip": (0.2, 1.0), "mode": "per_channel"}
+    assert repr(zuzuviz.Options(level=3)) == "Options(level=3)"
+    with pytest.raises(ValueError, match="give level or clip, not both"):
+        look.replace(level=2)
+
+
 A = photo(2, 3)
 GREY = photo(2, 3, 1)
 
@@ -247,8 +303,9 @@ GREY = photo(2, 3, 1)
     (lambda: zuzuviz.enhance(np.zeros((2, 3, 5), np.uint8)), ValueError, "got 2 x 3 x 5 uint8"),
     (lambda: zuzuviz.analyse(np.zeros(6, np.uint8)), ValueError, "expected an H x W"),
     (lambda: zuzuviz.analyse(np.zeros((0, 3), np.uint8)), ValueError, "rows and columns"),
-    (lambda: zuzuviz.enhance(A, order="rgba"), ValueError, "order must be 'rgb' or 'bgr'"),
-    (lambda: zuzuviz.enhance(A, mode="fast"), ValueError, "mode must be"),
+    (lambda: zuzuviz.enhance(np.zeros((0, 0, 3), np.uint8)), ValueError, "a: expected a picture with rows and columns"),
+    (lambda: zuzuviz.enhance(A, order="rgba"), ValueError, "order: expected 'rgb' or 'bgr'"),
+    (lambda: zuzuviz.enhance(A, mode="fast"), ValueError, "mode: expected 'combined'"),
     (lambda: zuzuviz.enhance(A, level=21), ValueError, "level: expected 1 to 20"),
     (lambda: zuzuviz.enhance(A, level=2, clip=1.0), ValueError, "level or clip, not both"),
     (lambda: zuzuviz.enhance(A, clip=(60, 1)), ValueError, r"clip=\(60, 1\): a clip percentage is outside"),
@@ -269,9 +326,15 @@ GREY = photo(2, 3, 1)
     (lambda: zuzuviz.apply(A.astype(np.uint16), zuzuviz.analyse(A)), ValueError, "curves of 8 bits"),
     (lambda: zuzuviz.apply(GREY, zuzuviz.Curves.from_midtones(8, (20, 50, 80))), ValueError, "grey array"),
     (lambda: zuzuviz.midtones(GREY, (20, 50, 80)), ValueError, "grey array takes one midtone"),
-    (lambda: zuzuviz.midtones(A, 101), ValueError, "percentages: expected 0 to 100"),
+    (lambda: zuzuviz.midtones(A, 101), ValueError, "percentages: expected a whole number 0 to 100"),
+    (lambda: zuzuviz.midtones(A, 40.5), TypeError, r"percentages: expected a whole number 0 to 100, .* got 40.5"),
     (lambda: zuzuviz.levels(GREY, channel="r"), ValueError, "grey array has no separate channels"),
-    (lambda: zuzuviz.levels(A, input_levels=(200, 100)), ValueError, "levels"),
+    (lambda: zuzuviz.levels(A, input_levels=(200, 100)), ValueError,
+     r"input_levels: expected \(black, white\) with 0 <= black < white <= 255, got \(200, 100\)"),
+    (lambda: zuzuviz.levels(A, output_levels=(0, 256)), ValueError, "output_levels: expected"),
+    (lambda: zuzuviz.levels(A, gamma=0), ValueError, "gamma: expected 0.01 to 100"),
+    (lambda: zuzuviz.Options(clip=(60, 1)), ValueError, r"clip=\(60, 1\): a clip percentage is outside"),
+    (lambda: zuzuviz.Options(threads="all"), TypeError, "threads: expected a whole number"),
     (lambda: zuzuviz.stats(A, level=0), ValueError, "level"),
     (lambda: zuzuviz.Histogram(12), ValueError, "bits must be 8 or 16"),
     (lambda: zuzuviz.histogram(A) + zuzuviz.histogram(A.astype(np.uint16)), ValueError, "8 and 16 bits"),

@@ -221,7 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"EndOfLineSkipsTheRestOfTheRow", kRle8, 2, {2, 1, 0, 0, 4, 2, 0, 1}, {2, 2, 2, 2, 1, 1, -1, -1}},
         RleCase{"DeltaMovesRightAndUp", kRle8, 2, {1, 1, 0, 2, 2, 1, 1, 3, 0, 1}, {-1, -1, -1, 3, 1, -1, -1, -1}},
         RleCase{"EarlyEndOfPicture", kRle8, 2, {4, 1, 0, 1}, {-1, -1, -1, -1, 1, 1, 1, 1}},
-        RleCase{"RunPastTheRowEndIsDropped", kRle8, 2, {6, 2, 0, 0, 4, 3, 0, 1}, {3, 3, 3, 3, 2, 2, 2, 2}},
         RleCase{"NoEndOfPictureAfterTheLastRow", kRle8, 2, {4, 1, 0, 0, 4, 2, 0, 0}, {2, 2, 2, 2, 1, 1, 1, 1}},
         RleCase{"TopDown", kRle8, -2, {4, 1, 0, 0, 4, 2, 0, 1}, {1, 1, 1, 1, 2, 2, 2, 2}},
         RleCase{"FourBitRunsAlternateAndOddLiteralsPad",
@@ -253,6 +252,15 @@ TEST(BmpDecode, RefusalsSayTheTrueReason) {
     cmyk.compression = 11;
     BmpFixture unknown = Plain(1, 1, 24, {});
     unknown.compression = 9;
+    const auto runLength = [](std::vector<std::uint8_t> data) {
+        BmpFixture fixture = Indexed(4, 2, 8, std::move(data));
+        fixture.compression = kRle8;
+        return BmpBytes(fixture);
+    };
+    std::vector<std::uint8_t> threePlanes = BmpBytes(Plain(1, 1, 24, PaddedRows({{1, 2, 3}})));
+    threePlanes[26] = 3;  // biPlanes
+    BmpFixture oversizedTable = Indexed(1, 1, 8, PaddedRows({{0}}));
+    oversizedTable.coloursUsed = 300;
 
     struct Case {
         const char* name;
@@ -266,6 +274,19 @@ TEST(BmpDecode, RefusalsSayTheTrueReason) {
         {"rows cut short", BmpBytes(Plain(2, 2, 24, std::vector<std::uint8_t>(12))), DecodeStatus::Damaged,
          "the file ends before its last row"},
         {"runs cut short", BmpBytes(runs), DecodeStatus::Damaged, "the run-length data ends before the picture does"},
+        {"run past the row's end", runLength({6, 2, 0, 0, 4, 3, 0, 1}), DecodeStatus::Damaged,
+         "the run-length data reaches past the end of a row"},
+        {"literal past the row's end", runLength({0, 5, 1, 1, 1, 1, 1, 0, 0, 0, 4, 3, 0, 1}), DecodeStatus::Damaged,
+         "the run-length data reaches past the end of a row"},
+        {"move past the row's end", runLength({0, 2, 5, 0, 0, 1}), DecodeStatus::Damaged,
+         "the run-length data reaches past the end of a row"},
+        {"move past the top", runLength({4, 1, 0, 2, 0, 2, 0, 1}), DecodeStatus::Damaged,
+         "the run-length data reaches past the end of the picture"},
+        {"runs after the last row", runLength({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 1}), DecodeStatus::Damaged,
+         "the run-length data reaches past the end of the picture"},
+        {"three planes", threePlanes, DecodeStatus::Damaged, "3 planes where a BMP has 1"},
+        {"table larger than its room", BmpBytes(oversizedTable), DecodeStatus::Damaged,
+         "a colour table of 300 entries where the file has room for 4"},
         {"RLE8 at 4 bits", BmpBytes(rle8At4), DecodeStatus::Damaged, "RLE8 pixels of 4 bits"},
         {"index past the table", BmpBytes(Indexed(1, 1, 8, PaddedRows({{7}}))), DecodeStatus::Damaged,
          "a pixel names a colour beyond the colour table"},
@@ -323,6 +344,19 @@ TEST(BmpDecode, AcceptDamagedDecodesWhatTheFileHolds) {
     ASSERT_TRUE(Decode(BmpBytes(Indexed(2, 1, 8, PaddedRows({{9, 1}}))), picture, accept).ok());
     EXPECT_EQ(AllSamples(picture), (Samples{16, 32, 48, 255, 0, 0}));
     EXPECT_EQ(picture.info.damage, std::vector<std::string>{"a pixel names a colour beyond the colour table"});
+
+    // A run past the row's end loses the pixels beyond it.
+    BmpFixture pastRow = Indexed(2, 1, 8, {3, 2, 0, 1});
+    pastRow.compression = kRle8;
+    ASSERT_TRUE(Decode(BmpBytes(pastRow), picture, accept).ok());
+    EXPECT_EQ(AllSamples(picture), (Samples{0, 255, 0, 0, 255, 0}));
+    EXPECT_EQ(picture.info.damage, std::vector<std::string>{"the run-length data reaches past the end of a row"});
+
+    std::vector<std::uint8_t> twoPlanes = BmpBytes(Plain(1, 1, 24, PaddedRows({{1, 2, 3}})));
+    twoPlanes[26] = 2;
+    ASSERT_TRUE(Decode(twoPlanes, picture, accept).ok());
+    EXPECT_EQ(AllSamples(picture), (Samples{3, 2, 1}));
+    EXPECT_EQ(picture.info.damage, std::vector<std::string>{"2 planes where a BMP has 1"});
 }
 
 // JPEG and PNG data as the bits go through their own decoders; their size

@@ -128,6 +128,49 @@ TEST_F(DamagedPng, ChecksumAndStreamErrorsAreRefusedAndAcceptedOnRequest) {
     EXPECT_TRUE(RowsEqual(picture, source_, 64));
 }
 
+// An ancillary chunk that libspng sets aside as invalid is damage, named;
+// accepted, the picture is whole and the warning says what was dropped.
+TEST_F(DamagedPng, InvalidAncillaryChunksAreDamage) {
+    struct Case {
+        const char* type;
+        Bytes data;
+        const char* detail;
+    };
+    const Bytes gamma = {0, 0, 0xB1, 0x8F};
+    const Case cases[] = {
+        {"pHYs", Bytes(8), "its pHYs chunk is invalid or out of place, dropped"},
+        {"gAMA", Bytes(4), "its gAMA chunk is invalid or out of place, dropped"},
+        {"sRGB", {9}, "its sRGB chunk is invalid or out of place, dropped"},
+        {"iCCP",
+         {'p', 0, 0, 'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'},
+         "its iCCP chunk is invalid or out of place, dropped"},
+        {"tRNS", Bytes(2), "its tRNS chunk is invalid or out of place, dropped"},
+        {"tEXt", {'n', 'o', ' ', 'n', 'u', 'l'}, "1 of its 1 text chunks are invalid or out of place, dropped"},
+        {"tIME", {7, 228, 13, 1, 0, 0, 0}, "its tIME chunk is invalid or out of place, dropped"},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = WithChunkAfterHeader(png_, c.type, c.data);
+        codecs::Picture picture;
+        const codecs::DecodeResult result = codecs::DecodePng(file.data(), file.size(), {}, picture);
+        EXPECT_EQ(result.status, DecodeStatus::Damaged) << c.type;
+        EXPECT_EQ(result.detail, c.detail);
+        EXPECT_TRUE(picture.Empty());
+        ASSERT_TRUE(codecs::DecodePng(file.data(), file.size(), Accepting(), picture).ok()) << c.type;
+        EXPECT_EQ(picture.info.damage, std::vector<std::string>{c.detail});
+        EXPECT_TRUE(RowsEqual(picture, source_, 64));
+    }
+    const Bytes twice = WithChunkAfterHeader(WithChunkAfterHeader(png_, "gAMA", gamma), "gAMA", gamma);
+    codecs::Picture picture;
+    EXPECT_EQ(codecs::DecodePng(twice.data(), twice.size(), {}, picture).detail,
+              "it has 2 gAMA chunks, all but the first dropped");
+    // Sound ones, and chunks libspng does not know, are no damage.
+    Bytes sound = WithChunkAfterHeader(png_, "gAMA", gamma);
+    sound = WithChunkAfterHeader(sound, "tEXt", {'k', 0, 'v'});
+    sound = WithChunkAfterHeader(sound, "vpAg", Bytes(9));
+    ASSERT_TRUE(codecs::DecodePng(sound.data(), sound.size(), {}, picture).ok());
+    EXPECT_TRUE(picture.info.damage.empty());
+}
+
 // A file cut inside its image data: refused, or with --accept-damaged the
 // rows that arrived and zeros below them, as Pillow fills them.
 TEST_F(DamagedPng, CutFilesKeepTheRowsThatArrived) {

@@ -322,6 +322,9 @@ TEST(TiffRead, RefusesLayoutsItDoesNotHoldAndSaysWhich) {
                      "multi-ink separated TIFF"});
     cases.push_back({Page(2, 2, 16, 3, PHOTOMETRIC_CIELAB), "16-bit CIE L*a*b* TIFF"});
     cases.push_back({Page(2, 2, 8, 1, PHOTOMETRIC_MASK), "transparency mask TIFF"});
+    cases.push_back({with(Page(2, 2, 8, 17, PHOTOMETRIC_MINISBLACK),
+                          [](TiffPage& p) { p.extraSamples.assign(16, EXTRASAMPLE_UNSPECIFIED); }),
+                     "TIFF of 17 samples a pixel (at most 16 are read)"});
     for (const Case& c : cases) {
         codecs::Picture picture;
         const codecs::DecodeResult result = Decode(TiffBytes({c.page}), picture);
@@ -377,6 +380,57 @@ TEST(TiffRead, DamagedFilesAreRefusedWithLibtiffsWords) {
     const std::vector<std::uint8_t> text = {'I', 'I', 'n', 'o', 't', ' ', 'a', ' ', 'T', 'I', 'F', 'F'};
     EXPECT_EQ(Decode(text, picture).status, DecodeStatus::NotAnImage);
     EXPECT_EQ(Decode(std::vector<std::uint8_t>(good.begin(), good.begin() + 6), picture).status, DecodeStatus::Damaged);
+}
+
+// A strip whose stored bytes could never decode to its rows is refused
+// before a pixel is read, as far as its compression bounds what a byte
+// gives.
+TEST(TiffRead, StripsStoringTooFewBytesForTheirRowsAreRefusedFirst) {
+    struct Case {
+        std::uint16_t compression;
+        std::uint32_t stored;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {COMPRESSION_ADOBE_DEFLATE, 50, "strip 0 stores 50 bytes, too few for the 60000 of its pixels"},
+        {COMPRESSION_PACKBITS, 900, "strip 0 stores 900 bytes, too few for the 60000 of its pixels"},
+        {COMPRESSION_LZW, 14, "strip 0 stores 14 bytes, too few for the 60000 of its pixels"},
+    };
+    for (const Case& c : cases) {
+        TiffPage page = Page(300, 200, 8, 1, PHOTOMETRIC_MINISBLACK);
+        page.rowsPerStrip = 200;
+        page.compression = c.compression;
+        page.sample = [](std::uint32_t, std::uint32_t, unsigned) { return 77u; };
+        std::vector<std::uint8_t> bytes = TiffBytes({page});
+        codecs::Picture picture;
+        ASSERT_TRUE(Decode(bytes, picture).ok());
+        ASSERT_TRUE(SetTiffTagValue(bytes, TIFFTAG_STRIPBYTECOUNTS, c.stored));
+        const codecs::DecodeResult result = Decode(bytes, picture);
+        EXPECT_EQ(result.status, DecodeStatus::Damaged);
+        EXPECT_EQ(result.detail, c.detail);
+    }
+}
+
+// A Deflate strip that holds more data than its rows need decodes to its
+// own first bytes.  libtiff's whole-strip road through libdeflate returned
+// such a strip as read while writing none of it, and the bytes an earlier
+// picture left in that memory came out as its pixels.
+TEST(TiffRead, AStripHoldingMoreThanItsRowsGivesItsOwnBytes) {
+    const std::vector<std::uint8_t> bytes = OverlongDeflateStripTiff(32, 0x10);
+    for (int round = 0; round < 3; ++round) {
+        // Memory that held another picture's samples, given back first.
+        {
+            codecs::Picture secret;
+            FillSamples(secret, 32, 32, 3, 8, [](std::uint32_t, std::uint32_t, unsigned c) { return 200u + c; });
+            codecs::Picture decoded;
+            ASSERT_TRUE(Decode(Encode(secret), decoded).ok());
+        }
+        codecs::Picture picture;
+        const codecs::DecodeResult result = Decode(bytes, picture);
+        ASSERT_TRUE(result.ok()) << result.detail;
+        ASSERT_EQ(picture.ByteCount(), 32u * 32u * 3u);
+        for (std::size_t i = 0; i < picture.ByteCount(); ++i) ASSERT_EQ(picture.Data()[i], 0x10) << i;
+    }
 }
 
 TEST(TiffRead, TagsLibtiffDoesNotKnowAreANoteAndNothingIsPrinted) {

@@ -197,4 +197,69 @@ bool RenumberTiffTag(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::ui
     return true;
 }
 
+namespace {
+
+// A one-strip RGB file whose strip is the given bytes, compressed by
+// `compression`.
+std::vector<std::uint8_t> OneStripRgb(std::uint16_t side, std::uint16_t compression,
+                                      const std::vector<std::uint8_t>& strip) {
+    std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&tiff](std::uint32_t value) {
+        tiff.push_back(static_cast<std::uint8_t>(value));
+        tiff.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    const auto put32 = [&](std::uint32_t value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    const std::uint32_t entries = 9;
+    const std::uint32_t depthsAt = 8 + 2 + 12 * entries + 4;
+    const std::uint32_t stripAt = depthsAt + 6;
+    const std::uint32_t tags[entries][4] = {
+        {TIFFTAG_IMAGEWIDTH, TIFF_SHORT, 1, side},
+        {TIFFTAG_IMAGELENGTH, TIFF_SHORT, 1, side},
+        {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 3, depthsAt},
+        {TIFFTAG_COMPRESSION, TIFF_SHORT, 1, compression},
+        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_RGB},
+        {TIFFTAG_STRIPOFFSETS, TIFF_LONG, 1, stripAt},
+        {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1, 3},
+        {TIFFTAG_ROWSPERSTRIP, TIFF_SHORT, 1, side},
+        {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, 1, static_cast<std::uint32_t>(strip.size())}};
+    put16(entries);
+    for (const auto& tag : tags) {
+        put16(tag[0]);
+        put16(tag[1]);
+        put32(tag[2]);
+        if (tag[1] == TIFF_SHORT && tag[2] == 1) {
+            put16(tag[3]);
+            put16(0);
+        } else {
+            put32(tag[3]);
+        }
+    }
+    put32(0);
+    for (int i = 0; i < 3; ++i) put16(8);
+    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    return tiff;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> OverlongDeflateStripTiff(std::uint16_t side, std::uint8_t value) {
+    constexpr std::uint32_t kStored = 4000;
+    std::vector<std::uint8_t> stream = {0x78,
+                                        0x01,
+                                        0x01,
+                                        kStored & 0xFF,
+                                        kStored >> 8,
+                                        static_cast<std::uint8_t>(~kStored & 0xFF),
+                                        static_cast<std::uint8_t>((~kStored >> 8) & 0xFF)};
+    stream.insert(stream.end(), kStored, value);
+    const std::uint32_t a = (1u + kStored * value) % 65521u;
+    const std::uint32_t b = (kStored + value * (kStored * (kStored + 1) / 2) % 65521u) % 65521u;
+    const std::uint32_t adler = b << 16 | a;
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+    return OneStripRgb(side, COMPRESSION_ADOBE_DEFLATE, stream);
+}
+
 }  // namespace zuzuviz::testing

@@ -47,6 +47,11 @@ std::vector<std::uint8_t> TiffBytes(const std::vector<TiffPage>& pages, bool big
 bool SetTiffTagValue(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint32_t value);
 bool RenumberTiffTag(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint16_t newTag);
 
+// A side x side 8-bit RGB file of one Deflate strip that holds
+// more data than its rows need: one stored block of 4000 bytes of `value`
+// (side at most 36).  Read as it should be, every sample is `value`.
+std::vector<std::uint8_t> OverlongDeflateStripTiff(std::uint16_t side, std::uint8_t value);
+
 // With ZUZUVIZ_SEED_DIR set, keeps the file in its folder `target`
 // (tiff_fuzz or webp_fuzz), named by its contents: the files the tests
 // build seed the fuzz targets (a small set of them is kept in

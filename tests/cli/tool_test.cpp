@@ -268,7 +268,8 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
     const Case cases[] = {
         {"enhance missing.png -o out1.png", "zuzuviz: missing.png: no such file"},
         {"enhance folder.png -o out2.png", "zuzuviz: folder.png: not a regular file"},
-        {"enhance text.png -o out3.png", "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF or WebP image"},
+        {"enhance text.png -o out3.png",
+         "zuzuviz: text.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"},
         {"enhance cut.png -o out4.png", "zuzuviz: cut.png: damaged PNG file: "},
         {"enhance flat.png -o out7.png", "zuzuviz: flat.png: all pixels have one value: nothing to stretch"},
         {"enhance --per-channel flat.png -o out8.png",
@@ -285,8 +286,9 @@ TEST_F(ToolTest, EachDocumentedFailureIsOneLineAndExitStatusOne) {
         {"enhance good.png -o good.png --force",
          "zuzuviz: good.png: good.png is the input: add --in-place to replace it"},
         {"enhance good.png -o nowhere/out.png", "zuzuviz: good.png: folder nowhere does not exist"},
-        {"enhance good.png -o out.gif",
-         "zuzuviz: good.png: unknown output format of out.gif: use .bmp, .png, .jpg, .tif or .webp"},
+        {"enhance good.png -o out.pcx",
+         "zuzuviz: good.png: unknown output format of out.pcx: use .bmp, .png, .jpg, .tif, .webp, .gif, .heic, "
+         ".avif or .jxl"},
         {"enhance good.png -o dir-target.png --force", "zuzuviz: good.png: cannot write dir-target.png: "},
         {"enhance a/same.png b/same.png --out-dir out",
          "zuzuviz: b/same.png: out/same.png is also the output of a/same.png"},
@@ -457,7 +459,9 @@ TEST_F(ToolTest, BatchesRunInParallelAndOneBadFileDoesNotStopTheOthers) {
     WriteFile(Path("bad.png").string(), {1, 2, 3});
     ToolRun run = Zuzuviz("enhance -j 4 --format jpg --out-dir out" + inputs + " bad.png");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("zuzuviz: bad.png: not a BMP, PNG, JPEG, TIFF or WebP image\n"), std::string::npos);
+    EXPECT_NE(run.err.find(
+                  "zuzuviz: bad.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image\n"),
+              std::string::npos);
     EXPECT_NE(run.err.find("13 files: 12 written, 1 failed"), std::string::npos) << run.err;
     for (int i = 0; i < 12; ++i) EXPECT_TRUE(fs::exists(Path("out/in" + std::to_string(i) + ".jpg"))) << i;
 
@@ -1034,13 +1038,17 @@ TEST_F(ToolTest, ReportShowsABatchOnOnePage) {
     ToolRun run = Zuzuviz("report --out-dir pages faded.png full.png broken.png");
     EXPECT_EQ(run.status, 1) << run.err;  // one file failed; the page is written all the same
     EXPECT_EQ(run.out, "wrote pages/report.html  (3 files)\n");
-    EXPECT_NE(run.err.find("zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos)
+    EXPECT_NE(
+        run.err.find(
+            "zuzuviz: broken.png: not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"),
+        std::string::npos)
         << run.err;
     const std::string page = Slurp(Path("pages/report.html"));
     using Row = std::pair<std::string, std::string>;
     EXPECT_EQ(ReportRows(page),
               (std::vector<Row>{{"faded.png", "low range"}, {"full.png", "ok"}, {"broken.png", "failed"}}));
-    EXPECT_NE(page.find("not a BMP, PNG, JPEG, TIFF or WebP image"), std::string::npos);
+    EXPECT_NE(page.find("not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image"),
+              std::string::npos);
     EXPECT_NE(page.find("low range: a black-to-white range under 200 levels"), std::string::npos);
     EXPECT_EQ(std::regex_search(page, std::regex("(src|href)=\"(?!data:)")), false) << "the page loads nothing";
 

@@ -118,6 +118,74 @@ TEST(WebpCodec, ProfileAndExifTravelInTheirChunks) {
     EXPECT_TRUE(back.info.iccProfile.empty());
 }
 
+void PutLittle32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (unsigned i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void FixRiffSize(std::vector<std::uint8_t>& webp) { PutLittle32(webp, 4, static_cast<std::uint32_t>(webp.size() - 8)); }
+
+// A RIFF container whose sizes, chunks or flags disagree is damage, as
+// webpinfo judges it; accepted, the picture is read as libwebp reads it.
+TEST(WebpCodec, InconsistentContainersAreDamage) {
+    codecs::Picture picture;
+    FillPicture(picture, 6, 5, [](int x, int y) {
+        return Rgb{static_cast<std::uint8_t>(x * 40), 9, static_cast<std::uint8_t>(y)};
+    });
+    const std::vector<std::uint8_t> simple = Encode(picture, WebpKind::Lossless);
+    picture.info.exif = ExifData();
+    const std::vector<std::uint8_t> extended = Encode(picture, WebpKind::Lossless);
+    ASSERT_EQ(std::memcmp(extended.data() + 12, "VP8X", 4), 0);
+    const std::uint8_t exifFlag = 0x08;
+    const std::uint8_t profileFlag = 0x20;
+
+    std::vector<std::uint8_t> odd = simple;
+    odd.push_back(0);
+    PutLittle32(odd, 4, static_cast<std::uint32_t>(odd.size() - 8));  // odd, and one byte past the image chunk
+    std::vector<std::uint8_t> twoImages = simple;
+    twoImages.insert(twoImages.end(), simple.begin() + 12, simple.end());
+    FixRiffSize(twoImages);
+    std::vector<std::uint8_t> unannounced = extended;
+    unannounced[20] &= static_cast<std::uint8_t>(~exifFlag);
+    std::vector<std::uint8_t> missingProfile = extended;
+    missingProfile[20] |= profileFlag;
+    std::vector<std::uint8_t> pastEnd = extended;
+    pastEnd.insert(pastEnd.end(), {'E', 'X', 'I', 'F', 0xE8, 0x03, 0, 0, 'M', 'M', 0, '*'});
+    FixRiffSize(pastEnd);
+
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"odd size", odd, "an odd RIFF size"},
+        {"two images", twoImages, "more than one image chunk"},
+        {"unannounced EXIF", unannounced, "an EXIF chunk its header does not announce"},
+        {"missing profile", missingProfile, "its header announces an ICCP chunk it lacks"},
+        {"chunk past the end", pastEnd, "its EXIF chunk runs past the end of the RIFF data"},
+    };
+    codecs::DecodeOptions accept;
+    accept.acceptDamaged = true;
+    for (const Case& c : cases) {
+        codecs::Picture back;
+        const codecs::DecodeResult result = Decode(c.file, back);
+        EXPECT_EQ(result.status, DecodeStatus::Damaged) << c.name;
+        EXPECT_EQ(result.detail, c.detail) << c.name;
+        ASSERT_TRUE(Decode(c.file, back, accept).ok()) << c.name;
+        ASSERT_FALSE(back.info.damage.empty());
+        EXPECT_EQ(back.info.damage.front(), c.detail);
+        ASSERT_EQ(back.ByteCount(), picture.ByteCount());
+        EXPECT_EQ(std::memcmp(back.Data(), picture.Data(), picture.ByteCount()), 0) << c.name;
+    }
+    // Bytes after the RIFF data are not the container's.
+    std::vector<std::uint8_t> trailing = extended;
+    trailing.insert(trailing.end(), 6, 'x');
+    codecs::Picture back;
+    ASSERT_TRUE(Decode(trailing, back).ok());
+    EXPECT_TRUE(back.info.damage.empty());
+    EXPECT_EQ(back.info.exif, picture.info.exif);
+}
+
 std::vector<std::uint8_t> AnimatedWebp() {
     WebPAnimEncoderOptions options;
     EXPECT_TRUE(WebPAnimEncoderOptionsInit(&options));

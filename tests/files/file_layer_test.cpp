@@ -1,10 +1,14 @@
-// The file layer on its own: the message table and the safe output writer.
+// The file layer on its own: the message table, the safe output writer,
+// and pictures encoded into and decoded from memory.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "files/files.h"
@@ -31,6 +35,40 @@ std::size_t EntriesIn(const fs::path& folder) {
 TEST(Messages, DetailsAreCopiedInNeverReadAsFormats) {
     EXPECT_EQ(FormatMessage(Message::OutputClash, {"a%s{}.png", "b.png"}), "a%s{}.png is also the output of b.png");
     EXPECT_EQ(ErrorLine("in.png", MakeError(Message::MissingFile)), "zuzuviz: in.png: no such file");
+}
+
+TEST(Messages, ALibrarysLineBreaksLeaveOneLine) {
+    EXPECT_EQ(OneLine("Invalid input: Unexpected end of file\n"), "Invalid input: Unexpected end of file");
+    EXPECT_EQ(OneLine("first\r\nsecond\n\nthird"), "first; second; third");
+    EXPECT_EQ(OneLine("\nplain"), "plain");
+}
+
+// Camera raw files go by their makers' names, in any case, and are never
+// planned as outputs: not by name, not by --format.
+TEST(FormatsByName, RawIsNamedButNeverAnOutput) {
+    EXPECT_EQ(FormatOfName("IMG_0001.HEIC"), codecs::FileFormat::Heif);
+    EXPECT_EQ(FormatOfName("shot.Nef"), codecs::FileFormat::Raw);
+    EXPECT_FALSE(Writable(codecs::FileFormat::Raw));
+    EXPECT_TRUE(Writable(codecs::FileFormat::Jxl));
+
+    OutputOptions options;
+    options.inputs = {"shot.nef", "shot.dng"};
+    options.outDir = "out";
+    std::vector<OutputTarget> targets;
+    ASSERT_FALSE(PlanOutputs(options, targets));
+    ASSERT_EQ(targets.size(), 2u);
+    for (const OutputTarget& target : targets) {
+        ASSERT_TRUE(target.error) << target.path;
+        EXPECT_EQ(target.error->message, Message::ReadOnlyFormat);
+    }
+    options.format = "tif";
+    ASSERT_FALSE(PlanOutputs(options, targets));
+    EXPECT_FALSE(targets[0].error);
+    EXPECT_EQ(targets[0].path, (fs::path("out") / "shot.tif").string());
+    options.format = "dng";
+    const std::optional<std::string> usage = PlanOutputs(options, targets);
+    ASSERT_TRUE(usage);
+    EXPECT_NE(usage->find("only read"), std::string::npos) << *usage;
 }
 
 // Both roads of the safe writer: through an unnamed file, and through a
@@ -165,6 +203,76 @@ TEST_P(SafeOutput, AFullDiskIsNamedAsSuch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SafeOutput, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NamedFallback" : "UnnamedFile");
+                         });
+
+// Pictures in memory: the bytes a file would hold, and a file's bytes read
+// as the file is, for every format, on both roads of the BMP writer's
+// scratch file, which is never left behind.
+std::uint32_t Ramp(std::uint32_t x, std::uint32_t y, unsigned c) { return (x * 17 + y * 5 + c * 60) % 256; }
+
+class InMemory : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        RefuseUnnamedFilesForTesting(GetParam());
+        folder_ = FreshFolder(GetParam() ? "memory_named" : "memory_unnamed");
+        scratch_ = folder_ / "scratch";
+        fs::create_directories(scratch_);
+        const char* kept = std::getenv("TMPDIR");
+        kept_ = kept == nullptr ? std::nullopt : std::optional<std::string>(kept);
+        setenv("TMPDIR", scratch_.c_str(), 1);
+    }
+    void TearDown() override {
+        RefuseUnnamedFilesForTesting(false);
+        if (kept_) {
+            setenv("TMPDIR", kept_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    fs::path folder_, scratch_;
+    std::optional<std::string> kept_;
+};
+
+TEST_P(InMemory, EncodedBytesAreTheFilesAndDecodeAsTheFileReads) {
+    codecs::Picture picture;
+    FillSamples(picture, 13, 7, 3, 8, Ramp);
+    for (const codecs::FileFormat format : {codecs::FileFormat::Bmp, codecs::FileFormat::Png, codecs::FileFormat::Jpeg,
+                                            codecs::FileFormat::Tiff, codecs::FileFormat::Webp}) {
+        const std::string path = (folder_ / ("p" + std::string(FormatExtension(format)))).string();
+        ASSERT_FALSE(WritePicture(picture, format, path, path, EncoderSettings())) << path;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_FALSE(EncodePicture(picture, format, "p", EncoderSettings(), bytes)) << path;
+        EXPECT_EQ(bytes, ReadFile(path)) << path;
+        EXPECT_EQ(EntriesIn(scratch_), 0u) << path;
+
+        codecs::Picture fromFile, fromBytes;
+        ASSERT_FALSE(ReadPicture(path, codecs::DecodeOptions(), fromFile)) << path;
+        ASSERT_FALSE(DecodePicture(bytes.data(), bytes.size(), codecs::DecodeOptions(), fromBytes)) << path;
+        ASSERT_EQ(fromBytes.ByteCount(), fromFile.ByteCount()) << path;
+        EXPECT_EQ(std::memcmp(fromBytes.Data(), fromFile.Data(), fromFile.ByteCount()), 0) << path;
+        EXPECT_EQ(fromBytes.info.sourceFormat, format) << path;
+    }
+}
+
+TEST_P(InMemory, BytesThatAreNoPictureAreRefusedAsAFileIs) {
+    const std::uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', 'y'};
+    codecs::Picture picture;
+    const std::optional<ToolError> none = DecodePicture(junk, 0, codecs::DecodeOptions(), picture);
+    const std::optional<ToolError> text = DecodePicture(junk, sizeof junk, codecs::DecodeOptions(), picture);
+    ASSERT_TRUE(none && text);
+    EXPECT_EQ(none->message, Message::NotAnImage);
+    EXPECT_EQ(text->message, Message::NotAnImage);
+    FillSamples(picture, 20, 20, 3, 8, Ramp);
+    const std::vector<std::uint8_t> cut = EncodePngBytes(picture);
+    const std::optional<ToolError> damaged =
+        DecodePicture(cut.data(), cut.size() / 2, codecs::DecodeOptions(), picture);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->message, Message::Damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, InMemory, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "NamedFallback" : "UnnamedFile");
                          });

@@ -91,7 +91,7 @@ bool Report(const std::string& path) {
     cli::ReportEntry skipped;
     skipped.fileName = "notes.txt";
     skipped.verdict = "skipped";
-    skipped.reason = "not a BMP, PNG, JPEG, TIFF or WebP image";
+    skipped.reason = "not a BMP, PNG, JPEG, TIFF, WebP, GIF, HEIF, AVIF, JPEG XL or camera raw image";
     page.entries.push_back(skipped);
     std::ofstream file(path, std::ios::binary);
     file << cli::BatchReportHtml(page);

@@ -21,7 +21,7 @@
    release that adds fields names its last one here. */
 typedef char
     options_end_without_padding[sizeof(zuzuviz_options) == offsetof(zuzuviz_options, reserved) + sizeof(int32_t) ? 1
-                                                                                                                : -1];
+                                                                                                                 : -1];
 #endif
 
 #define WIDTH 24

@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to the HEIF and AVIF decoder as the tool reads such a file
+// (see decoder_checks.h for what every input must keep); then writes it losslessly in its own container
+// and as PNG, and reads them back.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/decoder_formats.h"
+#include "fuzz/format_targets.h"
+
+// x265 3.5 keeps a block of its 10-bit encoder's for good; the leak is
+// the library's, not a decoder's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zuzuviz::fuzzing;
+    CheckDecoding(kHeifFormat, data, size, TargetDecodeOptions());
+    return 0;
+}
