@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/toolbox_fixtures.h"
+#include "toolbox/equalize_rows.h"
 #include "toolbox/luminance_pass.h"
 
 namespace zuzuviz::testing {
@@ -222,7 +224,7 @@ std::array<double, 3> Means(Picture8& picture) {
 
 TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
     const double none[3] = {1, 1, 1};
-    const double warm[3] = {1.0, 0.85, 0.65};
+    const double warm[3] = {1.0, 0.88, 0.75};
     for (const zuzuviz_white_balance method :
          {ZUZUVIZ_WHITE_BALANCE_GREY_WORLD, ZUZUVIZ_WHITE_BALANCE_WHITE_PATCH, ZUZUVIZ_WHITE_BALANCE_AUTO}) {
         SCOPED_TRACE(method);
@@ -238,13 +240,16 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
         Picture8 cast = CastPicture(warm, 2);
         zuzuviz_image castImage = cast.View();
         ASSERT_EQ(zuzuviz_curves_gains(Analysed(castImage, options).get(), gains), ZUZUVIZ_OK);
-        EXPECT_NEAR(gains[0], 0.65, 0.05);
-        EXPECT_NEAR(gains[1], 0.65 / 0.85, 0.05);
+        EXPECT_NEAR(gains[0], 0.75, 0.05);
+        EXPECT_NEAR(gains[1], 0.75 / 0.88, 0.05);
         EXPECT_DOUBLE_EQ(gains[2], 1.0);
         ASSERT_EQ(zuzuviz_enhance(&castImage, &options), ZUZUVIZ_OK);
+        // Auto finds its gains in linear light, where a cast laid on the
+        // samples, as this one is, is close to one gain a channel.
+        const double within = method == ZUZUVIZ_WHITE_BALANCE_AUTO ? 8.0 : 6.0;
         const std::array<double, 3> means = Means(cast);
-        EXPECT_NEAR(means[0], means[2], 6.0);
-        EXPECT_NEAR(means[1], means[2], 6.0);
+        EXPECT_NEAR(means[0], means[2], within);
+        EXPECT_NEAR(means[1], means[2], within);
     }
 
     // A histogram without its colours (made from arrays, or summed with one
@@ -262,7 +267,7 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
     ASSERT_EQ(status, ZUZUVIZ_OK);
     double gains[3];
     zuzuviz_curves_gains(fallback.get(), gains);
-    EXPECT_NEAR(gains[0], 0.65, 0.06);
+    EXPECT_NEAR(gains[0], 0.75, 0.06);
 
     // Folded from 16 bits, the colours come along: the same gains as at 8.
     Picture16 deep = Widened(cast, ZUZUVIZ_RGB16);
@@ -281,36 +286,106 @@ TEST(ToolboxWhiteBalance, ACastIsRemovedAndANeutralPictureKeptAsItIs) {
     EXPECT_EQ(zuzuviz_check_options(&options), ZUZUVIZ_ERR_WHITE_BALANCE);
 }
 
-TEST(ToolboxAutoGamma, TheStretchedMeanGoesToMidGreyWithinItsBounds) {
-    // A bright picture (mean three quarters up) is brought down to half;
-    // a dark one is lifted no further than the bound.
-    for (const bool bright : {true, false}) {
-        SCOPED_TRACE(bright);
-        Picture8 picture(256, 4, ZUZUVIZ_GREY8);
-        for (std::int32_t y = 0; y < 4; ++y) {
+// Where auto cannot tell a cast from the scene's own colour it leaves the
+// colour: a picture of one strong pale yellow-green (as of pale wood) keeps
+// it, where grey world greys it.  And a faded picture's colours are judged
+// as the stretch leaves them: its grey half stays grey beside a red half,
+// where judged as counted (everything near grey) the red would cast the
+// grey half cyan and the stretch then saturate it.
+TEST(ToolboxWhiteBalance, AutoLeavesTheScenesOwnColourAndJudgesAFadedPictureStretched) {
+    const double pale[3] = {0.85, 1.0, 0.55};
+    Picture8 wood = CastPicture(pale, 4);
+    zuzuviz_image woodImage = wood.View();
+    zuzuviz_options options = zuzuviz_default_options();
+    double gains[3];
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    ASSERT_EQ(zuzuviz_curves_gains(Analysed(woodImage, options).get(), gains), ZUZUVIZ_OK);
+    for (const double gain : gains) EXPECT_NEAR(gain, 1.0, 0.03);
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_GREY_WORLD;
+    ASSERT_EQ(zuzuviz_curves_gains(Analysed(woodImage, options).get(), gains), ZUZUVIZ_OK);
+    EXPECT_LT(gains[1], 0.7);
+
+    // Half grey, half red, faded to 64..191.
+    Picture8 faded(64, 48, ZUZUVIZ_RGB8);
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(20, 235);
+    for (std::int32_t y = 0; y < 48; ++y) {
+        for (std::int32_t x = 0; x < 64; ++x) {
+            const int v = level(random);
+            const int colour[3] = {x < 32 ? v : 230, x < 32 ? v : v / 4, x < 32 ? v : v / 4};
+            for (int c = 0; c < 3; ++c) faded.At(x, y, c) = static_cast<std::uint8_t>(colour[c] / 2 + 64);
+        }
+    }
+    zuzuviz_image fadedImage = faded.View();
+    options.white_balance = ZUZUVIZ_WHITE_BALANCE_AUTO;
+    ASSERT_EQ(zuzuviz_enhance(&fadedImage, &options), ZUZUVIZ_OK);
+    int widest = 0;
+    for (std::int32_t y = 0; y < 48; ++y) {
+        for (std::int32_t x = 0; x < 32; ++x) {
+            const int r = faded.At(x, y, 0), g = faded.At(x, y, 1), b = faded.At(x, y, 2);
+            widest = std::max(widest, std::max({r, g, b}) - std::min({r, g, b}));
+        }
+    }
+    EXPECT_LE(widest, 6);
+}
+
+double LinearOf(double v);
+double EncodedOf(double linear) {
+    return 255.0 * (linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055);
+}
+
+// Whole highlights: the stretch is made to act as a change of exposure (a
+// ramp given a quarter of its light comes back as the ramp, the shadows
+// too, nearer than by the stretch alone; a full-range ramp keeps gamma 1).
+// Clipped highlights (a tenth of the pixels white): the mean lightness is
+// brought to L* 50 by darkening.
+TEST(ToolboxAutoGamma, WholeHighlightsFollowExposureAndClippedOnesGoToMidGrey) {
+    struct Case {
+        const char* name;
+        std::function<double(double)> sample;  // of a ramp 0..1
+        double clipped;                        // share of the pixels made white
+    };
+    const Case cases[] = {{"a quarter of the light", [](double t) { return EncodedOf(LinearOf(255 * t) * 0.25); }, 0},
+                          {"full range", [](double t) { return 255 * t; }, 0},
+                          {"clipped", [](double t) { return 255 * t; }, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture8 picture(256, 10, ZUZUVIZ_GREY8);
+        for (std::int32_t y = 0; y < 10; ++y) {
             for (std::int32_t x = 0; x < 256; ++x) {
-                const double t = x / 255.0;
-                picture.At(x, y, 0) = static_cast<std::uint8_t>(std::lround(255 * (bright ? std::sqrt(t) : t * t)));
+                const bool white = y < c.clipped * 10;
+                picture.At(x, y, 0) = static_cast<std::uint8_t>(white ? 255 : std::lround(c.sample(x / 255.0)));
             }
         }
-        zuzuviz_image image = picture.View();
+        Picture8 stretched = picture;
+        zuzuviz_image image = picture.View(), stretchedImage = stretched.View();
         zuzuviz_options options = zuzuviz_default_options();
-        options.auto_gamma = 1;
         options.clip_black = options.clip_white = 0;
+        ASSERT_EQ(zuzuviz_enhance(&stretchedImage, &options), ZUZUVIZ_OK);
+        options.auto_gamma = 1;
         CurvesPtr curves = Analysed(image, options);
         zuzuviz_options recorded = zuzuviz_default_options();
         zuzuviz_curves_options(curves.get(), &recorded);
         EXPECT_EQ(recorded.auto_gamma, 0);
         ASSERT_EQ(zuzuviz_apply(&image, curves.get(), 1), ZUZUVIZ_OK);
-        double mean = 0;
-        for (const std::uint8_t v : picture.samples) mean += v;
-        mean /= picture.samples.size() * 255.0;
-        if (bright) {
+        double lightness = 0, fromRamp = 0, stretchedFromRamp = 0;
+        for (std::int32_t y = 0; y < 10; ++y) {
+            for (std::int32_t x = 0; x < 256; ++x) {
+                const double y8 = LinearOf(picture.At(x, y, 0));
+                lightness += y8 > 216.0 / 24389.0 ? 116.0 * std::cbrt(y8) - 16.0 : y8 * 24389.0 / 27.0;
+                fromRamp += std::abs(picture.At(x, y, 0) - x);
+                stretchedFromRamp += std::abs(stretched.At(x, y, 0) - x);
+            }
+        }
+        lightness /= 2560;
+        if (c.clipped > 0) {
             EXPECT_LT(recorded.gamma, 1.0);
-            EXPECT_NEAR(mean, 0.5, 0.01);
+            EXPECT_NEAR(lightness, 50.0, 1.0);
+        } else if (c.sample(1.0) < 255) {
+            EXPECT_GT(recorded.gamma, 1.05);
+            EXPECT_LT(fromRamp, stretchedFromRamp / 2);
         } else {
-            EXPECT_DOUBLE_EQ(recorded.gamma, 1.1);
-            EXPECT_LT(mean, 0.4);
+            EXPECT_DOUBLE_EQ(recorded.gamma, 1.0);
         }
     }
     zuzuviz_options conflict = zuzuviz_default_options();
@@ -414,6 +489,58 @@ TEST(ToolboxEqualize, DepthsLayoutsAndArguments) {
     EXPECT_EQ(zuzuviz_equalize(nullptr, 8, 8, 2, 1), ZUZUVIZ_ERR_NULL_ARGUMENT);
 }
 
+// The wide rows give the plain rows' bins and bytes, on every colour
+// layout and tail, with tables of random entries (so that black pixels,
+// channels past the top and every bin and curve offset come up).
+TEST(ToolboxEqualize, TheWideRowsAreThePlainRows) {
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> linear(256), luminanceOfFine(255 * 16 + 1), curves(2 * 3 * 256);
+    std::vector<std::uint16_t> binOf(65537), encoded(65537);
+    for (float& v : linear) v = unit(random) < 0.3f ? 0.0f : unit(random);
+    for (float& v : luminanceOfFine) v = unit(random);
+    for (float& v : curves) v = 255.0f * unit(random);
+    for (auto& v : binOf) v = static_cast<std::uint16_t>(random() % 256);
+    for (auto& v : encoded) v = static_cast<std::uint16_t>(random() % 256);
+    const toolbox_impl::EqualizeTables tables{linear.data(), binOf.data(), luminanceOfFine.data(), encoded.data()};
+    struct Layout {
+        zuzuviz_layout layout;
+        tone::SampleLayout samples;
+    };
+    const Layout layouts[] = {{ZUZUVIZ_RGB8, {3, 0, 1, 2, -1}},
+                              {ZUZUVIZ_BGR8, {3, 2, 1, 0, -1}},
+                              {ZUZUVIZ_RGBA8, {4, 0, 1, 2, 3}},
+                              {ZUZUVIZ_BGRA8, {4, 2, 1, 0, 3}}};
+    bool wideRan = false;
+    for (const Layout& layout : layouts) {
+        for (const std::int32_t width : {1, 15, 16, 17, 50, 333}) {
+            std::vector<std::int32_t> left(static_cast<std::size_t>(width)), right(left.size());
+            std::vector<float> across(left.size());
+            for (std::int32_t x = 0; x < width; ++x) {
+                left[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(random() % 3) * 256;
+                right[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(random() % 3) * 256;
+                across[static_cast<std::size_t>(x)] = unit(random);
+            }
+            const toolbox_impl::EqualizeBlend blend{
+                curves.data(), curves.data() + 3 * 256, unit(random), left.data(), right.data(), across.data()};
+            const Picture8 source = RandomPicture8(width, 1, layout.layout, random());
+            std::vector<std::uint16_t> plainBins(left.size()), wideBins(left.size());
+            toolbox_impl::EqualizeBins(source.samples.data(), width, layout.samples, tables, plainBins.data());
+            Picture8 plain = source, wide = source;
+            toolbox_impl::EqualizeMapRow(plain.samples.data(), width, layout.samples, tables, blend);
+            if (!toolbox_impl::EqualizeBinsWide(source.samples.data(), width, layout.samples, tables,
+                                                wideBins.data())) {
+                continue;
+            }
+            wideRan = true;
+            ASSERT_TRUE(toolbox_impl::EqualizeMapRowWide(wide.samples.data(), width, layout.samples, tables, blend));
+            EXPECT_EQ(wideBins, plainBins) << layout.layout << " " << width;
+            EXPECT_EQ(wide.samples, plain.samples) << layout.layout << " " << width;
+        }
+    }
+    if (!wideRan) GTEST_SKIP() << "no AVX-512 here: the wide rows were not tried";
+}
+
 TEST(ToolboxDefaults, PerChannelModeClipsATenthOfAPerCent) {
     EXPECT_EQ(zuzuviz_mode_default_options(ZUZUVIZ_PER_CHANNEL).clip_black, 0.1);
     EXPECT_EQ(zuzuviz_mode_default_options(ZUZUVIZ_PER_CHANNEL).clip_white, 0.1);
@@ -451,29 +578,89 @@ TEST(ToolboxCurveFiles, TheAutomaticOptionsGoThroughJson) {
 
 // The 8-bit luminance loop reads small tables; it must give the plain
 // loop's bytes, casts and clipping included.
-TEST(ToolboxLuminancePass, TheFastLoopIsThePlainLoop) {
+// Curve tables of the kinds the loop meets: a stretch between two points,
+// a stretch with a strong gamma, and random values (which put pixels on
+// every road at once: grey at the target, clamped channels, bounded moves
+// with nearly equal spreads).
+std::vector<std::uint16_t> LuminanceTable(int kind, std::mt19937& random) {
+    std::vector<std::uint16_t> table(65536);
+    const double low = std::uniform_int_distribution<int>(0, 60)(random) * 257.0;
+    const double high = std::uniform_int_distribution<int>(180, 255)(random) * 257.0;
+    std::uniform_int_distribution<int> any(0, 65535);
+    for (int v = 0; v < 65536; ++v) {
+        const double t = std::clamp((v - low) / (high - low), 0.0, 1.0);
+        const double value = kind == 0 ? t * 65535.0 : (kind == 1 ? std::pow(t, 0.4) * 65535.0 : any(random));
+        table[static_cast<std::size_t>(v)] = static_cast<std::uint16_t>(value);
+    }
+    return table;
+}
+
+// Each fast form gives the plain loop's bytes, on every colour layout, on
+// widths that end in each kind of tail, on every kind of table.
+TEST(ToolboxLuminancePass, EveryFastFormIsThePlainLoop) {
+    struct Layout {
+        zuzuviz_layout layout;
+        tone::SampleLayout samples;
+    };
+    const Layout layouts[] = {{ZUZUVIZ_RGB8, {3, 0, 1, 2, -1}},
+                              {ZUZUVIZ_BGR8, {3, 2, 1, 0, -1}},
+                              {ZUZUVIZ_RGBA8, {4, 0, 1, 2, 3}},
+                              {ZUZUVIZ_BGRA8, {4, 2, 1, 0, 3}}};
+    const std::int32_t widths[] = {1, 15, 16, 17, 31, 32, 33, 48, 100, 517};
     std::mt19937 random(21);
-    for (int round = 0; round < 6; ++round) {
-        std::vector<std::uint16_t> tables[4];
-        for (auto& table : tables) {
-            const int low = std::uniform_int_distribution<int>(0, 60)(random) * 257;
-            const int high = std::uniform_int_distribution<int>(180, 255)(random) * 257;
-            table.resize(65536);
-            for (int v = 0; v < 65536; ++v) {
-                table[static_cast<std::size_t>(v)] =
-                    static_cast<std::uint16_t>(std::clamp((v - low) * 65535.0 / (high - low), 0.0, 65535.0));
+    bool wideRan = false;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const Layout& layout : layouts) {
+            std::vector<std::uint16_t> tables[4];
+            for (auto& table : tables) table = LuminanceTable(kind, random);
+            const toolbox_impl::LuminanceCurves curves{
+                {tables[0].data(), tables[1].data(), tables[2].data()}, tables[3].data(), 100.0};
+            for (const std::int32_t width : widths) {
+                const Picture8 source = RandomPicture8(width, 7, layout.layout, random(), 0, 255, 5);
+                const auto rows = [](Picture8& p) {
+                    return tone::SampleRows<std::uint8_t>{p.samples.data(), p.rowSamples, p.width, p.height};
+                };
+                Picture8 plain = source;
+                toolbox_impl::MapLuminanceReference(rows(plain), layout.samples, curves);
+                Picture8 chosen = source, tabled = source, quick = source, exact = source;
+                toolbox_impl::MapLuminance(rows(chosen), layout.samples, curves);
+                toolbox_impl::MapLuminanceByTables(rows(tabled), layout.samples, curves);
+                EXPECT_EQ(chosen.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                EXPECT_EQ(tabled.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                if (toolbox_impl::MapLuminanceWide(rows(quick), layout.samples, curves)) {
+                    wideRan = true;
+                    toolbox_impl::MapLuminanceWide(rows(exact), layout.samples, curves,
+                                                   toolbox_impl::LuminanceSteps::kExactOnly);
+                    EXPECT_EQ(quick.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                    EXPECT_EQ(exact.samples, plain.samples) << kind << " " << layout.layout << " " << width;
+                }
             }
         }
+    }
+    if (!wideRan) GTEST_SKIP() << "no AVX-512 here: the wide form was not tried";
+}
+
+// The single-precision steps vouch for a byte only well away from a
+// rounding edge: on a million random pixels of each kind of table (many of
+// them bounded, thousands near an edge) the wide form still gives every
+// byte of the plain loop.
+TEST(ToolboxLuminancePass, TheWideFormHoldsOnAMillionPixels) {
+    std::mt19937 random(5);
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<std::uint16_t> tables[4];
+        for (auto& table : tables) table = LuminanceTable(kind, random);
         const toolbox_impl::LuminanceCurves curves{
             {tables[0].data(), tables[1].data(), tables[2].data()}, tables[3].data(), 100.0};
-        Picture8 fast = RandomPicture8(71, 9, round % 2 ? ZUZUVIZ_BGRA8 : ZUZUVIZ_RGB8, 30 + round);
-        Picture8 plain = fast;
-        const tone::SampleLayout layout = round % 2 ? tone::SampleLayout{4, 2, 1, 0, 3} : tone::SampleLayout{};
-        const std::ptrdiff_t stride = fast.rowSamples;
-        toolbox_impl::MapLuminance(tone::SampleRows<std::uint8_t>{fast.samples.data(), stride, 71, 9}, layout, curves);
-        toolbox_impl::MapLuminanceReference(tone::SampleRows<std::uint8_t>{plain.samples.data(), stride, 71, 9}, layout,
-                                            curves);
-        EXPECT_EQ(fast.samples, plain.samples) << round;
+        Picture8 wide = RandomPicture8(1024, 1024, ZUZUVIZ_RGB8, random(), 20, 235);
+        Picture8 plain = wide;
+        const tone::SampleLayout layout;
+        if (!toolbox_impl::MapLuminanceWide(
+                tone::SampleRows<std::uint8_t>{wide.samples.data(), wide.rowSamples, 1024, 1024}, layout, curves)) {
+            GTEST_SKIP() << "no AVX-512 here";
+        }
+        toolbox_impl::MapLuminanceReference(
+            tone::SampleRows<std::uint8_t>{plain.samples.data(), plain.rowSamples, 1024, 1024}, layout, curves);
+        EXPECT_TRUE(wide.samples == plain.samples) << kind;
     }
 }
 

@@ -30,9 +30,11 @@ zuzuviz_status CountCube(std::vector<std::uint64_t>& cube, const zuzuviz_image& 
                          const zuzuviz_options& options, const zuzuviz_rect& window);
 
 // The white balance gains of red, green and blue for `method` (largest 1).
-// From the cube when the histogram holds one, else grey world on the
-// channel histograms' means.
-std::array<double, 3> WhiteBalanceGains(const zuzuviz_histogram& histogram, zuzuviz_white_balance method);
+// From the cube when the histogram holds one (auto judging its colours as
+// the combined stretch between levels `black` and `white` leaves them);
+// else grey world on the channel histograms' means.
+std::array<double, 3> WhiteBalanceGains(const zuzuviz_histogram& histogram, zuzuviz_white_balance method,
+                                        std::int32_t black, std::int32_t white);
 
 }  // namespace zuzuviz::toolbox_impl
 

@@ -1,6 +1,7 @@
 // Curves from a histogram (the stretches of every mode), from explicit
 // levels, and the midtone curves.  The shapes come from tone/'s ramp and
 // searches, the same code the exports run.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -140,49 +141,118 @@ double ShareAt(const zuzuviz_histogram& histogram, int channel, std::int32_t lev
 }
 
 constexpr double kAutoGammaLow = 0.5;
-constexpr double kAutoGammaHigh = 1.1;
+constexpr double kAutoGammaHigh = 1.25;
 constexpr int kGammaBins = 1024;  // the stretched samples, folded for the search
+// Highlights count as clipped when this share of the samples sits at or
+// above the white point: from 2 % (where the spike warning speaks) the
+// gamma turns toward the one for clipped highlights, all of the way at 6 %.
+constexpr double kClippedFrom = 0.02;
+constexpr double kClippedFully = 0.06;
 
-// The gamma, within kAutoGammaLow..kAutoGammaHigh, whose power curve brings
-// the mean of the stretched samples of `channels` (each between its own
-// points) to half the top.
-double AutoGamma(const zuzuviz_histogram& histogram, const zuzuviz_curves& curves, const int* channels, int count) {
-    std::vector<double> bins(kGammaBins, 0.0);
-    double total = 0;
+double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double LinearToSrgb(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
+// CIE L* / 100 of an encoded sample taken as grey.
+double LightnessOf(double v) {
+    const double y = SrgbToLinear(v);
+    return y > 216.0 / 24389.0 ? (116.0 * std::cbrt(y) - 16.0) / 100.0 : y * (24389.0 / 27.0) / 100.0;
+}
+
+// The stretched samples of one channel folded into bins, with what the
+// stretch would have made of each as a change of exposure: the stretch
+// between the points done on linear light instead of on the samples.
+struct StretchedBins {
+    std::vector<double> count, exposed;
+    double total = 0, atWhite = 0;
+};
+
+StretchedBins Folded(const zuzuviz_histogram& histogram, const zuzuviz_curves& curves, const int* channels, int count) {
+    StretchedBins bins{std::vector<double>(kGammaBins, 0.0), std::vector<double>(kGammaBins, 0.0)};
+    const double top = histogram.levels - 1;
     for (int k = 0; k < count; ++k) {
         const int c = channels[k];
         const std::int32_t low = curves.black[static_cast<std::size_t>(c)];
         const std::int32_t high = curves.white[static_cast<std::size_t>(c)];
         if (low >= high) continue;
+        const double linearLow = SrgbToLinear(low / top), linearHigh = SrgbToLinear(high / top);
         const std::vector<std::uint64_t>& counts = histogram.counts[static_cast<std::size_t>(c)];
         for (std::int32_t v = 0; v < histogram.levels; ++v) {
             const double n = static_cast<double>(counts[static_cast<std::size_t>(v)]);
             if (n == 0) continue;
+            bins.total += n;
+            if (v >= high) bins.atWhite += n;
             double x = static_cast<double>(v - low) / (high - low);
             x = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
-            bins[static_cast<std::size_t>(std::lround(x * (kGammaBins - 1)))] += n;
-            total += n;
+            const auto bin = static_cast<std::size_t>(std::lround(x * (kGammaBins - 1)));
+            const double exposed =
+                LinearToSrgb(std::clamp((SrgbToLinear(v / top) - linearLow) / (linearHigh - linearLow), 0.0, 1.0));
+            bins.count[bin] += n;
+            bins.exposed[bin] += n * exposed;
         }
     }
-    if (total == 0) return 1.0;
-    auto meanAt = [&](double gamma) {
+    for (int i = 0; i < kGammaBins; ++i) {
+        if (bins.count[static_cast<std::size_t>(i)] > 0)
+            bins.exposed[static_cast<std::size_t>(i)] /= bins.count[static_cast<std::size_t>(i)];
+    }
+    return bins;
+}
+
+double BinValue(int i) { return i / double(kGammaBins - 1); }
+
+// The gamma, by bisection of its logarithm within low..high, where the
+// increasing `below` turns false.
+template <typename Below>
+double Bisected(double low, double high, const Below& below) {
+    if (below(high)) return high;
+    if (!below(low)) return low;
+    double a = std::log(low), b = std::log(high);
+    for (int step = 0; step < 40; ++step) {
+        const double middle = (a + b) / 2;
+        (below(std::exp(middle)) ? a : b) = middle;
+    }
+    return std::exp((a + b) / 2);
+}
+
+// The auto gamma of the stretched samples of `channels` (each between its
+// own points).  Where the highlights are whole, the power curve nearest (in
+// least squares over the samples) to the stretch done as a change of
+// exposure, so that a dark picture brought up keeps its shadows as a longer
+// exposure would have them.  Where they are clipped, no stretch can bring
+// back what they held, and the picture was given too much light: the gamma
+// (at most 1) that brings the samples' mean lightness to L* 50.  Between
+// the two, the logarithms blended by how much is clipped; then kept within
+// kAutoGammaLow..kAutoGammaHigh and rounded to a thousandth, so that the
+// gamma recorded is the one used.
+double AutoGamma(const zuzuviz_histogram& histogram, const zuzuviz_curves& curves, const int* channels, int count) {
+    const StretchedBins bins = Folded(histogram, curves, channels, count);
+    if (bins.total == 0) return 1.0;
+    const auto ln = [](int i) { return std::log(BinValue(i)); };
+    // The fit's error falls, then rises, with the gamma: its slope's sign
+    // is bisected.
+    const auto fitError = [&](double gamma) {
+        double error = 0;
+        for (int i = 1; i < kGammaBins - 1; ++i) {
+            const double n = bins.count[static_cast<std::size_t>(i)];
+            if (n == 0) continue;
+            const double d = std::exp(ln(i) / gamma) - bins.exposed[static_cast<std::size_t>(i)];
+            error += n * d * d;
+        }
+        return error;
+    };
+    const double exposure = Bisected(0.7, 1.5, [&](double gamma) { return fitError(gamma * 1.001) < fitError(gamma); });
+    const auto meanLightness = [&](double gamma) {
         double sum = 0;
         for (int i = 0; i < kGammaBins; ++i) {
-            if (bins[static_cast<std::size_t>(i)] != 0) {
-                sum += bins[static_cast<std::size_t>(i)] * std::pow(i / double(kGammaBins - 1), 1.0 / gamma);
-            }
+            const double n = bins.count[static_cast<std::size_t>(i)];
+            if (n != 0) sum += n * LightnessOf(std::pow(BinValue(i), 1.0 / gamma));
         }
-        return sum / total;
+        return sum / bins.total;
     };
-    double low = std::log(kAutoGammaLow), high = std::log(kAutoGammaHigh);
-    if (meanAt(kAutoGammaHigh) <= 0.5) return kAutoGammaHigh;
-    if (meanAt(kAutoGammaLow) >= 0.5) return kAutoGammaLow;
-    for (int step = 0; step < 40; ++step) {
-        const double middle = (low + high) / 2;
-        (meanAt(std::exp(middle)) < 0.5 ? low : high) = middle;
-    }
-    // Rounded to a thousandth, so that the gamma recorded is the one used.
-    return std::round(std::exp((low + high) / 2) * 1000.0) / 1000.0;
+    const double clippedGamma = Bisected(kAutoGammaLow, 1.0, [&](double gamma) { return meanLightness(gamma) < 0.5; });
+    const double clipped =
+        std::clamp((bins.atWhite / bins.total - kClippedFrom) / (kClippedFully - kClippedFrom), 0.0, 1.0);
+    const double weight = clipped * clipped * (3.0 - 2.0 * clipped);
+    const double gamma = std::exp((1.0 - weight) * std::log(exposure) + weight * std::log(clippedGamma));
+    return std::round(std::clamp(gamma, kAutoGammaLow, kAutoGammaHigh) * 1000.0) / 1000.0;
 }
 
 // Step 0 folded in: entry v of the table becomes entry round(gain x v).
@@ -198,9 +268,16 @@ void ApplyGain(Table& table, double gain) {
 zuzuviz_curves* Stretch(const zuzuviz_histogram& source, const zuzuviz_options& options, zuzuviz_status* status) {
     const int bits = source.bits;
     const bool luminance = options.mode == ZUZUVIZ_LUMINANCE;
-    const std::array<double, 3> gains = WhiteBalanceGains(source, options.white_balance);
-    zuzuviz_histogram balancedCopy;
+    const std::uint64_t clipBlack = ClipPixels(source.pixels, options.clip_black);
+    const std::uint64_t clipWhite = ClipPixels(source.pixels, options.clip_white);
     const bool balance = options.white_balance != ZUZUVIZ_WHITE_BALANCE_NONE;
+    // The cast is judged on the colours as the combined stretch of the
+    // picture as it is would leave them.
+    const std::array<double, 3> gains =
+        balance ? WhiteBalanceGains(source, options.white_balance, SearchLow(source, kCombined, clipBlack * 3),
+                                    SearchHigh(source, kCombined, clipWhite * 3))
+                : std::array<double, 3>{1.0, 1.0, 1.0};
+    zuzuviz_histogram balancedCopy;
     if (balance) balancedCopy = Balanced(source, gains);
     const zuzuviz_histogram& histogram = balance ? balancedCopy : source;
     // Luminance mode's brightness follows the picture as it is.
@@ -216,8 +293,6 @@ zuzuviz_curves* Stretch(const zuzuviz_histogram& source, const zuzuviz_options& 
     curves->pixels = source.pixels;
     curves->gains = gains;
 
-    const std::uint64_t clipBlack = ClipPixels(source.pixels, options.clip_black);
-    const std::uint64_t clipWhite = ClipPixels(source.pixels, options.clip_white);
     // The combined column holds three entries a pixel.
     curves->black[kCombined] = SearchLow(brightness, kCombined, clipBlack * 3);
     curves->white[kCombined] = SearchHigh(brightness, kCombined, clipWhite * 3);

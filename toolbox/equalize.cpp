@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolbox/equalize_rows.h"
 #include "toolbox/stripes.h"
 #include "toolbox/toolbox_objects.h"
 
@@ -15,9 +16,14 @@ namespace {
 
 constexpr std::int32_t kMaxTiles = 64;
 constexpr double kMaxClipLimit = 1000.0;
-constexpr std::int32_t kLinearSteps = 65536;  // linear light, quantised for the tables
-constexpr int kFineSteps = 16;                // steps of a lightness bin in the inverse table
-constexpr std::size_t kCoarseBins = 256;      // lightness bins at 8 bits
+constexpr std::int32_t kLinearSteps = kEqualizeLinearSteps;
+constexpr int kFineSteps = kEqualizeFineSteps;
+constexpr std::size_t kCoarseBins = 256;  // lightness bins at 8 bits
+#ifdef ZUZUVIZ_REFERENCE_PIXEL_PASSES
+constexpr bool kFastForms = false;
+#else
+constexpr bool kFastForms = true;
+#endif
 
 double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 double LinearToSrgb(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
@@ -39,9 +45,10 @@ double LuminanceOf(double lightness) {
 struct Tables {
     std::int32_t bins = 256;
     std::vector<float> linear;           // sample -> linear light 0..1
-    std::vector<std::uint16_t> binOf;    // luminance x 65535 -> lightness bin
+    std::vector<std::uint16_t> binOf;    // luminance x 65535 -> lightness bin, and one entry more
     std::vector<float> luminanceOfFine;  // lightness in 1/16 bins -> luminance
-    std::vector<std::uint16_t> encoded;  // linear x 65535 -> sample
+    std::vector<std::uint16_t> encoded;  // linear x 65535 -> sample, and one entry more
+    EqualizeTables view;
 
     Tables(int bits) {
         const std::int32_t samples = bits == 16 ? 65536 : 256;
@@ -49,8 +56,8 @@ struct Tables {
         bins = bits == 16 ? 4096 : 256;
         linear.resize(static_cast<std::size_t>(samples));
         for (std::int32_t v = 0; v < samples; ++v) linear[static_cast<std::size_t>(v)] = float(SrgbToLinear(v / top));
-        binOf.resize(kLinearSteps);
-        encoded.resize(kLinearSteps);
+        binOf.resize(kLinearSteps + 1);
+        encoded.resize(kLinearSteps + 1);
         for (std::int32_t i = 0; i < kLinearSteps; ++i) {
             const double y = i / double(kLinearSteps - 1);
             binOf[static_cast<std::size_t>(i)] =
@@ -63,6 +70,7 @@ struct Tables {
             luminanceOfFine[static_cast<std::size_t>(i)] =
                 float(LuminanceOf(i * 100.0 / (double(bins - 1) * kFineSteps)));
         }
+        view = EqualizeTables{linear.data(), binOf.data(), luminanceOfFine.data(), encoded.data()};
     }
 };
 
@@ -78,16 +86,6 @@ class Equalizer {
     Equalizer(const zuzuviz_image& image, const ImageFacts& facts, const Tables& tables, const Geometry& geometry)
         : image_(image), layout_(facts.layout), tables_(tables), g_(geometry) {}
 
-    // Luminance (0..1) of pixel x of row y.
-    float Luminance(const Sample* p) const {
-        if (layout_.IsGrey()) return tables_.linear[p[layout_.red]];
-        return 0.2126f * tables_.linear[p[layout_.red]] + 0.7152f * tables_.linear[p[layout_.green]] +
-               0.0722f * tables_.linear[p[layout_.blue]];
-    }
-    std::uint16_t BinOf(float luminance) const {
-        const float index = std::min(luminance, 1.0f) * float(kLinearSteps - 1) + 0.5f;
-        return tables_.binOf[static_cast<std::size_t>(index)];
-    }
     const Sample* Row(std::int32_t y) const {
         return reinterpret_cast<const Sample*>(static_cast<const unsigned char*>(image_.pixels) +
                                                static_cast<std::ptrdiff_t>(y) * image_.stride);
@@ -97,19 +95,37 @@ class Equalizer {
                                          static_cast<std::ptrdiff_t>(y) * image_.stride);
     }
 
+    // Each pixel's lightness bin in a row.
+    void Bins(const Sample* row, std::uint16_t* bins) const {
+        if (kFastForms && BinsWide(row, bins)) return;
+        EqualizeBins(row, g_.width, layout_, tables_.view, bins);
+    }
+    // The wide forms take 8-bit rows only.
+    bool BinsWide([[maybe_unused]] const Sample* row, [[maybe_unused]] std::uint16_t* bins) const {
+        if constexpr (sizeof(Sample) == 1) return EqualizeBinsWide(row, g_.width, layout_, tables_.view, bins);
+        return false;
+    }
+    bool MapRowWide([[maybe_unused]] Sample* row, [[maybe_unused]] const EqualizeBlend& blend) const {
+        if constexpr (sizeof(Sample) == 1) return EqualizeMapRowWide(row, g_.width, layout_, tables_.view, blend);
+        return false;
+    }
+
     // The curves of tile row `ty`: tilesX x bins entries.
     void TileRowCurves(std::int32_t ty, double clipLimit, float* curves) const {
         const auto bins = static_cast<std::size_t>(tables_.bins);
         std::vector<std::uint32_t> counts(static_cast<std::size_t>(g_.tilesX) * bins, 0);
         std::vector<std::uint16_t> rowBins(static_cast<std::size_t>(g_.width));
-        const std::int32_t step = layout_.samplesPerPixel;
         for (std::int32_t y = ty * g_.tileHeight; y < (ty + 1) * g_.tileHeight; ++y) {
-            const Sample* row = Row(Geometry::Reflect(y, g_.height));
-            for (std::int32_t x = 0; x < g_.width; ++x)
-                rowBins[static_cast<std::size_t>(x)] = BinOf(Luminance(row + x * step));
-            for (std::int32_t x = 0; x < g_.tilesX * g_.tileWidth; ++x) {
-                const std::size_t tile = static_cast<std::size_t>(x / g_.tileWidth);
-                ++counts[tile * bins + rowBins[static_cast<std::size_t>(Geometry::Reflect(x, g_.width))]];
+            Bins(Row(Geometry::Reflect(y, g_.height)), rowBins.data());
+            // Each tile's columns; those past the last reflected back.
+            for (std::int32_t tx = 0; tx < g_.tilesX; ++tx) {
+                std::uint32_t* h = counts.data() + static_cast<std::size_t>(tx) * bins;
+                const std::int32_t first = tx * g_.tileWidth, end = first + g_.tileWidth;
+                const std::int32_t inside = std::min(end, g_.width);
+                for (std::int32_t x = first; x < inside; ++x) ++h[rowBins[static_cast<std::size_t>(x)]];
+                for (std::int32_t x = inside; x < end; ++x) {
+                    ++h[rowBins[static_cast<std::size_t>(Geometry::Reflect(x, g_.width))]];
+                }
             }
         }
         const std::uint64_t tilePixels =
@@ -139,8 +155,7 @@ class Equalizer {
     }
 
     // Rows [first, end): each pixel's lightness from the four curves around
-    // it.  Tables, offsets and curves are held in locals: the sample stores
-    // may alias anything the compiler cannot see is not the picture.
+    // it.
     void MapRows(std::int32_t first, std::int32_t end, const std::vector<float>& curves) const {
         const auto bins = static_cast<std::size_t>(tables_.bins);
         std::vector<std::int32_t> left(static_cast<std::size_t>(g_.width)), right(left.size());
@@ -152,65 +167,18 @@ class Equalizer {
             left[static_cast<std::size_t>(x)] = std::max(t1, 0) * static_cast<std::int32_t>(bins);
             right[static_cast<std::size_t>(x)] = std::min(t1 + 1, g_.tilesX - 1) * static_cast<std::int32_t>(bins);
         }
-        const float* const linear = tables_.linear.data();
-        const std::uint16_t* const binOf = tables_.binOf.data();
-        const float* const luminanceOfFine = tables_.luminanceOfFine.data();
-        const std::uint16_t* const encoded = tables_.encoded.data();
-        const float top = float(tables_.encoded.size() - 1);
-        const float steps = float(kLinearSteps - 1);
-        const float fine = float(kFineSteps);
-        const std::int32_t step = layout_.samplesPerPixel;
-        const int red = layout_.red, green = layout_.green, blue = layout_.blue;
-        const bool grey = layout_.IsGrey();
-        const std::int32_t width = g_.width;
-        const auto encode = [&](float v) {
-            v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-            return static_cast<Sample>(encoded[static_cast<std::size_t>(v * top + 0.5f)]);
-        };
         for (std::int32_t y = first; y < end; ++y) {
             const double t = (y + 0.5) / g_.tileHeight - 0.5;
             const std::int32_t t1 = static_cast<std::int32_t>(std::floor(t));
-            const float down = float(t - t1);
-            const float* upper = curves.data() + static_cast<std::size_t>(std::max(t1, 0)) * g_.tilesX * bins;
-            const float* lower =
-                curves.data() + static_cast<std::size_t>(std::min(t1 + 1, g_.tilesY - 1)) * g_.tilesX * bins;
-            Sample* p = WritableRow(y);
-            for (std::int32_t x = 0; x < width; ++x, p += step) {
-                const float r = linear[p[red]], g = linear[p[green]], b = linear[p[blue]];
-                const float luminance = grey ? r : 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                const std::size_t bin = binOf[static_cast<std::size_t>(std::min(luminance, 1.0f) * steps + 0.5f)];
-                const std::size_t l = static_cast<std::size_t>(left[static_cast<std::size_t>(x)]) + bin;
-                const std::size_t rr = static_cast<std::size_t>(right[static_cast<std::size_t>(x)]) + bin;
-                const float a = across[static_cast<std::size_t>(x)];
-                const float above = upper[l] + (upper[rr] - upper[l]) * a;
-                const float below = lower[l] + (lower[rr] - lower[l]) * a;
-                const float lightness = above + (below - above) * down;
-                const float wanted = luminanceOfFine[static_cast<std::size_t>(lightness * fine + 0.5f)];
-                if (grey) {
-                    p[red] = encode(wanted);
-                    continue;
-                }
-                if (luminance <= 0.0f) {
-                    const Sample value = encode(wanted);
-                    p[red] = value;
-                    p[green] = value;
-                    p[blue] = value;
-                    continue;
-                }
-                // Linear light scaled; where a channel would pass the top,
-                // mixed with grey of the same luminance.
-                const float ratio = wanted / luminance;
-                float c[3] = {r * ratio, g * ratio, b * ratio};
-                const float high = std::max({c[0], c[1], c[2]});
-                if (high > 1.0f) {
-                    const float mix = (high - 1.0f) / (high - wanted);
-                    for (float& v : c) v += (wanted - v) * mix;
-                }
-                const Sample outRed = encode(c[0]), outGreen = encode(c[1]), outBlue = encode(c[2]);
-                p[red] = outRed;
-                p[green] = outGreen;
-                p[blue] = outBlue;
-            }
+            const EqualizeBlend blend{
+                curves.data() + static_cast<std::size_t>(std::max(t1, 0)) * g_.tilesX * bins,
+                curves.data() + static_cast<std::size_t>(std::min(t1 + 1, g_.tilesY - 1)) * g_.tilesX * bins,
+                float(t - t1),
+                left.data(),
+                right.data(),
+                across.data()};
+            Sample* row = WritableRow(y);
+            if (!(kFastForms && MapRowWide(row, blend))) EqualizeMapRow(row, g_.width, layout_, tables_.view, blend);
         }
     }
 

@@ -90,11 +90,12 @@ void MapPlain(const tone::SampleRows<Sample>& rows, const tone::SampleLayout& la
     }
 }
 
+}  // namespace
+
 // 8-bit samples: everything that depends on one sample is read from tables
 // of 256 (its part of the luminance, its colour curve, its combined curve).
-// Grey layouts and strength blends take the plain loop.
-void MapEightBit(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
-                 const LuminanceCurves& curves) {
+void MapLuminanceByTables(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
+                          const LuminanceCurves& curves) {
     std::uint32_t inLuma[3][256];
     std::uint16_t balanced[3][256];
     std::uint16_t plainOf[256];
@@ -128,8 +129,6 @@ void MapEightBit(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleL
     }
 }
 
-}  // namespace
-
 void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves) {
 #ifdef ZUZUVIZ_REFERENCE_PIXEL_PASSES
@@ -137,10 +136,15 @@ void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::Sample
 #else
     constexpr bool kFastForms = true;
 #endif
+    // Grey layouts and strength blends take the plain loop; the wide form
+    // first fills tables of 255,001 entries, which small stripes do not
+    // repay.
+    constexpr std::int64_t kWideLeast = 65536;
+    const bool wideRepays = std::int64_t{rows.width} * rows.height >= kWideLeast;
     if (!kFastForms || curves.strength != 100.0 || layout.IsGrey()) {
         MapPlain(rows, layout, curves);
-    } else {
-        MapEightBit(rows, layout, curves);
+    } else if (!wideRepays || !MapLuminanceWide(rows, layout, curves)) {
+        MapLuminanceByTables(rows, layout, curves);
     }
 }
 

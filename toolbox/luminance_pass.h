@@ -27,6 +27,19 @@ void MapLuminance(const tone::SampleRows<std::uint8_t>& rows, const tone::Sample
 void MapLuminance(const tone::SampleRows<std::uint16_t>& rows, const tone::SampleLayout& layout,
                   const LuminanceCurves& curves);
 
+// The forms behind the 8-bit MapLuminance, each usable on its own so that
+// tests check every one against the plain loop on any processor.  Both take
+// colour layouts at full strength.  The wide one answers false (and leaves
+// the rows alone) where the processor lacks AVX-512 or the layout is not
+// one it takes; it works each block out in single precision first and
+// again in double precision where that cannot vouch for every byte, or
+// (kExactOnly) always in double precision.
+void MapLuminanceByTables(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
+                          const LuminanceCurves& curves);
+enum class LuminanceSteps { kQuickFirst, kExactOnly };
+bool MapLuminanceWide(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,
+                      const LuminanceCurves& curves, LuminanceSteps steps = LuminanceSteps::kQuickFirst);
+
 // The plain loop of the documented arithmetic, one pixel at a time, which
 // the fast forms above match sample for sample.
 void MapLuminanceReference(const tone::SampleRows<std::uint8_t>& rows, const tone::SampleLayout& layout,

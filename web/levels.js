@@ -87,14 +87,27 @@
   function isIdentity(l) {
     return l.black === 0 && l.white === 255 && l.gamma === 1 && l.outputBlack === 0 && l.outputWhite === 255;
   }
+  var WHITE_BALANCES = ['none', 'auto', 'grey-world', 'white-patch'];
+  var GAMMAS = ['two-ramp', 'auto'];
+  function freshAuto() {
+    return { mode: 'combined', clipBlack: 0.5, clipWhite: 0.5, whiteBalance: 'none', gamma: 'two-ramp' };
+  }
   function freshEdit() {
     return { source: 'levels', levels: { red: identity(), green: identity(), blue: identity() }, master: identity(),
-             auto: { mode: 'combined', clipBlack: 0.5, clipWhite: 0.5 } };
+             auto: freshAuto() };
+  }
+  // Auto's settings as an older page kept them: without white balance or
+  // gamma, which were then none and the two ramps.
+  function completeAuto(auto) {
+    if (auto && auto.whiteBalance === undefined) auto.whiteBalance = 'none';
+    if (auto && auto.gamma === undefined) auto.gamma = 'two-ramp';
+    return auto;
   }
   function copy(value) { return JSON.parse(JSON.stringify(value)); }
   function same(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
   function freshState() {
-    return { edit: freshEdit(), form: { mode: 'combined', clipBlack: '0.5', clipWhite: '0.5' },
+    return { edit: freshEdit(),
+             form: { mode: 'combined', clipBlack: '0.5', clipWhite: '0.5', whiteBalance: 'none', gamma: 'two-ramp' },
              undo: [], redo: [], gesture: null, notice: '',
              before: null, after: null, points: null, pointsFor: null, curves: null, clipped: null,
              answerRecipe: null, beforePixels: null, afterPixels: null };
@@ -136,6 +149,10 @@
     if (!points) return false;
     if (edit.auto.mode === 'luminance') {
       state.notice = 'Luminance Auto became channel levels at its points: brightness is no longer kept.';
+    } else if (edit.auto.whiteBalance !== 'none' || edit.auto.gamma === 'auto') {
+      state.notice = 'Auto became channel levels at its points: its ' +
+        (edit.auto.whiteBalance !== 'none' ? 'white balance' + (edit.auto.gamma === 'auto' ? ' and gamma are' : ' is')
+                                           : 'gamma is') + ' no longer applied.';
     }
     CHANNELS.forEach(function (c) { edit.levels[c] = levelsOfPoints(points[c]); });
     edit.source = 'levels';
@@ -206,7 +223,8 @@
     return !!edit && (edit.source === 'levels' || edit.source === 'auto') && !!edit.levels &&
       CHANNELS.every(function (c) { return validLevels(edit.levels[c]); }) && validLevels(edit.master) &&
       !!edit.auto && ['combined', 'per-channel', 'luminance'].indexOf(edit.auto.mode) >= 0 &&
-      validClip(edit.auto.clipBlack) && validClip(edit.auto.clipWhite);
+      validClip(edit.auto.clipBlack) && validClip(edit.auto.clipWhite) &&
+      WHITE_BALANCES.indexOf(edit.auto.whiteBalance) >= 0 && GAMMAS.indexOf(edit.auto.gamma) >= 0;
   }
   function validClip(value) { return typeof value === 'number' && value >= 0 && value <= 50; }
   function remember() {
@@ -221,10 +239,14 @@
   function recall(file, into) {
     try {
       var kept = JSON.parse(window.localStorage.getItem(storageKey(file)) || 'null');
+      if (kept && kept.edit) completeAuto(kept.edit.auto);
       if (kept && validEdit(kept.edit)) into.edit = kept.edit;
       if (kept && kept.form && ['combined', 'per-channel', 'luminance'].indexOf(kept.form.mode) >= 0) {
+        completeAuto(kept.form);
         into.form = { mode: kept.form.mode, clipBlack: String(kept.form.clipBlack),
-                      clipWhite: String(kept.form.clipWhite) };
+                      clipWhite: String(kept.form.clipWhite),
+                      whiteBalance: WHITE_BALANCES.indexOf(kept.form.whiteBalance) >= 0 ? kept.form.whiteBalance : 'none',
+                      gamma: kept.form.gamma === 'auto' ? 'auto' : 'two-ramp' };
       }
     } catch (ignored) {
       // Nothing kept, or something this page did not write.
@@ -430,6 +452,8 @@
     });
     if (!state) return;
     $('mode').value = state.form.mode;
+    $('white-balance').value = state.form.whiteBalance;
+    $('auto-gamma').checked = state.form.gamma === 'auto';
     ['clip-black', 'clip-white'].forEach(function (id) {
       var field = $(id);
       var value = state.form[id === 'clip-black' ? 'clipBlack' : 'clipWhite'];
@@ -454,8 +478,10 @@
     if (state.notice) parts.push(state.notice);
     if (edit.source === 'auto') {
       var mode = $('mode').querySelector('option[value="' + edit.auto.mode + '"]').textContent;
+      var balance = $('white-balance').querySelector('option[value="' + edit.auto.whiteBalance + '"]').textContent;
       parts.push('Automatic points (' + mode + ', ' + edit.auto.clipBlack + ' % and ' + edit.auto.clipWhite +
-                 ' % clipped): ' + (isGrey() ? 'grey ' + pointsText().split(', ')[0].split(' ')[1] : pointsText()) +
+                 ' % clipped' + (edit.auto.whiteBalance !== 'none' ? ', white balance ' + balance : '') +
+                 (edit.auto.gamma === 'auto' ? ', auto gamma' : '') + '): ' + (isGrey() ? 'grey ' + pointsText().split(', ')[0].split(' ')[1] : pointsText()) +
                  '.');
       parts.push(edit.auto.mode === 'luminance'
         ? 'An edit turns them into channel levels at these points (brightness is then no longer kept).'
@@ -509,6 +535,16 @@
     state.form.mode = $('mode').value;
     remember();
   });
+  $('white-balance').addEventListener('change', function () {
+    if (!state) return;
+    state.form.whiteBalance = $('white-balance').value;
+    remember();
+  });
+  $('auto-gamma').addEventListener('change', function () {
+    if (!state) return;
+    state.form.gamma = $('auto-gamma').checked ? 'auto' : 'two-ramp';
+    remember();
+  });
 
   // ---- the preview -----------------------------------------------------
   function refresh() {
@@ -543,8 +579,9 @@
       $('timing').textContent = 'preview in ' + Math.round(performance.now() - started) + ' ms (the server ' +
         Math.round(answer.milliseconds) + ' ms)';
       if (preview.failed) { preview.failed = false; say(''); }
-      // Automatic points: the frame left out of the count, a point on a spike.
-      if (answer.warnings && answer.warnings.length) say(answer.warnings.join(' '));
+      // Automatic points: a point on a spike (the frame left out of the
+      // count has its own line).
+      showWarnings(sent.source === 'auto' ? (answer.warnings || []) : []);
       draw();
       showFields();
     }).catch(function (error) {
@@ -555,6 +592,15 @@
       if (preview.pending) schedulePreview();
       else $('timing').dataset.pending = 'false';
     });
+  }
+
+  function showWarnings(warnings) {
+    var file = currentFile();
+    var spikes = warnings.filter(function (line) { return !file || line !== file.frame; });
+    $('auto-warnings').textContent = spikes.map(function (line) {
+      return line.charAt(0).toUpperCase() + line.slice(1) + '.';
+    }).join(' ');
+    $('auto-warnings').hidden = spikes.length === 0;
   }
 
   // ---- the viewer ------------------------------------------------------
@@ -1028,8 +1074,10 @@
     var problem = markField('clip-black') || markField('clip-white');
     if (problem) { say('No Auto: ' + problem, 'bad'); return; }
     var settings = { mode: $('mode').value, clipBlack: Number($('clip-black').value.trim()),
-                     clipWhite: Number($('clip-white').value.trim()) };
-    state.form = { mode: settings.mode, clipBlack: String(settings.clipBlack), clipWhite: String(settings.clipWhite) };
+                     clipWhite: Number($('clip-white').value.trim()), whiteBalance: $('white-balance').value,
+                     gamma: $('auto-gamma').checked ? 'auto' : 'two-ramp' };
+    state.form = { mode: settings.mode, clipBlack: String(settings.clipBlack), clipWhite: String(settings.clipWhite),
+                   whiteBalance: settings.whiteBalance, gamma: settings.gamma };
     say('');
     var changed = change(null, function (edit) {
       state.notice = '';
@@ -1167,6 +1215,10 @@
     $('tab-all').textContent = isGrey() ? 'Grey' : 'All';
     ['red', 'green', 'blue'].forEach(function (c) { $('tab-' + c).hidden = isGrey(); });
     selectChannel(isGrey() ? 'all' : channel, false);
+    // A frame at the edges: Auto counts the picture inside it.
+    $('frame').textContent = file.frame ? 'Auto ' + file.frame + '.' : '';
+    $('frame').hidden = !file.frame;
+    showWarnings([]);
     if (file.error) {
       $('size').textContent = '';
       problem.textContent = file.name + ' cannot be edited: ' + file.error;

@@ -72,9 +72,10 @@ void AddPointOptions(CLI::App* command, ToneSettings& settings, ToneArguments& a
             ->add_option("--white-balance", arguments.whiteBalance,
                          "remove a colour cast with one gain per channel before the stretch, the cast "
                          "estimated on the pixels neither clipped nor near black: auto (near-neutral "
-                         "pixels weighted, with the brightest; leaves a picture with little neutral in it "
-                         "nearly alone), grey-world (the channels' means made equal) or white-patch (the "
-                         "brightest pixels made neutral)")
+                         "pixels weighted, with the brightest, as the stretch will leave them; leaves a "
+                         "picture with little neutral in it, or whose colour is more likely its own than "
+                         "the light's, nearly alone), grey-world (the channels' means made equal) or "
+                         "white-patch (the brightest pixels made neutral)")
             ->type_name("METHOD")
             ->check(CLI::IsMember({"auto", "grey-world", "white-patch"}));
 }
@@ -91,9 +92,10 @@ void AddShapeOptions(CLI::App* command, ToneSettings& settings, ToneArguments& a
                           ->add_option("--gamma", arguments.gammaText,
                                        "a power curve between the points, G from 0.01 to 100 (1 is a "
                                        "straight line, above 1 brightens), instead of the two "
-                                       "straight ramps that meet the middle value halfway; auto: the "
-                                       "gamma that brings the stretched picture's mean to mid-grey, "
-                                       "from 0.5 (darker) to 1.1")
+                                       "straight ramps that meet the middle value halfway; auto: a "
+                                       "gamma from 0.5 (darker) to 1.25 that makes the stretch act as "
+                                       "a change of exposure, or, where the highlights are clipped, "
+                                       "brings the mean lightness to mid-grey")
                           ->type_name("G|auto")
                           ->check(FormCheck(ParseGamma, "a number from 0.01 to 100, or auto"));
     arguments.strength = command

@@ -179,11 +179,18 @@ typedef struct {
  * is 1, so no sample is pushed past the top, and no gain is below 0.6.
  *   GREY_WORLD   the three channels' means made equal;
  *   WHITE_PATCH  the mean of the brightest 2 % of those pixels made neutral;
- *   AUTO         grey world on the pixels near neutral once balanced
- *                (each weighted by how near, refined four times), blended
- *                with white patch, and applied in proportion to how much of
- *                the picture is near neutral (none under 5 %, all from
- *                30 %); leaves a neutral picture neutral. */
+ *   AUTO         in linear light, on the colours as the combined stretch
+ *                of the picture as it is leaves them (so that a faded
+ *                picture is judged by what it will look like): grey world
+ *                on the pixels near neutral once balanced (each weighted
+ *                by how near, refined five times; from the brightest
+ *                pixels' cast where no cast leaves nothing near neutral),
+ *                averaged with white patch, and applied in proportion to
+ *                how much of the picture it leaves near neutral (none under
+ *                5 %, all from 30 %) and to how plausible a cast it is
+ *                (a shift of red against blue by up to about 2 in full,
+ *                none from about 3: beyond, the colour is more likely the
+ *                scene's own); leaves a neutral picture neutral. */
 typedef enum {
     ZUZUVIZ_WHITE_BALANCE_NONE = 0,
     ZUZUVIZ_WHITE_BALANCE_GREY_WORLD = 1,
@@ -203,10 +210,15 @@ typedef enum {
  *      black point, the middle value at `midtone` per cent of the way, the
  *      top value at and above the white point; with gamma > 0 a power curve
  *      top x ((v - black) / (white - black)) ^ (1 / gamma); with
- *      auto_gamma the same power curve with the gamma that brings the mean
- *      of the stretched samples (all three channels counted) to half the
- *      top, kept within 0.5..1.1 (a stretched photo darker than mid-grey
- *      is mostly dark on purpose, one brighter is mostly overexposed);
+ *      auto_gamma the same power curve with a gamma found on the
+ *      stretched samples (all three channels counted): where the
+ *      highlights are whole, the one nearest (least squares) to the
+ *      stretch done as a change of exposure, on linear light (a dark
+ *      picture brought up keeps its shadows as a longer exposure would);
+ *      where 6 % or more of the samples sit on the white point (clipped
+ *      highlights: too much light), the one, at most 1, that brings their
+ *      mean lightness, each sample taken as grey, to L* 50; between 2 and
+ *      6 % the two blended; kept within 0.5..1.25;
  *   2. output levels: the shape's 0..top mapped linearly onto
  *      output_black..output_white (output_black may exceed output_white,
  *      which inverts);

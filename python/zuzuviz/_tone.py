@@ -34,8 +34,10 @@ _TONE = """
     output_levels: (black, white) on 0..255 the result spans, at any
         depth (default (0, 255)).
     gamma: a power curve between the points, 0.01 to 100 (1 straight);
-        "auto" for the gamma that brings the stretched mean to mid-grey
-        (0.5 to 1.1); None (the default) for the exports' two-ramp curve.
+        "auto" for a gamma (0.5 to 1.25) that makes the stretch act as a
+        change of exposure, or, with clipped highlights, brings the mean
+        lightness to mid-grey; None (the default) for the exports'
+        two-ramp curve.
     white_balance: None (the default), "auto", "grey_world" or
         "white_patch": a cast removed with one gain per channel before the
         stretch (Curves.gains says which).

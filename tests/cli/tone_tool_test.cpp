@@ -449,12 +449,21 @@ TEST_F(ToneToolTest, AFrameIsLeftOutNamedAndKeptOnRequest) {
 TEST_F(ToneToolTest, WhiteBalanceAutoGammaAndEqualize) {
     WritePng("in.png", Photo(60, 40, 1));
     ASSERT_EQ(Zuzuviz("enhance in.png -o plain.png").status, 0);
+    // A moderate cast of one gain a channel, which auto is sure of.
+    codecs::Picture cast;
+    FillPicture(cast, 60, 40, [](int x, int y) {
+        const int v = 40 + (x * 5 + y * 3) % 180;
+        return Rgb{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v * 9 / 10),
+                   static_cast<std::uint8_t>(v * 78 / 100)};
+    });
+    WritePng("cast.png", cast);
+    ASSERT_EQ(Zuzuviz("enhance cast.png -o plain-cast.png").status, 0);
     for (const char* options :
          {"--white-balance auto", "--white-balance grey-world", "--white-balance white-patch", "--gamma auto"}) {
         SCOPED_TRACE(options);
-        const ToolRun run = Zuzuviz(std::string("enhance ") + options + " in.png -o out.png --force");
+        const ToolRun run = Zuzuviz(std::string("enhance ") + options + " cast.png -o out.png --force");
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(Slurp(Path("out.png")), Slurp(Path("plain.png")));
+        EXPECT_TRUE(Slurp(Path("out.png")) != Slurp(Path("plain-cast.png")));
     }
     // The warm cast of Photo: white balance brings the channels' means together.
     ASSERT_EQ(Zuzuviz("enhance --white-balance grey-world in.png -o balanced.png --force").status, 0);

@@ -12,6 +12,7 @@ import { toolTests } from './levels_tools.mjs';
 import { viewerTests } from './levels_viewer.mjs';
 import { stateTests } from './levels_state.mjs';
 import { reportTests } from './report_page.mjs';
+import { automaticTests } from './levels_automatic.mjs';
 
 const browser = await launchBrowser();
 after(async () => {
@@ -24,3 +25,4 @@ toolTests(browser);
 viewerTests(browser);
 stateTests(browser);
 reportTests(browser);
+automaticTests(browser);

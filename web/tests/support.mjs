@@ -61,8 +61,9 @@ export function folder(name) {
   return made;
 }
 
-// A grey 8-bit PNG of `width` x `height`: a ramp with a little texture.
-function greyPng(width, height) {
+// An 8-bit PNG of `width` x `height`, grey (1 channel) or RGB (3), each
+// pixel's samples from `samples(x, y)`.
+function png(width, height, channels, samples) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -85,18 +86,37 @@ function greyPng(width, height) {
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header[8] = 8;  // bits
-  header[9] = 0;  // grey
-  const rows = Buffer.alloc((width + 1) * height);
+  header[9] = channels === 3 ? 2 : 0;  // RGB or grey
+  const stride = width * channels + 1;
+  const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) rows[y * (width + 1) + 1 + x] = 60 + Math.floor(x / width * 120) + ((x * 7 + y * 3) % 9);
+    for (let x = 0; x < width; x++) {
+      [].concat(samples(x, y)).forEach((v, c) => { rows[y * stride + 1 + x * channels + c] = v; });
+    }
   }
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
                         chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
 
+// A grey scan: a ramp with a little texture.
+function greyPng(width, height) {
+  return png(width, height, 1, (x, y) => 60 + Math.floor(x / width * 120) + ((x * 7 + y * 3) % 9));
+}
+
+// A faded colour picture between black bars of 20 rows, with a black block
+// in its middle that holds 6 % of the pixels inside the bars.
+function framedPng() {
+  return png(320, 220, 3, (x, y) => {
+    if (y < 20 || y >= 200 || (x >= 130 && x < 190 && y >= 80 && y < 140)) return [0, 0, 0];
+    const v = 70 + Math.floor(x / 320 * 100) + ((x * 7 + y * 3) % 11);
+    return [v + 10, v, v - 15 + Math.floor(y / 220 * 30)];
+  });
+}
+
 // The pictures the tests work on, made once: the demo's faded landscape
 // (faded.png), the same with a strong warm cast (warm.png), a tall scan
-// (tall.png), a grey scan (grey.png) and a file that is no picture.
+// (tall.png), a grey scan (grey.png), a framed picture (framed.png) and a
+// file that is no picture.
 export const fixtures = (() => {
   const into = folder('fixtures');
   run('demo', path.join(into, 'demo'));
@@ -112,9 +132,10 @@ export const fixtures = (() => {
   run('rotate', '90', at('base.png'), '-o', at('turned.png'));
   run('resample', '800x2400', at('turned.png'), '-o', at('tall.png'));
   writeFileSync(at('grey.png'), greyPng(320, 200));
+  writeFileSync(at('framed.png'), framedPng());
   writeFileSync(at('broken.png'), Buffer.from('this is not a picture at all\n'));
   return { faded: at('faded.png'), warm: at('warm.png'), base: at('base.png'), tall: at('tall.png'),
-           grey: at('grey.png'), broken: at('broken.png') };
+           grey: at('grey.png'), framed: at('framed.png'), broken: at('broken.png') };
 })();
 
 // Copies of fixtures into a test's folder, for the server to save beside.
