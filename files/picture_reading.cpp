@@ -22,6 +22,7 @@
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
 #include "files/metadata.h"
+#include "files/system.h"
 
 namespace zuzuviz::files {
 namespace {
@@ -144,6 +145,36 @@ DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t si
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
 
+// A TIFF's strips go straight from the file into the picture, on the
+// threads the options allow.
+class TiffFileInPlace final : public codecs::TiffFileReader {
+  public:
+    explicit TiffFileInPlace(const RangeReadFile& file) : file_(file) {}
+    std::uint64_t Size() const override { return file_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const override {
+        return file_.ReadAt(offset, buffer, size);
+    }
+
+  private:
+    const RangeReadFile& file_;
+};
+
+// A TIFF read where it lies, without a copy of the whole file; none when
+// the file is to be read whole after all (a camera raw file, or a file
+// that cannot be mapped to tell).
+std::optional<std::optional<ToolError>> ReadTiffInPlace(const std::string& path, const codecs::DecodeOptions& options,
+                                                        codecs::Picture& picture) {
+    RangeReadFile file;
+    if (const std::error_code error = file.Open(path)) return MakeError(Message::Unreadable, {error.message()});
+    if (file.Mapped() == nullptr || file.Size() > SIZE_MAX) return std::nullopt;
+    const std::uint8_t* bytes = file.Mapped();
+    const auto size = static_cast<std::size_t>(file.Size());
+    if (!codecs::LooksLikeTiff(bytes, size) || codecs::LooksLikeRaw(bytes, size)) return std::nullopt;
+    const DecodeResult result = codecs::DecodeTiff(TiffFileInPlace(file), options, picture);
+    if (!result.ok()) return FromDecodeResult(result, FileFormat::Tiff);
+    return StandUpright(options, picture);
+}
+
 }  // namespace
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
@@ -162,7 +193,11 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     std::vector<std::uint8_t> head;
     // A file that is no picture is refused before it is read whole.
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
-    if (!SniffFormat(head)) return MakeError(Message::NotAnImage);
+    const std::optional<FileFormat> format = SniffFormat(head);
+    if (!format) return MakeError(Message::NotAnImage);
+    if (*format == FileFormat::Tiff) {
+        if (std::optional<std::optional<ToolError>> read = ReadTiffInPlace(path, options, picture)) return *read;
+    }
 
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
     return DecodePicture(bytes.data(), bytes.size(), options, picture);
