@@ -1,5 +1,9 @@
 #include "codecs/picture.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +87,13 @@ DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsign
         }
         buffer_.reset(fresh);
         capacity_ = bytes;
+#ifdef __linux__
+        if (bytes >= (std::size_t{32} << 20)) {
+            const auto start = (reinterpret_cast<std::uintptr_t>(fresh) + 0x1FFFFF) & ~std::uintptr_t{0x1FFFFF};
+            const auto end = (reinterpret_cast<std::uintptr_t>(fresh) + bytes) & ~std::uintptr_t{0x1FFFFF};
+            if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        }
+#endif
     }
     return shaped;
 }

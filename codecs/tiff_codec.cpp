@@ -404,15 +404,25 @@ EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, Ti
     // tool has always written.  The others give the same bytes either way,
     // and a whole uncompressed strip is written from our buffer as it is.
     const bool byRows = CompressionTag(chosen) == COMPRESSION_ADOBE_DEFLATE;
+    // Uncompressed strips of the picture's own rows are written from the
+    // picture itself: libtiff leaves them as they are (no predictor, no
+    // bit or byte order to change).
+    const bool fromPicture = chosen == TiffCompression::None && picture.Stride() == rows.RowBytes();
     for (std::uint32_t top = 0; top < picture.Height() && ok; top += rowsPerStrip) {
         const std::uint32_t height = std::min(rowsPerStrip, picture.Height() - top);
+        const auto bytes = static_cast<tmsize_t>(rows.RowBytes() * height);
+        const std::uint8_t* own = rows.Row(top);
+        if (fromPicture && own == picture.Row(top)) {
+            ok = TIFFWriteEncodedStrip(handle.get(), TIFFComputeStrip(handle.get(), top, 0),
+                                       const_cast<std::uint8_t*>(own), bytes) == bytes;
+            continue;
+        }
         for (std::uint32_t r = 0; r < height && ok; ++r) {
             std::uint8_t* row = strip.data() + (byRows ? 0 : rows.RowBytes() * r);
             std::memcpy(row, rows.Row(top + r), rows.RowBytes());
             if (byRows) ok = TIFFWriteScanline(handle.get(), row, top + r, 0) == 1;
         }
         if (byRows) continue;
-        const auto bytes = static_cast<tmsize_t>(rows.RowBytes() * height);
         ok = TIFFWriteEncodedStrip(handle.get(), TIFFComputeStrip(handle.get(), top, 0), strip.data(), bytes) == bytes;
     }
     ok = ok && TIFFWriteDirectory(handle.get()) == 1;
