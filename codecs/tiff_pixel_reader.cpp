@@ -155,7 +155,7 @@ void ReadBands(TIFF* tiff, const TiffLayout& layout, const PieceGrid& grid, Tiff
 
 // Pieces worth a thread: waking one and opening the page again cost far
 // less than decoding this many bytes.
-constexpr std::uint64_t kBytesPerThread = std::uint64_t{8} << 20;
+constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
 
 // A handle of its own on the page, read as the first one is.
 struct ExtraHandle {

@@ -2,11 +2,15 @@
 // operations against the exports and the parallel batch runner.
 #include <gtest/gtest.h>
 
+#include <zuzuviz/toolbox.h>
 #include <zuzuviz/zuzuviz.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "cli/batch/batch_runner.h"
 #include "cli/batch/working_area.h"
@@ -339,6 +343,27 @@ TEST(BatchThreads, APictureGetsTheThreadsItsSizePaysFor) {
                           {1, 6000 * 4000, 1}, {0, 6000 * 4000, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ThreadsForPicture(c.share, c.pixels), c.threads) << c.share << " " << c.pixels;
+    }
+}
+
+// The cores that do not divide among the workers go one each to the first
+// ones: every core has a thread, and no share is two more than another.
+TEST(BatchThreads, WorkersShareEveryCore) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (const std::size_t workers : {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{8},
+                                      std::size_t{15}, std::size_t{40}}) {
+        int total = 0, least = INT_MAX, most = 0;
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            const int share = ThreadsPerPicture(workers, worker);
+            total += share;
+            least = std::min(least, share);
+            most = std::max(most, share);
+        }
+        if (cores / static_cast<int>(workers) < ZUZUVIZ_MAX_THREADS) {
+            EXPECT_EQ(total, std::max(cores, static_cast<int>(workers))) << workers;
+        }
+        EXPECT_GE(least, 1) << workers;
+        EXPECT_LE(most - least, 1) << workers;
     }
 }
 
