@@ -49,7 +49,7 @@ class UnnamedFile {
 };
 
 // A file read by ranges, from any number of threads at once, without
-// reading it whole; its first bytes can also be looked at in place.
+// reading it whole.
 class RangeReadFile {
   public:
     RangeReadFile() = default;
@@ -61,14 +61,10 @@ class RangeReadFile {
     // Up to `size` bytes from `offset`; how many were read, fewer only at
     // the end of the file or on an error.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
-    // The whole file mapped read-only, its pages read only as they are
-    // looked at; null where it cannot be mapped.
-    const std::uint8_t* Mapped() const { return mapped_; }
 
   private:
     int descriptor_ = -1;
     std::uint64_t size_ = 0;
-    const std::uint8_t* mapped_ = nullptr;
 };
 
 // A file written by ranges: created, or emptied when it exists, as

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,7 +185,6 @@ bool IsQuotaExceeded(const std::error_code& error) {
 }
 
 RangeReadFile::~RangeReadFile() {
-    if (mapped_ != nullptr) munmap(const_cast<std::uint8_t*>(mapped_), static_cast<std::size_t>(size_));
     if (descriptor_ >= 0) close(descriptor_);
 }
 
@@ -196,10 +194,6 @@ std::error_code RangeReadFile::Open(const std::string& path) {
     struct stat status {};
     if (fstat(descriptor_, &status) != 0) return ErrorOf(errno);
     size_ = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-    if (size_ > 0 && size_ <= SIZE_MAX) {
-        void* map = mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, descriptor_, 0);
-        if (map != MAP_FAILED) mapped_ = static_cast<const std::uint8_t*>(map);
-    }
     return std::error_code();
 }
 
