@@ -77,8 +77,7 @@ EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, st
 // The same bytes written into `file` as they are encoded, so that no more
 // than a strip is held; Failed when a write fails (its cause is the
 // writer's to keep).  A failed file is left as far as it got.
-EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, TiffFileWriter& file,
-                        std::string& error);
+EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, TiffFileWriter& file, std::string& error);
 
 }  // namespace zuzuviz::codecs
 

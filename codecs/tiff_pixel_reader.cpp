@@ -219,9 +219,8 @@ DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows
         ReadBands(tiff, layout, grid, rows, messages, 0, bandsOf(1), failures[0]);
         for (std::thread& thread : team) thread.join();
     }
-    const auto first = std::min_element(failures.begin(), failures.end(), [](const BandFailure& a, const BandFailure& b) {
-        return a.band < b.band;
-    });
+    const auto first = std::min_element(failures.begin(), failures.end(),
+                                        [](const BandFailure& a, const BandFailure& b) { return a.band < b.band; });
     return first->band == UINT64_MAX ? DecodeResult() : first->result;
 }
 

@@ -174,9 +174,9 @@ std::optional<bool> TiffIsRaw(const RangeReadFile& file) {
         return static_cast<std::uint16_t>(little ? at[0] | at[1] << 8 : at[0] << 8 | at[1]);
     };
     if (shortAt(head + 2) != 42) return false;  // BigTIFF holds no camera's files
-    const std::uint32_t offset = little ? LittleEndian32(head + 4)
-                                        : std::uint32_t{head[4]} << 24 | std::uint32_t{head[5]} << 16 |
-                                              std::uint32_t{head[6]} << 8 | head[7];
+    const std::uint32_t offset =
+        little ? LittleEndian32(head + 4)
+               : std::uint32_t{head[4]} << 24 | std::uint32_t{head[5]} << 16 | std::uint32_t{head[6]} << 8 | head[7];
     std::uint8_t count[2] = {};
     if (offset < 8 || file.ReadAt(offset, count, sizeof count) != sizeof count) return false;
     const std::uint32_t entries = shortAt(count);

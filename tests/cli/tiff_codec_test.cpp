@@ -520,9 +520,8 @@ TEST(TiffRead, SeveralThreadsReadWhatOneReads) {
     std::vector<Case> cases;
     for (const TiffCompression compression : {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate}) {
         codecs::Picture picture;
-        FillSamples(picture, 1500, 900, 3, 16, [&](std::uint32_t x, std::uint32_t y, unsigned s) {
-            return ramp(x, y, s) & 0xFFFF;
-        });
+        FillSamples(picture, 1500, 900, 3, 16,
+                    [&](std::uint32_t x, std::uint32_t y, unsigned s) { return ramp(x, y, s) & 0xFFFF; });
         cases.push_back({"rgb16 strips", Encode(picture, compression)});
     }
     {
@@ -598,8 +597,8 @@ class TiffWriteInto final : public codecs::TiffFileWriter {
 TEST(TiffWrite, WrittenAsEncodedGivesTheBytesInMemoryOrFails) {
     codecs::Picture picture;
     FillSamples(picture, 300, 200, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned s) { return x * y + s; });
-    for (const TiffCompression compression : {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate,
-                                              TiffCompression::PackBits}) {
+    for (const TiffCompression compression :
+         {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate, TiffCompression::PackBits}) {
         codecs::TiffSettings settings;
         settings.compression = compression;
         const std::vector<std::uint8_t> inMemory = Encode(picture, compression);

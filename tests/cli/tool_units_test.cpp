@@ -350,8 +350,8 @@ TEST(BatchThreads, APictureGetsTheThreadsItsSizePaysFor) {
 // ones: every core has a thread, and no share is two more than another.
 TEST(BatchThreads, WorkersShareEveryCore) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (const std::size_t workers : {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{8},
-                                      std::size_t{15}, std::size_t{40}}) {
+    for (const std::size_t workers :
+         {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{40}}) {
         int total = 0, least = INT_MAX, most = 0;
         for (std::size_t worker = 0; worker < workers; ++worker) {
             const int share = ThreadsPerPicture(workers, worker);
