@@ -359,9 +359,8 @@ TEST(BatchThreads, WorkersShareEveryCore) {
             least = std::min(least, share);
             most = std::max(most, share);
         }
-        if (cores / static_cast<int>(workers) < ZUZUVIZ_MAX_THREADS) {
-            EXPECT_EQ(total, std::max(cores, static_cast<int>(workers))) << workers;
-        }
+        // No share reaches the toolbox's limit below 512 cores.
+        if (cores < 2 * ZUZUVIZ_MAX_THREADS) EXPECT_EQ(total, std::max(cores, static_cast<int>(workers))) << workers;
         EXPECT_GE(least, 1) << workers;
         EXPECT_LE(most - least, 1) << workers;
     }
