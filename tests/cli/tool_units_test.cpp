@@ -360,7 +360,9 @@ TEST(BatchThreads, WorkersShareEveryCore) {
             most = std::max(most, share);
         }
         // No share reaches the toolbox's limit below 512 cores.
-        if (cores < 2 * ZUZUVIZ_MAX_THREADS) EXPECT_EQ(total, std::max(cores, static_cast<int>(workers))) << workers;
+        if (cores < 2 * ZUZUVIZ_MAX_THREADS) {
+            EXPECT_EQ(total, std::max(cores, static_cast<int>(workers))) << workers;
+        }
         EXPECT_GE(least, 1) << workers;
         EXPECT_LE(most - least, 1) << workers;
     }
