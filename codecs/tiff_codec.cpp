@@ -18,6 +18,7 @@
 #include "codecs/tiff_memory_io.h"
 #include "codecs/tiff_pixel_reader.h"
 #include "codecs/tiff_sample_rows.h"
+#include "codecs/tiff_strip_writer.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -388,47 +389,20 @@ EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, Ti
         error = messages.FirstProblem("libtiff cannot start a file");
         return EncodeStatus::Failed;
     }
-    bool ok = SetTags(handle.get(), picture, plan, CompressionTag(chosen));
-    std::uint32_t rowsPerStrip = 0;
-    ok = ok && TIFFGetField(handle.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 1 && rowsPerStrip > 0;
-    // libtiff may rewrite a strip as it encodes it (the predictor works in
-    // place), so every strip goes through a buffer of ours.
-    std::vector<std::uint8_t> strip;
-    try {
-        if (ok) strip.resize(rows.RowBytes() * rowsPerStrip);
-    } catch (const std::bad_alloc&) {
-        return EncodeStatus::OutOfMemory;
-    }
-    // Deflate goes row by row: given a whole strip at once, libtiff
-    // deflates it through libdeflate, into other bytes than the ones this
-    // tool has always written.  The others give the same bytes either way,
-    // and a whole uncompressed strip is written from our buffer as it is.
-    const bool byRows = CompressionTag(chosen) == COMPRESSION_ADOBE_DEFLATE;
-    // Uncompressed strips of the picture's own rows are written from the
-    // picture itself: libtiff leaves them as they are (no predictor, no
-    // bit or byte order to change).
-    const bool fromPicture = chosen == TiffCompression::None && picture.Stride() == rows.RowBytes();
-    for (std::uint32_t top = 0; top < picture.Height() && ok; top += rowsPerStrip) {
-        const std::uint32_t height = std::min(rowsPerStrip, picture.Height() - top);
-        const auto bytes = static_cast<tmsize_t>(rows.RowBytes() * height);
-        const std::uint8_t* own = rows.Row(top);
-        if (fromPicture && own == picture.Row(top)) {
-            ok = TIFFWriteEncodedStrip(handle.get(), TIFFComputeStrip(handle.get(), top, 0),
-                                       const_cast<std::uint8_t*>(own), bytes) == bytes;
-            continue;
-        }
-        for (std::uint32_t r = 0; r < height && ok; ++r) {
-            std::uint8_t* row = strip.data() + (byRows ? 0 : rows.RowBytes() * r);
-            std::memcpy(row, rows.Row(top + r), rows.RowBytes());
-            if (byRows) ok = TIFFWriteScanline(handle.get(), row, top + r, 0) == 1;
-        }
-        if (byRows) continue;
-        ok = TIFFWriteEncodedStrip(handle.get(), TIFFComputeStrip(handle.get(), top, 0), strip.data(), bytes) == bytes;
-    }
+    const std::uint16_t compression = CompressionTag(chosen);
+    bool ok = SetTags(handle.get(), picture, plan, compression);
+    // Each thread compressing strips writes a page of its own, alike.
+    const TiffPageOpener openPage = [&](TiffSink& pageSink, TiffMessages& pageMessages) {
+        TiffHandle page = OpenTiffForWriting(pageSink, bigTiff, pageMessages);
+        if (page && !SetTags(page.get(), picture, plan, compression)) page.reset();
+        return page;
+    };
+    std::string problem;
+    ok = ok && WriteTiffStrips(handle.get(), picture, plan, compression, settings.threads, openPage, problem);
     ok = ok && TIFFWriteDirectory(handle.get()) == 1;
     handle.reset();
     if (!ok || messages.Damaged()) {
-        error = messages.FirstProblem("libtiff could not write the file");
+        error = messages.FirstProblem(problem.empty() ? "libtiff could not write the file" : problem);
         return EncodeStatus::Failed;
     }
     return EncodeStatus::Ok;

@@ -64,6 +64,9 @@ enum class TiffCompression {
 
 struct TiffSettings {
     TiffCompression compression = TiffCompression::Default;
+    // The most threads compressed strips are compressed on; the bytes
+    // are the same on any number.
+    unsigned threads = 1;
 };
 
 // Replaces `tiff` by the encoded file: one page of contiguous strips, 16-bit

@@ -73,6 +73,7 @@ struct EncoderSettings {
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
     bool lossless = false;      // WebP, HEIF, AVIF and JPEG XL written losslessly
     unsigned heifBitDepth = 0;  // HEIC 8 or 10, AVIF 8 or 12; 0: the deeper one from 16 bits, else 8
+    unsigned threads = 1;       // the most a TIFF's strips are compressed on
 };
 
 // Writes the whole picture to `path` in `format`, as it stands: no

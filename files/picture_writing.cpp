@@ -64,6 +64,7 @@ std::optional<ToolError> WriteTiff(const codecs::Picture& picture, const std::st
     if (file.Open(path)) return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
     codecs::TiffSettings tiff;
     tiff.compression = settings.tiffCompression;
+    tiff.threads = settings.threads;
     TiffFileOnDisk onDisk(file);
     std::string detail;
     const codecs::EncodeStatus status = codecs::EncodeTiff(picture, tiff, onDisk, detail);
@@ -88,6 +89,7 @@ codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, c
         case FileFormat::Tiff: {
             codecs::TiffSettings tiff;
             tiff.compression = settings.tiffCompression;
+            tiff.threads = settings.threads;
             return codecs::EncodeTiff(picture, tiff, bytes, detail);
         }
         case FileFormat::Webp: {

@@ -88,8 +88,10 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         }
         if (settings.dryRun) return outcome;
         std::vector<std::string> written;
-        if (auto failed = files::WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                                    settings.encoder, &written, &area.fileBytes)) {
+        files::EncoderSettings encoder = settings.encoder;
+        encoder.threads = static_cast<unsigned>(threads);
+        if (auto failed = files::WritePictureSafely(picture, target.path, settings.force || settings.inPlace, encoder,
+                                                    &written, &area.fileBytes)) {
             return FailedJob(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);

@@ -594,21 +594,33 @@ class TiffWriteInto final : public codecs::TiffFileWriter {
     std::size_t failAfter_;
 };
 
-TEST(TiffWrite, WrittenAsEncodedGivesTheBytesInMemoryOrFails) {
-    codecs::Picture picture;
-    FillSamples(picture, 300, 200, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned s) { return x * y + s; });
-    for (const TiffCompression compression :
-         {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate, TiffCompression::PackBits}) {
-        codecs::TiffSettings settings;
-        settings.compression = compression;
-        const std::vector<std::uint8_t> inMemory = Encode(picture, compression);
-        TiffWriteInto whole(SIZE_MAX);
-        std::string error;
-        ASSERT_EQ(codecs::EncodeTiff(picture, settings, whole, error), codecs::EncodeStatus::Ok) << error;
-        EXPECT_EQ(whole.bytes, inMemory);
-        TiffWriteInto half(inMemory.size() / 2);
-        EXPECT_EQ(codecs::EncodeTiff(picture, settings, half, error), codecs::EncodeStatus::Failed);
-        EXPECT_FALSE(error.empty());
+// Large enough for its strips to be compressed on several threads, which
+// give the bytes one gives.
+TEST(TiffWrite, WrittenAsEncodedOnAnyThreadsGivesTheBytesInMemoryOrFails) {
+    codecs::Picture rgb, grey;
+    FillSamples(rgb, 1500, 900, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned s) {
+        return (x * 3001 + y * 7919 + s * 20011) & 0xFFFF;
+    });
+    FillSamples(grey, 3000, 1000, 1, 8, [](std::uint32_t x, std::uint32_t y, unsigned) { return (x * y) & 0xFF; });
+    for (const codecs::Picture* picture : {&rgb, &grey}) {
+        for (const TiffCompression compression :
+             {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate, TiffCompression::PackBits}) {
+            const std::vector<std::uint8_t> inMemory = Encode(*picture, compression);
+            for (const unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(std::to_string(picture->Channels()) + " channels, " +
+                             std::to_string(static_cast<int>(compression)) + ", " + std::to_string(threads));
+                codecs::TiffSettings settings;
+                settings.compression = compression;
+                settings.threads = threads;
+                TiffWriteInto whole(SIZE_MAX);
+                std::string error;
+                ASSERT_EQ(codecs::EncodeTiff(*picture, settings, whole, error), codecs::EncodeStatus::Ok) << error;
+                EXPECT_TRUE(whole.bytes == inMemory);
+                TiffWriteInto half(inMemory.size() / 2);
+                EXPECT_EQ(codecs::EncodeTiff(*picture, settings, half, error), codecs::EncodeStatus::Failed);
+                EXPECT_FALSE(error.empty());
+            }
+        }
     }
 }
 
