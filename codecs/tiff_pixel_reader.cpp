@@ -191,7 +191,8 @@ DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows
     grid.bandsPerPlane = (layout.height - 1) / grid.pieceHeight + 1;
     grid.bands = std::uint64_t{grid.bandsPerPlane} * planes;
 
-    const std::uint64_t bytes = static_cast<std::uint64_t>(grid.rowBytes) * layout.height * planes;
+    const std::uint64_t bytes =
+        std::uint64_t{layout.width} * layout.height * layout.samplesPerPixel * layout.bitsPerSample / 8;
     std::uint64_t count = threads.file == nullptr ? 1 : std::max(threads.threads, 1u);
     count = std::min({count, grid.bands, std::max<std::uint64_t>(bytes / kBytesPerThread, 1)});
     std::vector<BandFailure> failures(count);
@@ -199,6 +200,7 @@ DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows
     const auto bandsOf = [&](std::uint64_t k) { return grid.bands * k / count; };
     {
         std::vector<std::thread> team;
+        team.reserve(count - 1);  // only starting a thread may fail below, never its room
         for (std::uint64_t k = 1; k < count; ++k) {
             try {
                 team.emplace_back([&, k] {

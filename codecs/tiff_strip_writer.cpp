@@ -171,6 +171,7 @@ bool WriteTiffStrips(TIFF* tiff, const Picture& picture, const OutputPlan& plan,
         const auto from = [&](std::uint64_t k) { return static_cast<std::uint32_t>(base + size * k / count); };
         {
             std::vector<std::thread> running;
+            running.reserve(count - 1);  // only starting a thread may fail below, never its room
             for (std::uint64_t k = 1; k < count; ++k) {
                 const auto work = [&, k] { team[k]->Compress(from(k), from(k + 1), base, rowsPerStrip, compressed); };
                 try {
