@@ -18,6 +18,9 @@ corrects every case.  For each method and group of cases the table gives:
 Our roads are called through the toolbox's C API (ctypes on
 libzuzuviz_toolbox.so), the peers are Debian's Pillow, ImageMagick, OpenCV
 and scikit-image.  --sheets DIR writes a contact sheet per case group.
+Before the table come equalize against OpenCV's CLAHE and what the cast
+cases allow a white balance: the true gains' result beside ours and
+OpenCV's grey world, on photographs with and without neutral content.
 
     /usr/bin/python3 bench/tone_photos.py --library build/toolbox/libzuzuviz_toolbox.so [--sheets DIR]
 """
