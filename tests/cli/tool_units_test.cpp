@@ -346,8 +346,10 @@ TEST(BatchThreads, APictureGetsTheThreadsItsSizePaysFor) {
     }
 }
 
-// The cores that do not divide among the workers go one each to the first
-// ones: every core has a thread, and no share is two more than another.
+// Every core has a thread, no worker more than one more than another, and
+// the cores are oversubscribed by at most a quarter: 8 workers on 15 cores
+// get 2 each, not 1 each with one idle core, nor 7 with 2 and the
+// batch waiting on the one left with 1.
 TEST(BatchThreads, WorkersShareEveryCore) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const std::size_t workers :
@@ -359,12 +361,19 @@ TEST(BatchThreads, WorkersShareEveryCore) {
             least = std::min(least, share);
             most = std::max(most, share);
         }
+        const int count = static_cast<int>(workers);
         // No share reaches the toolbox's limit below 512 cores.
         if (cores < 2 * ZUZUVIZ_MAX_THREADS) {
-            EXPECT_EQ(total, std::max(cores, static_cast<int>(workers))) << workers;
+            EXPECT_GE(total, std::max(cores, count)) << workers;
+            EXPECT_LE(total, std::max(cores + cores / 4, count)) << workers;
         }
         EXPECT_GE(least, 1) << workers;
         EXPECT_LE(most - least, 1) << workers;
+        // Rounded up wherever that stays within the quarter.
+        const int roundedUp = (cores + count - 1) / count;
+        if (roundedUp * count <= cores + cores / 4) {
+            EXPECT_EQ(least, roundedUp) << workers;
+        }
     }
 }
 
