@@ -172,8 +172,8 @@ TEST(JxlCodec, DamagedFilesAreRefusedUnlessAcceptedAndSizesChecked) {
 // with libjxl's on both signatures, their prefixes and near misses.
 TEST(JxlCodec, TheSignatureIsReadAsLibjxlReadsIt) {
     const std::vector<std::uint8_t> container = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A, 0, 0};
-    std::vector<std::vector<std::uint8_t>> heads = {{}, {0xFF}, {0xFF, 0x0A}, {0xFF, 0x0A, 0xFA}, {0xFF, 0x0B},
-                                                    {0xFF, 0xD8, 0xFF}, {0x0A, 0xFF}};
+    std::vector<std::vector<std::uint8_t>> heads = {
+        {}, {0xFF}, {0xFF, 0x0A}, {0xFF, 0x0A, 0xFA}, {0xFF, 0x0B}, {0xFF, 0xD8, 0xFF}, {0x0A, 0xFF}};
     for (std::size_t size = 1; size <= container.size(); ++size) {
         heads.emplace_back(container.begin(), container.begin() + static_cast<long>(size));
         std::vector<std::uint8_t> miss(container.begin(), container.begin() + static_cast<long>(size));
