@@ -85,8 +85,10 @@ LoadedModule Load(const char* name) {
     if (path.empty()) return loaded;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+        // dlerror names the object that failed, which may be a library
+        // the module needs rather than the module.
         const char* error = dlerror();
-        loaded.why = error != nullptr ? error : "cannot load " + path;
+        loaded.why = "cannot load " + path + (error != nullptr ? std::string(": ") + error : std::string());
         return loaded;
     }
     using Entry = const FormatModule* (*)();

@@ -7,7 +7,8 @@
 #   neither `--version` nor the invert of a PNG loads one;
 # - a tool whose parts are missing says so in one line and fails, and
 #   writes no plot and no picture; so does one given a format module of
-#   another build (FOREIGN_MODULE) or a shared object that is none.
+#   another build (FOREIGN_MODULE), a shared object that is none, or a file
+#   that is no shared object.
 set(heavy_libraries "lib(X11|xcb|cairo|pango|harfbuzz|ssl|crypto|heif|aom|dav1d|de265|x265|numa|jxl|hwy|brotli|raw|gomp)[^ /\n]*")
 execute_process(COMMAND ldd ${TOOL} OUTPUT_VARIABLE needed RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -97,21 +98,24 @@ execute_process(COMMAND ${alone} invert ${WORK}/demo/sample.png -o ${WORK}/alone
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
 expect_one_line_failure("an AVIF write without the module" "${status}" "${said}"
     "sample\\.png: cannot encode [^\n]*alone\\.avif: .*without their codec module")
-file(GLOB left ${WORK}/alone.* ${WORK}/.alone* ${WORK}/*.tmp)
+file(GLOB left ${WORK}/alone.* ${WORK}/.alone* ${WORK}/.*zuzuviz-tmp)
 if(left)
   message(FATAL_ERROR "a failed read or write without the module left ${left}")
 endif()
 
-foreach(stranger foreign:${FOREIGN_MODULE}:comes\ from\ another\ build not-a-module:${NOT_A_MODULE}:is\ not\ a\ zuzuviz\ format\ module)
+file(WRITE ${WORK}/garbage.so "not an object")
+foreach(stranger foreign:${FOREIGN_MODULE}:comes\ from\ another\ build
+                 not-a-module:${NOT_A_MODULE}:is\ not\ a\ zuzuviz\ format\ module
+                 garbage:${WORK}/garbage.so:cannot\ load)
   string(REPLACE ":" ";" stranger "${stranger}")
   list(GET stranger 0 folder)
   list(GET stranger 1 module)
   list(GET stranger 2 words)
   file(MAKE_DIRECTORY ${WORK}/${folder})
   file(COPY ${TOOL} DESTINATION ${WORK}/${folder})
-  file(COPY_FILE ${module} ${WORK}/${folder}/zuzuviz-codecs-heif.so)
+  configure_file(${module} ${WORK}/${folder}/zuzuviz-codecs-heif.so COPYONLY)
   execute_process(COMMAND ${WORK}/${folder}/${name} invert ${WORK}/sample.heic -o ${WORK}/${folder}.png
                   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
   expect_one_line_failure("a HEIF read beside ${module}" "${status}" "${said}"
-      "sample\\.heic: unsupported: HEIF and AVIF without their codec module: [^\n]*zuzuviz-codecs-heif\\.so ${words}")
+      "sample\\.heic: unsupported: HEIF and AVIF without their codec module: ([^\n]*zuzuviz-codecs-heif\\.so )?${words}")
 endforeach()
