@@ -104,9 +104,10 @@ LoadedModule Load(const char* name) {
                      ", not " + kFormatModuleBuild + ")";
     } else {
         loaded.module = module;
-        return loaded;
     }
-    dlclose(handle);
+    // A refused object stays loaded too: what it loaded with it (GLib
+    // under a sheets' module put in the wrong place, say) is not made to
+    // be unloaded, and the process ends having called nothing of it.
     return loaded;
 }
 
