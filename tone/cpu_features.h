@@ -12,6 +12,10 @@ namespace zuzuviz::detail {
 // saves their registers.
 bool HasWideByteLookup();
 
+// True when AVX-512 F with its 256-bit forms (VL) can run: eight lanes of
+// double precision for the 16-bit ramp arithmetic.
+bool HasWideRampArithmetic();
+
 }  // namespace zuzuviz::detail
 
 #endif

@@ -198,6 +198,48 @@ std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows, con
     return counted;
 }
 
+// Adds `weight` (0 or 1) to a byte counter; one in 256 additions to a
+// level carries, rarely enough that the branch costs next to nothing.  A
+// plain increment compiles to one read-modify-write instruction, which the
+// processor forwards faster than a load, add and store when a level comes
+// back before its last count has landed.
+template <bool Weighed>
+inline void AddToByteCounter(std::uint8_t* bytes, std::uint32_t* carries, std::size_t at, unsigned weight) {
+    if (!Weighed) {
+        if (__builtin_expect(++bytes[at] == 0, 0)) ++carries[at];
+        return;
+    }
+    const unsigned sum = bytes[at] + weight;
+    bytes[at] = static_cast<std::uint8_t>(sum);
+    if (sum > 0xff) ++carries[at];
+}
+
+// One row of 16-bit samples into the byte counters: red's at 0, green's
+// and blue's 65,536 and 131,072 on (a grey layout uses red's alone).
+template <bool Grey, bool Filtered>
+std::uint64_t CountRowInBytes(const std::uint16_t* p, std::int32_t width, const SampleLayout& layout,
+                              const PixelWeight& weight, std::uint8_t* bytes, std::uint32_t* carries) {
+    const std::ptrdiff_t step = layout.samplesPerPixel;
+    const int r = layout.red, g = layout.green, b = layout.blue;
+    std::uint64_t counted = 0;
+    for (std::int32_t x = 0; x < width; ++x, p += step) {
+        // Every sample of the pixel is read before a counter is written:
+        // the counters are bytes, which may alias the samples as far as the
+        // compiler knows.
+        const std::size_t red = p[r];
+        const std::size_t green = kPairEntries + p[g];
+        const std::size_t blue = 2 * kPairEntries + p[b];
+        const unsigned w = Filtered ? weight(p, x) : 1u;
+        AddToByteCounter<Filtered>(bytes, carries, red, w);
+        if (!Grey) {
+            AddToByteCounter<Filtered>(bytes, carries, green, w);
+            AddToByteCounter<Filtered>(bytes, carries, blue, w);
+        }
+        counted += w;
+    }
+    return counted;
+}
+
 }  // namespace
 
 std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
@@ -247,57 +289,43 @@ std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows, co
                     : CountColourInPairs<false, false>(rows, layout, filter, counts, pairs, pair);
 }
 
-std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+std::uint64_t CountSamplesInByteCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
                                          const CountFilter& filter, const Histogram16& counts,
                                          PassScratch::Tables& tables) {
-    if (!tables.wideCounts) tables.wideCounts.reset(new std::uint32_t[3 * kPairEntries]());
-    std::uint32_t* const wide = tables.wideCounts.get();
-    std::uint32_t* const red = wide;
-    std::uint32_t* const green = wide + kPairEntries;
-    std::uint32_t* const blue = wide + 2 * kPairEntries;
+    if (!tables.byteCounts) tables.byteCounts.reset(new std::uint8_t[3 * kPairEntries]());
+    if (!tables.carryCounts) tables.carryCounts.reset(new std::uint32_t[3 * kPairEntries]());
+    std::uint8_t* const bytes = tables.byteCounts.get();
+    std::uint32_t* const carries = tables.carryCounts.get();
     const bool grey = layout.IsGrey();
     const auto flush = [&] {
         for (int c = 0; c < 3; ++c) {
-            const std::uint32_t* from = grey ? red : wide + c * kPairEntries;
+            const std::size_t from = grey ? 0 : static_cast<std::size_t>(c) * kPairEntries;
             std::uint64_t* to = counts.channel[c];
-            for (std::size_t v = 0; v < kPairEntries; ++v) to[v] += from[v];
+            for (std::size_t v = 0; v < kPairEntries; ++v) {
+                to[v] += (std::uint64_t{carries[from + v]} << 8) + bytes[from + v];
+            }
         }
-        std::memset(wide, 0, 3 * kPairEntries * sizeof *wide);
+        std::memset(bytes, 0, 3 * kPairEntries * sizeof *bytes);
+        std::memset(carries, 0, 3 * kPairEntries * sizeof *carries);
     };
-    const std::ptrdiff_t step = layout.samplesPerPixel;
-    const int r = layout.red, g = layout.green, b = layout.blue;
+    const std::uint64_t width = static_cast<std::uint64_t>(rows.width);
     std::uint64_t counted = 0;
     std::uint64_t sinceFlush = 0;
     for (std::int32_t y = 0; y < rows.height; ++y) {
-        if (sinceFlush + static_cast<std::uint64_t>(rows.width) > kCounterLimit) {
+        if (sinceFlush + width > kCounterLimit) {
             flush();
             sinceFlush = 0;
         }
         const PixelWeight weight(filter, layout, y);
         const std::uint16_t* p = RowAt(rows, y);
         if (filter.CountsEveryPixel()) {
-            if (grey) {
-                for (std::int32_t x = 0; x < rows.width; ++x, p += step) ++red[p[r]];
-            } else {
-                for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
-                    ++red[p[r]];
-                    ++green[p[g]];
-                    ++blue[p[b]];
-                }
-            }
-            counted += static_cast<std::uint64_t>(rows.width);
+            counted += grey ? CountRowInBytes<true, false>(p, rows.width, layout, weight, bytes, carries)
+                            : CountRowInBytes<false, false>(p, rows.width, layout, weight, bytes, carries);
         } else {
-            for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
-                const unsigned w = weight(p, x);
-                red[p[r]] += w;
-                if (!grey) {
-                    green[p[g]] += w;
-                    blue[p[b]] += w;
-                }
-                counted += w;
-            }
+            counted += grey ? CountRowInBytes<true, true>(p, rows.width, layout, weight, bytes, carries)
+                            : CountRowInBytes<false, true>(p, rows.width, layout, weight, bytes, carries);
         }
-        sinceFlush += static_cast<std::uint64_t>(rows.width);
+        sinceFlush += width;
     }
     flush();
     return counted;
