@@ -16,7 +16,7 @@ bool HasWideByteLookup() {
 
 bool HasWideRampArithmetic() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return __builtin_cpu_supports("avx512f");
 }
 
 #else

@@ -12,8 +12,8 @@ namespace zuzuviz::detail {
 // saves their registers.
 bool HasWideByteLookup();
 
-// True when AVX-512 F with its 256-bit forms (VL) can run: eight lanes of
-// double precision for the 16-bit ramp arithmetic.
+// True when AVX-512 F can run: sixteen 32-bit lanes and eight of double
+// precision for the 16-bit ramp arithmetic.
 bool HasWideRampArithmetic();
 
 }  // namespace zuzuviz::detail

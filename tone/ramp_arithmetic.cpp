@@ -12,7 +12,7 @@
 
 // Only these functions use the AVX-512 instructions; the rest of the library
 // keeps the baseline, and callers come here after HasWideRampArithmetic().
-#define ZUZUVIZ_RAMPS __attribute__((target("avx512f,avx512vl")))
+#define ZUZUVIZ_RAMPS __attribute__((target("avx512f")))
 
 namespace zuzuviz::detail {
 namespace {
@@ -21,39 +21,49 @@ constexpr std::int32_t kMidValue = 128 * 257;
 constexpr std::int32_t kCeiling = 256 * 257;
 constexpr std::int32_t kTop = 65535;
 constexpr int kLanes = 8;
-constexpr int kGroups = 3;  // 24 samples: a whole number of pixels of 1 to 4 samples
+constexpr int kWideLanes = 16;
+constexpr int kGroups = 3;  // 48 samples: a whole number of pixels of 1 to 4 samples
 
-// Each lane's ramp, one lane per sample of a group of eight.
+// Each lane's ramp, for eight samples (the doubles) or sixteen (the levels).
 struct LaneRamps {
-    __m512d low;
-    __m512d highEnd;  // high + 1: levels above it give the top as it does
-    __m512d mid;
-    __m512d lowRise;
-    __m512d highRise;
-    __m256i midLevel;
-    __mmask8 keep;  // lanes whose samples stay as they are
+    __m512d low[2];
+    __m512d highEnd[2];  // high + 1: levels above it give the top as it does
+    __m512d mid[2];
+    __m512d lowRise[2];
+    __m512d highRise[2];
+    __m512i midLevel;
+    __mmask16 keep;  // lanes whose samples stay as they are
 };
 
-// The curve at eight levels.  Each level is clamped into its ramp's span
-// first, so that every product stays far inside the 32-bit range the
-// truncation gives, and the products are the ones the table's builder took.
-ZUZUVIZ_RAMPS inline __m256i RampLevels(__m256i levels, const LaneRamps& r) {
+// Half of a vector of levels through its ramps: each level is clamped into
+// its ramp's span first, so that every product stays far inside the 32-bit
+// range the truncation gives, and the products are the ones the table's
+// builder took.
+ZUZUVIZ_RAMPS inline void RampHalf(__m256i levels, const LaneRamps& r, int h, __m256i* rising, __m256i* upper) {
     const __m512d x = _mm512_cvtepi32_pd(levels);
-    const __m256i rising = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(_mm512_max_pd(x, r.low), r.low), r.lowRise));
-    const __m256i upper =
-        _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(_mm512_min_pd(x, r.highEnd), r.mid), r.highRise));
-    const __m256i falling =
-        _mm256_min_epi32(_mm256_add_epi32(upper, _mm256_set1_epi32(kMidValue)), _mm256_set1_epi32(kTop));
-    const __m256i mapped = _mm256_mask_blend_epi32(_mm256_cmplt_epi32_mask(levels, r.midLevel), falling, rising);
-    return _mm256_mask_blend_epi32(r.keep, mapped, levels);
+    *rising = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(_mm512_max_pd(x, r.low[h]), r.low[h]), r.lowRise[h]));
+    *upper = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(_mm512_min_pd(x, r.highEnd[h]), r.mid[h]), r.highRise[h]));
 }
 
-ZUZUVIZ_RAMPS LaneRamps LanesOf(const Ramp16* const (&lanes)[kLanes]) {
-    alignas(64) double low[kLanes], highEnd[kLanes], mid[kLanes], lowRise[kLanes], highRise[kLanes];
-    alignas(32) std::int32_t midLevel[kLanes];
+// The curves at sixteen levels.
+ZUZUVIZ_RAMPS inline __m512i RampLevels(__m512i levels, const LaneRamps& r) {
+    __m256i risingLow, upperLow, risingHigh, upperHigh;
+    RampHalf(_mm512_castsi512_si256(levels), r, 0, &risingLow, &upperLow);
+    RampHalf(_mm512_extracti64x4_epi64(levels, 1), r, 1, &risingHigh, &upperHigh);
+    const __m512i rising = _mm512_inserti64x4(_mm512_castsi256_si512(risingLow), risingHigh, 1);
+    const __m512i upper = _mm512_inserti64x4(_mm512_castsi256_si512(upperLow), upperHigh, 1);
+    const __m512i falling =
+        _mm512_min_epi32(_mm512_add_epi32(upper, _mm512_set1_epi32(kMidValue)), _mm512_set1_epi32(kTop));
+    const __m512i mapped = _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(levels, r.midLevel), falling, rising);
+    return _mm512_mask_blend_epi32(r.keep, mapped, levels);
+}
+
+ZUZUVIZ_RAMPS LaneRamps LanesOf(const Ramp16* const (&lanes)[kWideLanes]) {
+    alignas(64) double low[kWideLanes], highEnd[kWideLanes], mid[kWideLanes], lowRise[kWideLanes], highRise[kWideLanes];
+    alignas(64) std::int32_t midLevel[kWideLanes];
     unsigned keep = 0;
     static const Ramp16 kept{0, 0, 1, 0.0, 1.0};  // any ramp: its lanes are put back
-    for (int k = 0; k < kLanes; ++k) {
+    for (int k = 0; k < kWideLanes; ++k) {
         const Ramp16& ramp = lanes[k] != nullptr ? *lanes[k] : kept;
         if (lanes[k] == nullptr) keep |= 1u << k;
         low[k] = ramp.low;
@@ -64,25 +74,29 @@ ZUZUVIZ_RAMPS LaneRamps LanesOf(const Ramp16* const (&lanes)[kLanes]) {
         midLevel[k] = ramp.mid;
     }
     LaneRamps r;
-    r.low = _mm512_load_pd(low);
-    r.highEnd = _mm512_load_pd(highEnd);
-    r.mid = _mm512_load_pd(mid);
-    r.lowRise = _mm512_load_pd(lowRise);
-    r.highRise = _mm512_load_pd(highRise);
-    r.midLevel = _mm256_load_si256(reinterpret_cast<const __m256i*>(midLevel));
-    r.keep = static_cast<__mmask8>(keep);
+    for (int h = 0; h < 2; ++h) {
+        r.low[h] = _mm512_load_pd(low + h * kLanes);
+        r.highEnd[h] = _mm512_load_pd(highEnd + h * kLanes);
+        r.mid[h] = _mm512_load_pd(mid + h * kLanes);
+        r.lowRise[h] = _mm512_load_pd(lowRise + h * kLanes);
+        r.highRise[h] = _mm512_load_pd(highRise + h * kLanes);
+    }
+    r.midLevel = _mm512_load_si512(midLevel);
+    r.keep = static_cast<__mmask16>(keep);
     return r;
 }
 
 ZUZUVIZ_RAMPS bool MatchesEveryLevel(const std::uint16_t* curve, const Ramp16& ramp) {
-    const Ramp16* const lanes[kLanes] = {&ramp, &ramp, &ramp, &ramp, &ramp, &ramp, &ramp, &ramp};
+    const Ramp16* lanes[kWideLanes];
+    for (const Ramp16*& lane : lanes) lane = &ramp;
     const LaneRamps r = LanesOf(lanes);
-    const __m256i step = _mm256_set1_epi32(kLanes);
-    __m256i levels = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (std::int32_t level = 0; level <= kTop; level += kLanes) {
-        const __m256i table = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(curve + level)));
-        if (_mm256_cmpneq_epi32_mask(RampLevels(levels, r), table) != 0) return false;
-        levels = _mm256_add_epi32(levels, step);
+    const __m512i step = _mm512_set1_epi32(kWideLanes);
+    __m512i levels = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (std::int32_t level = 0; level <= kTop; level += kWideLanes) {
+        const __m512i table =
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(curve + level)));
+        if (_mm512_cmpneq_epi32_mask(RampLevels(levels, r), table) != 0) return false;
+        levels = _mm512_add_epi32(levels, step);
     }
     return true;
 }
@@ -107,21 +121,24 @@ bool FindRampWide(const std::uint16_t* curve, std::int32_t low, std::int32_t hig
 }
 
 ZUZUVIZ_RAMPS std::size_t MapRampsWide(std::uint16_t* first, std::size_t pixels, const PixelRamps& ramps) {
-    constexpr std::size_t kBlock = kLanes * kGroups;
+    constexpr std::size_t kBlock = kWideLanes * kGroups;
     const auto step = static_cast<std::size_t>(ramps.step);
+    const std::size_t blocks = pixels * step / kBlock;
+    if (blocks == 0) return 0;
     LaneRamps groups[kGroups];
     for (int g = 0; g < kGroups; ++g) {
-        const Ramp16* lanes[kLanes];
-        for (int k = 0; k < kLanes; ++k) lanes[k] = ramps.ramp[static_cast<std::size_t>(g * kLanes + k) % step];
+        const Ramp16* lanes[kWideLanes];
+        for (int k = 0; k < kWideLanes; ++k) {
+            lanes[k] = ramps.ramp[static_cast<std::size_t>(g * kWideLanes + k) % step];
+        }
         groups[g] = LanesOf(lanes);
     }
-    const std::size_t blocks = pixels * step / kBlock;
     std::uint16_t* p = first;
     for (std::size_t b = 0; b < blocks; ++b, p += kBlock) {
         for (int g = 0; g < kGroups; ++g) {
-            auto* at = reinterpret_cast<__m128i*>(p + g * kLanes);
-            const __m256i levels = _mm256_cvtepu16_epi32(_mm_loadu_si128(at));
-            _mm_storeu_si128(at, _mm256_cvtepi32_epi16(RampLevels(levels, groups[g])));
+            auto* at = reinterpret_cast<__m256i*>(p + g * kWideLanes);
+            const __m512i levels = _mm512_cvtepu16_epi32(_mm256_loadu_si256(at));
+            _mm256_storeu_si256(at, _mm512_cvtepi32_epi16(RampLevels(levels, groups[g])));
         }
     }
     return blocks * kBlock / step;

@@ -1,11 +1,11 @@
 // Rewriting interleaved 16-bit samples through curves of two straight ramps
-// by arithmetic instead of by table, eight samples at a time in AVX-512
-// double precision: a 65,536-entry table looked up at the levels of a photo
-// misses the first-level cache on most samples, while the ramp's sums cost
-// the same whatever the levels.  A curve qualifies only once every one of
-// its 65,536 levels has been computed here and found equal to its table, so
-// that the bytes are the table's.  Callers check HasWideRampArithmetic()
-// first and keep the table beside.
+// by arithmetic instead of by table, sixteen samples at a time in AVX-512
+// (the products in double precision): a 65,536-entry table looked up at
+// the levels of a photo misses the first-level cache on most samples, while
+// the ramp's sums cost the same whatever the levels.  A curve qualifies
+// only once every one of its 65,536 levels has been computed here and found
+// equal to its table, so that the bytes are the table's.  Callers check
+// HasWideRampArithmetic() first and keep the table beside.
 #ifndef ZUZUVIZ_TONE_RAMP_ARITHMETIC_H
 #define ZUZUVIZ_TONE_RAMP_ARITHMETIC_H
 
