@@ -238,6 +238,16 @@ TEST(SamplePasses, SixteenBitFormsMatchTheReference) {
     }
 }
 
+// Whether the entry points compute ramps here: only the fast build on a
+// processor with the wide arithmetic does.
+bool RampsAreComputed() {
+#ifdef ZUZUVIZ_REFERENCE_PIXEL_PASSES
+    return false;
+#else
+    return detail::HasWideRampArithmetic();
+#endif
+}
+
 struct RampCase {
     std::int32_t low;
     std::int32_t high;
@@ -256,7 +266,7 @@ std::vector<std::uint16_t> RampTable(const RampCase& ramp) {
 // Two-ramp curves at their edges: the full range, rises below one level a
 // level, a span of one level, a midpoint on either end, the top two levels.
 TEST(SamplePasses, RampCurvesAreFoundAtEveryLevelAndMapAsTheirTables) {
-    if (!detail::HasWideRampArithmetic()) GTEST_SKIP() << "no wide ramp arithmetic on this processor";
+    if (!RampsAreComputed()) GTEST_SKIP() << "ramps are not computed in this build or on this processor";
     const RampCase cases[] = {{0, 65535, 50.0},    {1000, 60000, 50.0},  {30000, 30001, 50.0}, {100, 65535, 0.0},
                               {100, 50000, 100.0}, {20000, 40000, 37.5}, {65534, 65535, 50.0}};
     const std::size_t count = sizeof cases / sizeof cases[0];
@@ -296,7 +306,7 @@ TEST(SamplePasses, RampCurvesAreFoundAtEveryLevelAndMapAsTheirTables) {
 // Curves that are not the ramp between the points given stay with their
 // tables, however near they come.
 TEST(SamplePasses, CurvesThatMissARampAtOneLevelAreNotRamps) {
-    if (!detail::HasWideRampArithmetic()) GTEST_SKIP() << "no wide ramp arithmetic on this processor";
+    if (!RampsAreComputed()) GTEST_SKIP() << "ramps are not computed in this build or on this processor";
     const SampleLayout rgb{3, 0, 1, 2, -1};
     const std::vector<std::uint16_t> ramp = RampTable({1000, 60000, 50.0});
     std::vector<std::uint16_t> offByOne = ramp, topOff = ramp, identity(65536), power(65536);
