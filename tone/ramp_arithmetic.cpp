@@ -35,26 +35,28 @@ struct LaneRamps {
     __mmask16 keep;  // lanes whose samples stay as they are
 };
 
-// Half of a vector of levels through its ramps: each level is clamped into
-// its ramp's span first, so that every product stays far inside the 32-bit
+// Half of a vector of levels through its ramps, as the distance into the
+// ramp each level is on times that ramp's rise, truncated: the lower ramp
+// below the midpoint, the upper from it on.  Each level is clamped into its
+// ramp's span first, so that every product stays far inside the 32-bit
 // range the truncation gives, and the products are the ones the table's
 // builder took.
-ZUZUVIZ_RAMPS inline void RampHalf(__m256i levels, const LaneRamps& r, int h, __m256i* rising, __m256i* upper) {
-    const __m512d x = _mm512_cvtepi32_pd(levels);
-    *rising = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(_mm512_max_pd(x, r.low[h]), r.low[h]), r.lowRise[h]));
-    *upper = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(_mm512_min_pd(x, r.highEnd[h]), r.mid[h]), r.highRise[h]));
+ZUZUVIZ_RAMPS inline __m256i RampHalf(__m256i levels, __mmask8 lower, const LaneRamps& r, int h) {
+    const __m512d x = _mm512_min_pd(_mm512_max_pd(_mm512_cvtepi32_pd(levels), r.low[h]), r.highEnd[h]);
+    const __m512d start = _mm512_mask_blend_pd(lower, r.mid[h], r.low[h]);
+    const __m512d rise = _mm512_mask_blend_pd(lower, r.highRise[h], r.lowRise[h]);
+    return _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_sub_pd(x, start), rise));
 }
 
-// The curves at sixteen levels.
+// The curves at sixteen levels: the upper ramp starts at the midpoint's
+// value and stops at the top.
 ZUZUVIZ_RAMPS inline __m512i RampLevels(__m512i levels, const LaneRamps& r) {
-    __m256i risingLow, upperLow, risingHigh, upperHigh;
-    RampHalf(_mm512_castsi512_si256(levels), r, 0, &risingLow, &upperLow);
-    RampHalf(_mm512_extracti64x4_epi64(levels, 1), r, 1, &risingHigh, &upperHigh);
-    const __m512i rising = _mm512_inserti64x4(_mm512_castsi256_si512(risingLow), risingHigh, 1);
-    const __m512i upper = _mm512_inserti64x4(_mm512_castsi256_si512(upperLow), upperHigh, 1);
-    const __m512i falling =
-        _mm512_min_epi32(_mm512_add_epi32(upper, _mm512_set1_epi32(kMidValue)), _mm512_set1_epi32(kTop));
-    const __m512i mapped = _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(levels, r.midLevel), falling, rising);
+    const __mmask16 lower = _mm512_cmplt_epi32_mask(levels, r.midLevel);
+    const __m256i low = RampHalf(_mm512_castsi512_si256(levels), static_cast<__mmask8>(lower), r, 0);
+    const __m256i high = RampHalf(_mm512_extracti64x4_epi64(levels, 1), static_cast<__mmask8>(lower >> 8), r, 1);
+    __m512i mapped = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    mapped = _mm512_mask_add_epi32(mapped, static_cast<__mmask16>(~lower), mapped, _mm512_set1_epi32(kMidValue));
+    mapped = _mm512_min_epi32(mapped, _mm512_set1_epi32(kTop));
     return _mm512_mask_blend_epi32(r.keep, mapped, levels);
 }
 
