@@ -18,6 +18,9 @@ corrects every case.  For each method and group of cases the table gives:
 Our roads are called through the toolbox's C API (ctypes on
 libzuzuviz_toolbox.so), the peers are Debian's Pillow, ImageMagick, OpenCV
 and scikit-image.  --sheets DIR writes a contact sheet per case group.
+Before the table come equalize against OpenCV's CLAHE and what the cast
+cases allow a white balance: the true gains' result beside ours and
+OpenCV's grey world, on photographs with and without neutral content.
 
     /usr/bin/python3 bench/tone_photos.py --library build/toolbox/libzuzuviz_toolbox.so [--sheets DIR]
 """
@@ -195,15 +198,18 @@ def hot_pixels(a, seed):
     return out
 
 
+# The colour casts, on linear light.
+CASTS = {"warm cast": [1.0, 0.75, 0.45], "cool cast": [0.5, 0.78, 1.0], "green cast": [0.75, 1.0, 0.7]}
+
 # Each case: (group, maker) where maker(original, seed) -> (input, region of the original it shows)
 CASES = [
     ("photo as is", lambda a, s: (a, None)),
     ("low contrast", lambda a, s: ((a * 0.5 + 64).astype(np.uint8), None)),
     ("underexposed", lambda a, s: (to_srgb(to_linear(a) * 0.25), None)),
     ("overexposed", lambda a, s: (to_srgb(to_linear(a) * 2.2), None)),
-    ("warm cast", lambda a, s: (to_srgb(to_linear(a) * [1.0, 0.75, 0.45]), None)),
-    ("cool cast", lambda a, s: (to_srgb(to_linear(a) * [0.5, 0.78, 1.0]), None)),
-    ("green cast", lambda a, s: (to_srgb(to_linear(a) * [0.75, 1.0, 0.7]), None)),
+    ("warm cast", lambda a, s: (to_srgb(to_linear(a) * CASTS["warm cast"]), None)),
+    ("cool cast", lambda a, s: (to_srgb(to_linear(a) * CASTS["cool cast"]), None)),
+    ("green cast", lambda a, s: (to_srgb(to_linear(a) * CASTS["green cast"]), None)),
     # Bars of black around a faded photo: counted, they hold the black point at 0.
     ("letterbox", lambda a, s: letterbox((a * 0.5 + 64).astype(np.uint8))),
     ("hot pixels", lambda a, s: (hot_pixels(a, s), None)),
@@ -258,6 +264,51 @@ def equalize_against_opencv(toolbox, photos):
             f"OpenCV's {np.mean(theirs_hue):.2f} deg\n")
 
 
+def holds_neutral(a):
+    """Does the photograph hold something neutral: 5 % of its pixels with
+    chroma under 6 and L* between 20 and 95?"""
+    lab = lab_of(a)
+    neutral = (np.hypot(lab[..., 1], lab[..., 2]) < 6) & (lab[..., 0] > 20) & (lab[..., 0] < 95)
+    return neutral.mean() >= 0.05
+
+
+def white_balance_evidence(toolbox, photos):
+    """What the cast cases allow.  The true gains (the inverse of each cast,
+    on linear light) followed by the default stretch show how close a
+    correction can come; wb auto and OpenCV's grey world (followed by the
+    same stretch, since OpenCV scales every channel down to the weakest)
+    are split between the photographs that hold something neutral and
+    those that hold nothing neutral, where no statistic of the colours can
+    tell a cast from the scene's own colour.  Beside each, what it does to
+    the same photographs with no cast at all: the colour it takes for a
+    cast there."""
+    opencv = opencv_white_balance(cv2.xphoto.createGrayworldWB)
+    roads = {"wb auto": lambda a: toolbox.enhance(a, white_balance=WB["auto"]),
+             "OpenCV grey-world + our stretch": lambda a: toolbox.enhance(opencv(a))}
+    floor, cast, uncast = [], {}, {}
+    for original in photos.values():
+        kind = "neutral" if holds_neutral(original) else "nothing neutral"
+        for road, run in roads.items():
+            uncast.setdefault((road, kind), []).append(metrics(original, original, run(original))[0])
+        for k in CASTS.values():
+            k = np.array(k)
+            given = to_srgb(to_linear(original) * k)
+            inverse = 1 / k
+            fixed = to_srgb(to_linear(given) * inverse / inverse.max())
+            floor.append(metrics(original, given, toolbox.enhance(fixed))[0])
+            for road, run in roads.items():
+                cast.setdefault((road, kind), []).append(metrics(original, given, run(given))[0])
+    count = sum(holds_neutral(a) for a in photos.values())
+    lines = [f"white balance on the three casts: the true gains then the default stretch dE {np.mean(floor):.2f}"]
+    for road in roads:
+        for kind, n, holding in (("neutral", count, "something neutral"),
+                                 ("nothing neutral", len(photos) - count, "nothing neutral")):
+            lines.append(f"  {road} on the {n} photographs holding {holding}: casts dE "
+                         f"{np.mean(cast[(road, kind)]):.2f}, the same photographs uncast dE "
+                         f"{np.mean(uncast[(road, kind)]):.2f}")
+    return "\n".join(lines) + "\n"
+
+
 def methods(toolbox):
     ours = {
         "ours default (combined 5)": lambda a: toolbox.enhance(a),
@@ -281,6 +332,8 @@ def methods(toolbox):
         "IM -auto-level": magick("-auto-level"),
         "IM -auto-gamma": magick("-auto-gamma"),
         "OpenCV grey-world WB": opencv_white_balance(cv2.xphoto.createGrayworldWB),
+        "OpenCV grey-world + our stretch": lambda a: toolbox.enhance(
+            opencv_white_balance(cv2.xphoto.createGrayworldWB)(a)),
         "OpenCV simple WB": opencv_white_balance(cv2.xphoto.createSimpleWB),
         "OpenCV CLAHE on Lab L": opencv_clahe_lab,
         "skimage rescale 0.5%": skimage_stretch,
@@ -356,6 +409,7 @@ def main():
         if args.sheets:
             contact_sheet(os.path.join(args.sheets, group.replace(" ", "-") + ".png"), sheet_rows, list(every))
     print(equalize_against_opencv(toolbox, photos))
+    print(white_balance_evidence(toolbox, photos))
     groups = [g for g, _ in CASES] + ["night scenes"]
     print(f"{len(photos)} photographs, {len(CASES)} cases each, {time.time() - started:.0f} s\n")
     for group in groups:

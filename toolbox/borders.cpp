@@ -113,9 +113,11 @@ class Side {
     }
     // Branch-free, so that runs of pixels are tested in vector lanes.
     bool Stray(const Sample* p, const int reference[3], int limit) const {
-        const auto off = [&](int v, int r) { return static_cast<unsigned>(v - r + limit) > 2u * limit; };
-        return off(p[layout_.red], reference[0]) | off(p[layout_.green], reference[1]) |
-               off(p[layout_.blue], reference[2]);
+        const auto off = [&](int v, int r) {
+            return static_cast<unsigned>(static_cast<unsigned>(v - r + limit) > 2u * limit);
+        };
+        return (off(p[layout_.red], reference[0]) | off(p[layout_.green], reference[1]) |
+                off(p[layout_.blue], reference[2])) != 0u;
     }
 
     Line<Sample> LineAt(std::int32_t k) const {

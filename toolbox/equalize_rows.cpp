@@ -6,6 +6,7 @@ namespace zuzuviz::toolbox_impl {
 namespace {
 
 inline std::size_t BinIndex(float luminance) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, so adding a half rounds half up
     return static_cast<std::size_t>(std::min(luminance, 1.0f) * float(kEqualizeLinearSteps - 1) + 0.5f);
 }
 
@@ -44,6 +45,7 @@ void EqualizeMapRow(Sample* row, std::int32_t width, const tone::SampleLayout& l
     const float down = blend.down;
     const auto encode = [&](float v) {
         v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, so adding a half rounds half up
         return static_cast<Sample>(encoded[static_cast<std::size_t>(v * top + 0.5f)]);
     };
     Sample* p = row;
@@ -57,6 +59,7 @@ void EqualizeMapRow(Sample* row, std::int32_t width, const tone::SampleLayout& l
         const float above = upper[l] + (upper[rr] - upper[l]) * a;
         const float below = lower[l] + (lower[rr] - lower[l]) * a;
         const float lightness = above + (below - above) * down;
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, so adding a half rounds half up
         const float wanted = luminanceOfFine[static_cast<std::size_t>(lightness * fine + 0.5f)];
         if (grey) {
             p[red] = encode(wanted);

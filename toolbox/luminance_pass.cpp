@@ -20,6 +20,7 @@ std::int64_t Weighted(std::int64_t r, std::int64_t g, std::int64_t b) {
 std::int64_t Spread(const std::int64_t c[3]) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
 
 // Rounds a non-negative value half up (truncation is the floor there).
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, so adding a half rounds half up
 inline std::int64_t RoundUp(double value) { return static_cast<std::int64_t>(value + 0.5); }
 
 // One pixel: `balanced` the colour curves' values, `weighted` their

@@ -65,8 +65,11 @@ export function automaticTests(browser) {
     await page.getByRole('tab', { name: 'Red' }).click();
     await page.getByRole('slider', { name: 'White point', exact: true }).press('ArrowLeft');
     await settled(page);
-    assert.match(await page.textContent('#source'),
-                 /Auto became channel levels at its points: its white balance and gamma are no longer applied\./);
+    // The line follows the edit's own round trip, which a slow build may not have finished.
+    const lost = /Auto became channel levels at its points: its white balance and gamma are no longer applied\./;
+    await page.waitForFunction((re) => new RegExp(re).test(document.getElementById('source').textContent),
+                               lost.source, { timeout: 10000 }).catch(() => {});
+    assert.match(await page.textContent('#source'), lost);
     assert.deepEqual(page.problems, []);
     await page.context().close();
     await server.stop();
