@@ -214,6 +214,18 @@ inline void AddToByteCounter(std::uint8_t* bytes, std::uint32_t* carries, std::s
     if (sum > 0xff) ++carries[at];
 }
 
+// The samples a few hundred pixels ahead, fetched with the hint that they
+// are read once: streamed in by the hardware alone, they push the counters
+// out of the first-level cache (a photo's levels keep tens of kilobytes of
+// counters in use), and the count runs a sixth slower.  One fetch a cache
+// line: a run of 32 pixels of `step` 16-bit samples spans `step` lines.
+constexpr std::int32_t kPrefetchRun = 32;
+constexpr std::ptrdiff_t kPrefetchAhead = 256;
+
+inline void PrefetchSamples(const std::uint16_t* ahead, std::ptrdiff_t step) {
+    for (std::ptrdiff_t line = 0; line < step; ++line) __builtin_prefetch(ahead + line * 32, 0, 0);
+}
+
 // One row of 16-bit samples into the byte counters: red's at 0, green's
 // and blue's 65,536 and 131,072 on (a grey layout uses red's alone).
 template <bool Grey, bool Filtered>
@@ -223,6 +235,7 @@ std::uint64_t CountRowInBytes(const std::uint16_t* p, std::int32_t width, const 
     const int r = layout.red, g = layout.green, b = layout.blue;
     std::uint64_t counted = 0;
     for (std::int32_t x = 0; x < width; ++x, p += step) {
+        if (x % kPrefetchRun == 0) PrefetchSamples(p + kPrefetchAhead * step, step);
         // Every sample of the pixel is read before a counter is written:
         // the counters are bytes, which may alias the samples as far as the
         // compiler knows.
