@@ -27,6 +27,23 @@ struct PixelWeight {
     }
 };
 
+// The samples eight cache lines of pixels ahead, fetched with the hint that
+// they are read once.  Streamed in by the hardware alone they push the
+// counters out of the first-level cache, and counting runs a sixth slower
+// (a photo keeps a few kilobytes of 8-bit pair counters and tens of
+// kilobytes of 16-bit counters in use).  A run of kPixels pixels spans
+// `step` cache lines, one fetch each.
+template <typename Sample>
+struct PrefetchRun {
+    static constexpr std::int32_t kPixels = 64 / sizeof(Sample);
+    static constexpr std::ptrdiff_t kRunsAhead = 8;
+
+    static void Ahead(const Sample* pixel, std::ptrdiff_t step) {
+        const Sample* ahead = pixel + kRunsAhead * kPixels * step;
+        for (std::ptrdiff_t line = 0; line < step; ++line) __builtin_prefetch(ahead + line * kPixels, 0, 0);
+    }
+};
+
 // Two private sub-histograms per channel, so that runs of one value do not
 // wait on one counter.  A grey layout uses channel 0 alone.
 using Lanes = std::uint32_t[2][3][256];
@@ -178,6 +195,7 @@ std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows, con
         const std::uint8_t* p = RowAt(rows, y);
         std::int32_t x = 0;
         for (; x + 2 <= rows.width; x += 2, p += 2 * step) {
+            if (x % PrefetchRun<std::uint8_t>::kPixels == 0) PrefetchRun<std::uint8_t>::Ahead(p, step);
             const unsigned w0 = Filtered ? weight(p, x) : 1u;
             const unsigned w1 = Filtered ? weight(p + step, x + 1) : 1u;
             pairs[index(p)] += w0;
@@ -214,18 +232,6 @@ inline void AddToByteCounter(std::uint8_t* bytes, std::uint32_t* carries, std::s
     if (sum > 0xff) ++carries[at];
 }
 
-// The samples a few hundred pixels ahead, fetched with the hint that they
-// are read once: streamed in by the hardware alone, they push the counters
-// out of the first-level cache (a photo's levels keep tens of kilobytes of
-// counters in use), and the count runs a sixth slower.  One fetch a cache
-// line: a run of 32 pixels of `step` 16-bit samples spans `step` lines.
-constexpr std::int32_t kPrefetchRun = 32;
-constexpr std::ptrdiff_t kPrefetchAhead = 256;
-
-inline void PrefetchSamples(const std::uint16_t* ahead, std::ptrdiff_t step) {
-    for (std::ptrdiff_t line = 0; line < step; ++line) __builtin_prefetch(ahead + line * 32, 0, 0);
-}
-
 // One row of 16-bit samples into the byte counters: red's at 0, green's
 // and blue's 65,536 and 131,072 on (a grey layout uses red's alone).
 template <bool Grey, bool Filtered>
@@ -235,7 +241,7 @@ std::uint64_t CountRowInBytes(const std::uint16_t* p, std::int32_t width, const 
     const int r = layout.red, g = layout.green, b = layout.blue;
     std::uint64_t counted = 0;
     for (std::int32_t x = 0; x < width; ++x, p += step) {
-        if (x % kPrefetchRun == 0) PrefetchSamples(p + kPrefetchAhead * step, step);
+        if (x % PrefetchRun<std::uint16_t>::kPixels == 0) PrefetchRun<std::uint16_t>::Ahead(p, step);
         // Every sample of the pixel is read before a counter is written:
         // the counters are bytes, which may alias the samples as far as the
         // compiler knows.
