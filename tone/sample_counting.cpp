@@ -234,27 +234,32 @@ inline void AddToByteCounter(std::uint8_t* bytes, std::uint32_t* carries, std::s
 
 // One row of 16-bit samples into the byte counters: red's at 0, green's
 // and blue's 65,536 and 131,072 on (a grey layout uses red's alone).
-template <bool Grey, bool Filtered>
+template <bool Grey, bool Filtered, int Step>
 std::uint64_t CountRowInBytes(const std::uint16_t* p, std::int32_t width, const SampleLayout& layout,
                               const PixelWeight& weight, std::uint8_t* bytes, std::uint32_t* carries) {
-    const std::ptrdiff_t step = layout.samplesPerPixel;
+    // A step known when compiling (the three-sample layouts) folds the
+    // channels' offsets into the loads.
+    const std::ptrdiff_t step = Step != 0 ? Step : layout.samplesPerPixel;
     const int r = layout.red, g = layout.green, b = layout.blue;
+    constexpr std::int32_t kRun = PrefetchRun<std::uint16_t>::kPixels;
     std::uint64_t counted = 0;
-    for (std::int32_t x = 0; x < width; ++x, p += step) {
-        if (x % PrefetchRun<std::uint16_t>::kPixels == 0) PrefetchRun<std::uint16_t>::Ahead(p, step);
-        // Every sample of the pixel is read before a counter is written:
-        // the counters are bytes, which may alias the samples as far as the
-        // compiler knows.
-        const std::size_t red = p[r];
-        const std::size_t green = kPairEntries + p[g];
-        const std::size_t blue = 2 * kPairEntries + p[b];
-        const unsigned w = Filtered ? weight(p, x) : 1u;
-        AddToByteCounter<Filtered>(bytes, carries, red, w);
-        if (!Grey) {
-            AddToByteCounter<Filtered>(bytes, carries, green, w);
-            AddToByteCounter<Filtered>(bytes, carries, blue, w);
+    for (std::int32_t x = 0; x < width;) {
+        PrefetchRun<std::uint16_t>::Ahead(p, step);
+        for (const std::int32_t end = width - x > kRun ? x + kRun : width; x < end; ++x, p += step) {
+            // Every sample of the pixel is read before a counter is
+            // written: the counters are bytes, which may alias the samples
+            // as far as the compiler knows.
+            const std::size_t red = p[r];
+            const std::size_t green = kPairEntries + p[g];
+            const std::size_t blue = 2 * kPairEntries + p[b];
+            const unsigned w = Filtered ? weight(p, x) : 1u;
+            AddToByteCounter<Filtered>(bytes, carries, red, w);
+            if (!Grey) {
+                AddToByteCounter<Filtered>(bytes, carries, green, w);
+                AddToByteCounter<Filtered>(bytes, carries, blue, w);
+            }
+            counted += w;
         }
-        counted += w;
     }
     return counted;
 }
@@ -338,11 +343,16 @@ std::uint64_t CountSamplesInByteCounters(const SampleRows<const std::uint16_t>& 
         const PixelWeight weight(filter, layout, y);
         const std::uint16_t* p = RowAt(rows, y);
         if (filter.CountsEveryPixel()) {
-            counted += grey ? CountRowInBytes<true, false>(p, rows.width, layout, weight, bytes, carries)
-                            : CountRowInBytes<false, false>(p, rows.width, layout, weight, bytes, carries);
+            if (grey) {
+                counted += CountRowInBytes<true, false, 0>(p, rows.width, layout, weight, bytes, carries);
+            } else if (layout.samplesPerPixel == 3) {
+                counted += CountRowInBytes<false, false, 3>(p, rows.width, layout, weight, bytes, carries);
+            } else {
+                counted += CountRowInBytes<false, false, 0>(p, rows.width, layout, weight, bytes, carries);
+            }
         } else {
-            counted += grey ? CountRowInBytes<true, true>(p, rows.width, layout, weight, bytes, carries)
-                            : CountRowInBytes<false, true>(p, rows.width, layout, weight, bytes, carries);
+            counted += grey ? CountRowInBytes<true, true, 0>(p, rows.width, layout, weight, bytes, carries)
+                            : CountRowInBytes<false, true, 0>(p, rows.width, layout, weight, bytes, carries);
         }
         sinceFlush += width;
     }
