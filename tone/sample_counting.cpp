@@ -27,12 +27,12 @@ struct PixelWeight {
     }
 };
 
-// The samples eight cache lines of pixels ahead, fetched with the hint that
-// they are read once.  Streamed in by the hardware alone they push the
-// counters out of the first-level cache, and counting runs a sixth slower
-// (a photo keeps a few kilobytes of 8-bit pair counters and tens of
-// kilobytes of 16-bit counters in use).  A run of kPixels pixels spans
-// `step` cache lines, one fetch each.
+// The samples eight runs of pixels ahead, fetched with the hint that they
+// are read once.  Streamed in by the hardware alone they push the counters
+// out of the first-level cache, and counting runs about a sixth slower (a
+// photo keeps a few kilobytes of 8-bit pair counters and tens of kilobytes
+// of 16-bit counters in use).  A run of kPixels pixels spans `step` cache
+// lines, one fetch each.
 template <typename Sample>
 struct PrefetchRun {
     static constexpr std::int32_t kPixels = 64 / sizeof(Sample);

@@ -62,9 +62,9 @@ struct CountFilter {
 // pages at every picture.  One per thread; owned by the caller.  Memory is
 // taken the first time a pass needs it and may throw std::bad_alloc: 256 KB
 // of pair counters for 8-bit counting, 960 KB of byte counters and carries
-// for 16-bit counting, and, where the processor lacks the wide byte lookup, 384 KB of
-// pair tables for 8-bit mapping.  Blocks too small to gain from them are
-// done without.
+// for 16-bit counting, and, where the processor lacks the wide byte lookup,
+// 384 KB of pair tables for 8-bit mapping.  Blocks too small to gain from
+// them are done without.
 class PassScratch {
   public:
     PassScratch();
