@@ -3,7 +3,9 @@
 // drawing (Cairo, Pango) is a module loaded the first time a sheet is
 // drawn, the levels server (HTTP, TLS) an executable of its own that
 // `zuzuviz serve` hands over to.  Each is looked for beside the running
-// tool (a build tree), then where an installation puts it.
+// tool (a build tree), then where an installation puts it.  The codecs of
+// HEIF, JPEG XL and camera raw are modules found the same way, by the codec
+// layer itself (codecs/format_modules.h).
 #ifndef ZUZUVIZ_CLI_TOOL_PARTS_H
 #define ZUZUVIZ_CLI_TOOL_PARTS_H
 

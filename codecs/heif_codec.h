@@ -1,7 +1,9 @@
 // HEIF (HEIC) and AVIF files through libheif: an image of the file, the
 // primary one unless another is asked for, into an 8- or 16-bit RGB or
 // RGBA Picture with its ICC profile and EXIF data; and a Picture back into
-// a HEIC or an AVIF, lossy or lossless, at 8 or 10 bits.
+// a HEIC or an AVIF, lossy or lossless, at 8 or 10 bits.  The signature is
+// read without libheif; the codec is the HEIF module's, which the tool's
+// file layer reaches through format_modules.h.
 #ifndef ZUZUVIZ_CODECS_HEIF_CODEC_H
 #define ZUZUVIZ_CODECS_HEIF_CODEC_H
 

@@ -1,7 +1,9 @@
 // JPEG XL files through libjxl: grey or colour, with or without alpha, at 8
 // or 16 bits (deeper and floating-point samples to 16), one frame of an
 // animation, into a Picture; and a Picture back into a JPEG XL, lossy or
-// lossless, with its ICC profile and EXIF data.
+// lossless, with its ICC profile and EXIF data.  The signature is read
+// without libjxl; the codec is the JPEG XL module's, which the tool's file
+// layer reaches through format_modules.h.
 #ifndef ZUZUVIZ_CODECS_JXL_CODEC_H
 #define ZUZUVIZ_CODECS_JXL_CODEC_H
 

@@ -288,12 +288,6 @@ class JxlReader {
 
 }  // namespace
 
-bool LooksLikeJxl(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr) return false;
-    const JxlSignature signature = JxlSignatureCheck(data, size);
-    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
-}
-
 DecodeResult DecodeJxl(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
     picture.Clear();
     picture.info = PictureInfo();

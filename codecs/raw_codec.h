@@ -1,7 +1,9 @@
 // Camera raw files (DNG and the makers' formats LibRaw knows) through
 // LibRaw: demosaiced into a 16-bit RGB Picture (grey for monochrome
 // sensors) with the camera's white balance in sRGB, and what the file says
-// of the shot as EXIF data.  Raw files are only read.
+// of the shot as EXIF data.  Raw files are only read.  The signature is
+// read without LibRaw; the decoder is the raw module's, which the tool's
+// file layer reaches through format_modules.h.
 #ifndef ZUZUVIZ_CODECS_RAW_CODEC_H
 #define ZUZUVIZ_CODECS_RAW_CODEC_H
 

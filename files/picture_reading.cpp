@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codecs/bmp_codec.h"
+#include "codecs/format_modules.h"
 #include "codecs/gif_codec.h"
 #include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
@@ -135,11 +136,11 @@ DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t si
             return codecs::DecodeGif(bytes, size, options, picture);
         case FileFormat::Heif:
         case FileFormat::Avif:
-            return codecs::DecodeHeif(bytes, size, options, picture);
+            return codecs::DecodeHeifOnDemand(bytes, size, options, picture);
         case FileFormat::Jxl:
-            return codecs::DecodeJxl(bytes, size, options, picture);
+            return codecs::DecodeJxlOnDemand(bytes, size, options, picture);
         case FileFormat::Raw:
-            return codecs::DecodeRaw(bytes, size, options, picture);
+            return codecs::DecodeRawOnDemand(bytes, size, options, picture);
     }
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }

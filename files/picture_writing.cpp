@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codecs/bmp_layouts.h"
+#include "codecs/format_modules.h"
 #include "codecs/gif_codec.h"
 #include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
@@ -76,7 +77,7 @@ codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, c
             heif.quality = settings.jpegQuality;
             heif.lossless = settings.lossless;
             heif.bitDepth = settings.heifBitDepth;
-            return codecs::EncodeHeif(picture, heif, bytes, detail);
+            return codecs::EncodeHeifOnDemand(picture, heif, bytes, detail);
         }
         case FileFormat::Jxl: {
             codecs::JxlSettings jxl;
@@ -84,7 +85,7 @@ codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, c
             jxl.kind = settings.lossless           ? codecs::JxlKind::Lossless
                        : settings.jpegQuality != 0 ? codecs::JxlKind::Lossy
                                                    : codecs::JxlKind::Default;
-            return codecs::EncodeJxl(picture, jxl, bytes, detail);
+            return codecs::EncodeJxlOnDemand(picture, jxl, bytes, detail);
         }
         case FileFormat::Jpeg: {
             codecs::JpegSettings jpeg;

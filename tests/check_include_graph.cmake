@@ -38,7 +38,7 @@ set(face_codecs
     "^(bmp_codec|bmp_layouts|byte_buffer|codec_status|exif_metadata|exif_orientation|jpeg_codec|png_codec)\\.h$"
     "^(tiff_codec|webp_codec|picture|picture_channels|picture_compose|picture_depth|picture_geometry)\\.h$"
     "^(picture_resample|picture_samples)\\.h$"
-    "^(gif_codec|heif_codec|jxl_codec|raw_codec)\\.h$")
+    "^(gif_codec|heif_codec|jxl_codec|raw_codec|format_modules)\\.h$")
 set(face_files "^files\\.h$" "^messages\\.h$")
 set(face_cli)
 set(face_python)

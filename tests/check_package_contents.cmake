@@ -6,9 +6,10 @@ function(check_package_contents deb root)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "dpkg-deb -f ${deb} failed")
   endif()
-  # Dependencies found by dpkg-shlibdeps: the C library and the codecs'.
+  # Dependencies found by dpkg-shlibdeps: the C library and the codecs',
+  # those of the format modules among them.
   foreach(field "Package: zuzuviz" "Version: ${VERSION}" "Architecture: amd64" "libc6 " "libspng0 " "libtiff6 "
-                "fonts-dejavu-core")
+                "libheif1 " "libjxl0.7 " "libraw20 " "fonts-dejavu-core")
     string(FIND "${control}" "${field}" at)
     if(at LESS 0)
       message(FATAL_ERROR "the package's control lacks '${field}':\n${control}")
@@ -20,6 +21,13 @@ function(check_package_contents deb root)
                usr/share/man/man1/zuzuviz-enhance.1.gz usr/share/bash-completion/completions/zuzuviz)
     if(NOT EXISTS ${root}/${file})
       message(FATAL_ERROR "the package lacks /${file}")
+    endif()
+  endforeach()
+  # The tool's parts: the sheets' and the format modules, and the server.
+  foreach(part zuzuviz-sheets.so zuzuviz-codecs-heif.so zuzuviz-codecs-jxl.so zuzuviz-codecs-raw.so zuzuviz-serve)
+    file(GLOB found ${root}/usr/lib/*/zuzuviz/${part})
+    if(NOT found)
+      message(FATAL_ERROR "the package lacks /usr/lib/<triplet>/zuzuviz/${part}")
     endif()
   endforeach()
   file(GLOB_RECURSE libraries RELATIVE ${root} ${root}/usr/lib/*.so.${VERSION})

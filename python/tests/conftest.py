@@ -97,10 +97,14 @@ def tool():
 # What the module may link: the codecs' libraries (codecs/CMakeLists.txt;
 # add a new codec's here), the C and C++ runtimes and the loader, and the
 # sanitizers' runtimes in a sanitizer build.  Nothing of the tool's sheets
-# or server (cairo, pango, fontconfig), and not libpython: the interpreter
+# or server (cairo, pango, fontconfig), nor of the codecs in modules of
+# their own (below), and not libpython: the interpreter
 # provides it.
-CODEC_LIBRARIES = ["spng", "turbojpeg", "jpeg", "tiff", "webp", "webpmux", "webpdemux", "lcms2", "exif", "gif", "heif",
-                   "jxl", "jxl_threads", "raw_r"]
+CODEC_LIBRARIES = ["spng", "turbojpeg", "jpeg", "tiff", "webp", "webpmux", "webpdemux", "lcms2", "exif", "gif"]
+# What HEIF and AVIF, JPEG XL and camera raw load, from their modules only.
+HEIF_LIBRARIES = re.compile(r"lib(heif|aom|dav1d|de265|x265|numa)[-.]")
+JXL_LIBRARIES = re.compile(r"lib(jxl|jxl_threads|hwy|brotli\w+)[-.]")
+RAW_LIBRARIES = re.compile(r"lib(raw_r|gomp)[-.]")
 RUNTIME_LIBRARIES = [r"stdc\+\+", "m", "gcc_s", "c", "pthread", "dl", "asan", "ubsan"]
 _ALLOWED = re.compile(r"(lib(%s)|ld-linux[-\w]*)\.so(\.[0-9]+)*" % "|".join(CODEC_LIBRARIES + RUNTIME_LIBRARIES))
 

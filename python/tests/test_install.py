@@ -33,6 +33,9 @@ ramp = np.tile(np.arange(60, 180, dtype=np.uint8), (8, 1))
 picture, info = zuzuviz.read(zuzuviz.encode(np.dstack([ramp] * 3), "png"))
 assert info["format"] == "png"
 assert zuzuviz.enhance(picture, level=1).min() == 0
+# HEIF, AVIF and JPEG XL come from the format modules the wheel holds beside the extension.
+for format in ("avif", "jxl"):
+    assert zuzuviz.read(zuzuviz.encode(np.dstack([ramp] * 3), format))[1]["format"] == format
 print(zuzuviz._core.__file__)
 """
 

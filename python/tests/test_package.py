@@ -12,7 +12,7 @@ import pytest
 
 import zuzuviz
 import zuzuviz.batch
-from conftest import needed_libraries, unwanted_libraries
+from conftest import HEIF_LIBRARIES, JXL_LIBRARIES, RAW_LIBRARIES, needed_libraries, unwanted_libraries
 
 PACKAGE = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(PACKAGE / "build_backend"))
@@ -93,3 +93,29 @@ def test_every_keyword_is_described(call):
 def test_the_module_links_only_what_it_uses():
     [module] = glob.glob(os.path.join(os.path.dirname(zuzuviz._core.__file__), "_core*.so"))
     assert unwanted_libraries(needed_libraries(module)) == [], "add a new codec's library to conftest.py"
+
+
+# The libraries of the process's maps before anything is read, after an
+# AVIF and after a JPEG XL.
+LOADED = r"""
+import numpy as np
+import zuzuviz
+def maps():
+    with open("/proc/self/maps") as f:
+        return " ".join(sorted({line.split()[-1] for line in f if ".so" in line}))
+print(maps())
+ramp = np.dstack([np.tile(np.arange(60, 180, dtype=np.uint8), (8, 1))] * 3)
+assert zuzuviz.read(zuzuviz.encode(ramp, "avif"))[1]["format"] == "avif"
+print(maps())
+assert zuzuviz.read(zuzuviz.encode(ramp, "jxl"))[1]["format"] == "jxl"
+print(maps())
+"""
+
+
+def test_heavy_codecs_load_only_when_their_files_are_met():
+    imported, avif, jxl = subprocess.run([sys.executable, "-c", LOADED], check=True, capture_output=True,
+                                         text=True).stdout.splitlines()
+    for family in (HEIF_LIBRARIES, JXL_LIBRARIES, RAW_LIBRARIES):
+        assert not family.search(imported), imported
+    assert HEIF_LIBRARIES.search(avif) and not JXL_LIBRARIES.search(avif) and not RAW_LIBRARIES.search(avif), avif
+    assert JXL_LIBRARIES.search(jxl) and not RAW_LIBRARIES.search(jxl), jxl

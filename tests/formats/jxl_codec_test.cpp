@@ -3,6 +3,7 @@
 // file's orientation applied, an animation's frames, damaged files, and
 // libjxl's own tools as peers.
 #include <gtest/gtest.h>
+#include <jxl/decode.h>
 
 #include <cstring>
 
@@ -165,6 +166,29 @@ TEST(JxlCodec, DamagedFilesAreRefusedUnlessAcceptedAndSizesChecked) {
     const std::vector<std::uint8_t> signature(whole.begin(), whole.begin() + 2);
     EXPECT_EQ(Decode(signature, back).status, DecodeStatus::Damaged);
     EXPECT_EQ(Decode(EncodePngBytes(picture), back).status, DecodeStatus::NotAnImage);
+}
+
+// The tool names JPEG XL files without libjxl: its signature check agrees
+// with libjxl's on both signatures, their prefixes and near misses.
+TEST(JxlCodec, TheSignatureIsReadAsLibjxlReadsIt) {
+    const std::vector<std::uint8_t> container = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A, 0, 0};
+    std::vector<std::vector<std::uint8_t>> heads = {
+        {}, {0xFF}, {0xFF, 0x0A}, {0xFF, 0x0A, 0xFA}, {0xFF, 0x0B}, {0xFF, 0xD8, 0xFF}, {0x0A, 0xFF}};
+    for (std::size_t size = 1; size <= container.size(); ++size) {
+        heads.emplace_back(container.begin(), container.begin() + static_cast<long>(size));
+        std::vector<std::uint8_t> miss(container.begin(), container.begin() + static_cast<long>(size));
+        miss.back() ^= 0x20;
+        heads.push_back(miss);
+    }
+    codecs::Picture picture;
+    Fill(picture, 4, 3, 3, 8);
+    heads.push_back(Encode(picture, JxlKind::Lossless));
+    for (const std::vector<std::uint8_t>& head : heads) {
+        const JxlSignature libjxl = JxlSignatureCheck(head.data(), head.size());
+        EXPECT_EQ(codecs::LooksLikeJxl(head.data(), head.size()),
+                  libjxl == JXL_SIG_CODESTREAM || libjxl == JXL_SIG_CONTAINER)
+            << head.size() << " bytes, libjxl says " << libjxl;
+    }
 }
 
 // libjxl's tools agree: djxl reads what we write losslessly to the same

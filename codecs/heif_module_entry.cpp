@@ -1,0 +1,16 @@
+// The entry of the HEIF and AVIF module: the only symbol it exports.
+#include "codecs/heif_codec.h"
+#include "codecs/format_module.h"
+#include "codecs/format_module_build.h"
+
+extern "C" __attribute__((visibility("default"))) const zuzuviz::codecs::FormatModule* zuzuviz_format_module_v1() {
+    namespace codecs = zuzuviz::codecs;
+    static const codecs::FormatModule module{codecs::kFormatModuleAbi,
+                                             codecs::kFormatModuleBuild,
+                                             &codecs::DecodeHeif,
+                                             &codecs::EncodeHeif,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr};
+    return &module;
+}

@@ -1,0 +1,11 @@
+// The entry of the JPEG XL module: the only symbol it exports.
+#include "codecs/jxl_codec.h"
+#include "codecs/format_module.h"
+#include "codecs/format_module_build.h"
+
+extern "C" __attribute__((visibility("default"))) const zuzuviz::codecs::FormatModule* zuzuviz_format_module_v1() {
+    namespace codecs = zuzuviz::codecs;
+    static const codecs::FormatModule module{codecs::kFormatModuleAbi, codecs::kFormatModuleBuild, nullptr, nullptr,
+                                             &codecs::DecodeJxl,       &codecs::EncodeJxl,         nullptr};
+    return &module;
+}
