@@ -954,11 +954,21 @@ BENCHMARK(BM_MemoryLimit)->Apply(EachThreadCount);
 BENCHMARK(BM_PlainHistogram)->Apply(EachThreadCount);
 
 // The plain 16-bit loop on the 64 x 64 corner and the whole picture.
+// The whole picture is put back before each call, as BM_Toolbox16 does, so
+// that both count and map the same levels; otherwise every call would
+// stretch the last one's output, whose levels pile up at both ends.
 void BM_Plain16(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    std::vector<std::uint16_t> samples = Corner16(width, height);
+    const std::vector<std::uint16_t> source = Corner16(width, height);
+    std::vector<std::uint16_t> samples = source;
+    const bool restore = width == kWidth && height == kHeight;
     Plain16 plain;
     for (auto _ : state) {
+        if (restore) {
+            state.PauseTiming();
+            std::memcpy(samples.data(), source.data(), samples.size() * 2);
+            state.ResumeTiming();
+        }
         PlainEnhance16(samples.data(), std::size_t(width) * height, plain);
         benchmark::ClobberMemory();
     }

@@ -4,6 +4,7 @@
 // after its rows, which no pass may touch.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tone/cpu_features.h"
 #include "tone/sample_pass_forms.h"
 #include "tone/sample_passes.h"
+#include "tone/tone_curves.h"
 
 namespace zuzuviz::tone {
 namespace {
@@ -216,15 +218,15 @@ TEST(SamplePasses, SixteenBitFormsMatchTheReference) {
                 PlantTransparentPixels(block, l.layout, random);
                 for (int filterCase = 0; filterCase < 4; ++filterCase) {
                     const CountFilter filter = FilterFor(block, filterCase & 1, filterCase & 2);
-                    Counts16 plain, wideCounters, entry;
-                    plain.c[1][9] = wideCounters.c[1][9] = entry.c[1][9] = 4;
+                    Counts16 plain, byteCounters, entry;
+                    plain.c[1][9] = byteCounters.c[1][9] = entry.c[1][9] = 4;
                     const auto rows = block.ConstRows();
                     const std::uint64_t counted = CountSamplesReference(rows, l.layout, filter, plain.View());
-                    ASSERT_EQ(forms::CountSamplesInWideCounters(rows, l.layout, filter, wideCounters.View(),
+                    ASSERT_EQ(forms::CountSamplesInByteCounters(rows, l.layout, filter, byteCounters.View(),
                                                                 scratch.tables()),
                               counted);
                     ASSERT_EQ(CountSamples(rows, l.layout, filter, entry.View(), scratch), counted);
-                    ASSERT_TRUE(wideCounters == plain) << l.name << ", width " << width;
+                    ASSERT_TRUE(byteCounters == plain) << l.name << ", width " << width;
                     ASSERT_TRUE(entry == plain) << l.name << ", width " << width;
                 }
                 auto mapped = block;
@@ -233,6 +235,101 @@ TEST(SamplePasses, SixteenBitFormsMatchTheReference) {
                 ASSERT_EQ(mapped.samples, block.samples) << l.name << ", width " << width;
             }
         }
+    }
+}
+
+// Whether the entry points compute ramps here: only the fast build on a
+// processor with the wide arithmetic does.
+bool RampsAreComputed() {
+#ifdef ZUZUVIZ_REFERENCE_PIXEL_PASSES
+    return false;
+#else
+    return detail::HasWideRampArithmetic();
+#endif
+}
+
+struct RampCase {
+    std::int32_t low;
+    std::int32_t high;
+    double percentage;
+};
+
+std::vector<std::uint16_t> RampTable(const RampCase& ramp) {
+    std::vector<std::uint16_t> table(65536);
+    WriteRampCurve(ramp.low, ramp.high, ramp.percentage, ScaledRamp(65536, 257),
+                   [&](std::int32_t level, std::int32_t value) {
+                       table[static_cast<std::size_t>(level)] = static_cast<std::uint16_t>(value);
+                   });
+    return table;
+}
+
+// Two-ramp curves at their edges: the full range, rises below one level a
+// level, a span of one level, a midpoint on either end, the top two levels.
+TEST(SamplePasses, RampCurvesAreFoundAtEveryLevelAndMapAsTheirTables) {
+    if (!RampsAreComputed()) GTEST_SKIP() << "ramps are not computed in this build or on this processor";
+    const RampCase cases[] = {{0, 65535, 50.0},    {1000, 60000, 50.0},  {30000, 30001, 50.0}, {100, 65535, 0.0},
+                              {100, 50000, 100.0}, {20000, 40000, 37.5}, {65534, 65535, 50.0}};
+    const std::size_t count = sizeof cases / sizeof cases[0];
+    std::mt19937 random(65);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<std::uint16_t> tables[3];
+        std::int32_t low[3], high[3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            const RampCase& ramp = cases[(i + c) % count];
+            tables[c] = RampTable(ramp);
+            low[c] = ramp.low;
+            high[c] = ramp.high;
+        }
+        const std::uint16_t* const curves[3] = {tables[0].data(), tables[1].data(), tables[2].data()};
+        for (const NamedLayout& l : kLayouts) {
+            const SampleLayout& layout = l.layout;
+            // Channels that share a sample compose their curves: no ramp.
+            const bool shared = !layout.IsGrey() && (layout.red == layout.green || layout.green == layout.blue ||
+                                                     layout.red == layout.blue);
+            SampleRamps ramps;
+            ASSERT_EQ(FindSampleRamps(layout, curves, low, high, &ramps), !shared) << l.name << ", case " << i;
+            if (shared) continue;
+            for (std::int32_t width : {1, 5, 6, 7, 8, 9, 23, 24, 25, 70}) {
+                for (Pattern pattern : {Pattern::Random, Pattern::Flat}) {
+                    auto plain =
+                        MakeBlock<std::uint16_t>(width, 3, layout.samplesPerPixel, pattern, width % 2 == 1, random);
+                    auto byRamps = plain;
+                    MapSamplesReference(plain.Rows(), layout, curves);
+                    MapSamplesByRamps(byRamps.Rows(), layout, ramps, curves);
+                    ASSERT_EQ(byRamps.samples, plain.samples) << l.name << ", case " << i << ", width " << width;
+                }
+            }
+        }
+    }
+}
+
+// Curves that are not the ramp between the points given stay with their
+// tables, however near they come.
+TEST(SamplePasses, CurvesThatMissARampAtOneLevelAreNotRamps) {
+    if (!RampsAreComputed()) GTEST_SKIP() << "ramps are not computed in this build or on this processor";
+    const SampleLayout rgb{3, 0, 1, 2, -1};
+    const std::vector<std::uint16_t> ramp = RampTable({1000, 60000, 50.0});
+    std::vector<std::uint16_t> offByOne = ramp, topOff = ramp, identity(65536), power(65536);
+    offByOne[31000] += 1;
+    topOff[65535] -= 1;
+    for (std::size_t v = 0; v < 65536; ++v) {
+        identity[v] = static_cast<std::uint16_t>(v);
+        power[v] = static_cast<std::uint16_t>(std::lround(65535.0 * std::pow(double(v) / 65535.0, 1 / 1.4)));
+    }
+    struct Case {
+        const std::vector<std::uint16_t>* table;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Case cases[] = {{&ramp, 1000, 60000},  {&offByOne, 1000, 60000}, {&topOff, 1000, 60000},
+                          {&ramp, 1001, 60000},  {&ramp, 1000, 59999},     {&ramp, 60000, 1000},
+                          {&identity, 0, 65535}, {&power, 0, 65535},       {&ramp, -1, 60000}};
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        const std::uint16_t* const curves[3] = {ramp.data(), ramp.data(), c.table->data()};
+        const std::int32_t low[3] = {1000, 1000, c.low}, high[3] = {60000, 60000, c.high};
+        SampleRamps ramps;
+        EXPECT_EQ(FindSampleRamps(rgb, curves, low, high, &ramps), i == 0) << "case " << i;
     }
 }
 

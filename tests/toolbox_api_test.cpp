@@ -407,6 +407,69 @@ TEST(ToolboxThreads, SmallPicturesWakeNoThreadAndLargeOnesDo) {
     }
 }
 
+// Which curve rewrites each sample of a pixel (-1: none, as for alpha).
+std::vector<int> CurveOfEachSample(zuzuviz_layout layout) {
+    switch (layout) {
+        case ZUZUVIZ_RGB16:
+            return {0, 1, 2};
+        case ZUZUVIZ_BGR16:
+            return {2, 1, 0};
+        case ZUZUVIZ_RGBA16:
+            return {0, 1, 2, -1};
+        case ZUZUVIZ_BGRA16:
+            return {2, 1, 0, -1};
+        case ZUZUVIZ_GREY16:
+            return {0};
+        default:
+            return {0, -1};
+    }
+}
+
+// Pictures large enough for the wide roads, whose stretches may be computed
+// instead of looked up: every sample must still be its curve's table entry,
+// through ramps (the stretches), through tables (with a gamma) and with the
+// curves of the combined stretch, on one thread and on all of them.
+TEST(ToolboxDepths, LargeSixteenBitPicturesGetExactlyTheirCurvesTables) {
+    std::mt19937 random(2027);
+    std::normal_distribution<double> noise(0.0, 900.0);
+    for (zuzuviz_layout layout :
+         {ZUZUVIZ_RGB16, ZUZUVIZ_BGR16, ZUZUVIZ_RGBA16, ZUZUVIZ_BGRA16, ZUZUVIZ_GREY16, ZUZUVIZ_GREYA16}) {
+        Picture16 source(701, 400, layout, 3);
+        const int step = SamplesPerPixel(layout);
+        for (std::size_t i = 0; i < source.samples.size(); ++i) {
+            const double v = 20000 + 9000 * std::sin(double(i % 4096) * 0.002 + double(i % 3)) + noise(random);
+            source.samples[i] = static_cast<std::uint16_t>(std::clamp(v, 0.0, 65535.0));
+        }
+        zuzuviz_options stretch = zuzuviz_default_options();
+        zuzuviz_options power = stretch;
+        power.gamma = 1.4;
+        zuzuviz_options combined = stretch;
+        combined.mode = ZUZUVIZ_COMBINED;
+        for (const zuzuviz_options& options : {stretch, power, combined}) {
+            for (int threads : {1, 0}) {
+                SCOPED_TRACE(::testing::Message() << "layout " << layout << ", gamma " << options.gamma << ", mode "
+                                                  << options.mode << ", threads " << threads);
+                Picture16 picture = source;
+                zuzuviz_image image = picture.View(threads == 0);
+                CurvesPtr curves = AnalyseOrFail(image, options);
+                ASSERT_TRUE(curves);
+                std::vector<std::uint16_t> tables[3];
+                for (int c = 0; c < 3; ++c) tables[c] = CurveTable(curves.get(), c);
+                Picture16 expected = source;
+                const std::vector<int> curveOf = CurveOfEachSample(layout);
+                for (std::int32_t y = 0; y < source.height; ++y) {
+                    for (std::int32_t x = 0; x < source.width * step; ++x) {
+                        const int c = curveOf[static_cast<std::size_t>(x % step)];
+                        if (c >= 0) expected.Row(y)[x] = tables[c][expected.Row(y)[x]];
+                    }
+                }
+                ASSERT_EQ(zuzuviz_apply(&image, curves.get(), threads), ZUZUVIZ_OK);
+                ASSERT_TRUE(picture.samples == expected.samples);
+            }
+        }
+    }
+}
+
 TEST(ToolboxDepths, SixteenBitSamplesOfEightBitTimes257GiveTheEightBitResultWithinOne) {
     for (const auto& [layout8, layout16] :
          {std::pair{ZUZUVIZ_RGB8, ZUZUVIZ_RGB16}, std::pair{ZUZUVIZ_BGRA8, ZUZUVIZ_BGRA16},

@@ -14,9 +14,16 @@ bool HasWideByteLookup() {
            __builtin_cpu_supports("avx512vbmi");
 }
 
+bool HasWideRampArithmetic() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
 #else
 
 bool HasWideByteLookup() { return false; }
+
+bool HasWideRampArithmetic() { return false; }
 
 #endif
 

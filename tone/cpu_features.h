@@ -12,6 +12,10 @@ namespace zuzuviz::detail {
 // saves their registers.
 bool HasWideByteLookup();
 
+// True when AVX-512 F can run: sixteen 32-bit lanes and eight of double
+// precision for the 16-bit ramp arithmetic.
+bool HasWideRampArithmetic();
+
 }  // namespace zuzuviz::detail
 
 #endif

@@ -13,9 +13,12 @@ namespace zuzuviz::tone {
 struct PassScratch::Tables {
     // 65,536 counters indexed by two bytes (256 KB); all zero between calls.
     std::unique_ptr<std::uint32_t[]> pairCounts;
-    // 65,536 counters per channel for 16-bit samples (768 KB); all zero
-    // between calls.
-    std::unique_ptr<std::uint32_t[]> wideCounts;
+    // For 16-bit samples, 65,536 byte counters per channel (192 KB, so
+    // that the levels a photo touches stay in the first-level cache) and
+    // the carries out of them, each worth 256 (768 KB, rarely touched); all
+    // zero between calls.
+    std::unique_ptr<std::uint8_t[]> byteCounts;
+    std::unique_ptr<std::uint32_t[]> carryCounts;
     // Up to three tables that rewrite two neighbouring bytes at once
     // (128 KB each), and the byte tables per pixel offset they were built
     // from, so that the stripes of one picture build them once.

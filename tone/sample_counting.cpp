@@ -27,6 +27,23 @@ struct PixelWeight {
     }
 };
 
+// The samples eight runs of pixels ahead, fetched with the hint that they
+// are read once.  Streamed in by the hardware alone they push the counters
+// out of the first-level cache, and counting runs about a sixth slower (a
+// photo keeps a few kilobytes of 8-bit pair counters and tens of kilobytes
+// of 16-bit counters in use).  A run of kPixels pixels spans `step` cache
+// lines, one fetch each.
+template <typename Sample>
+struct PrefetchRun {
+    static constexpr std::int32_t kPixels = 64 / sizeof(Sample);
+    static constexpr std::ptrdiff_t kRunsAhead = 8;
+
+    static void Ahead(const Sample* pixel, std::ptrdiff_t step) {
+        const Sample* ahead = pixel + kRunsAhead * kPixels * step;
+        for (std::ptrdiff_t line = 0; line < step; ++line) __builtin_prefetch(ahead + line * kPixels, 0, 0);
+    }
+};
+
 // Two private sub-histograms per channel, so that runs of one value do not
 // wait on one counter.  A grey layout uses channel 0 alone.
 using Lanes = std::uint32_t[2][3][256];
@@ -178,6 +195,7 @@ std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows, con
         const std::uint8_t* p = RowAt(rows, y);
         std::int32_t x = 0;
         for (; x + 2 <= rows.width; x += 2, p += 2 * step) {
+            if (x % PrefetchRun<std::uint8_t>::kPixels == 0) PrefetchRun<std::uint8_t>::Ahead(p, step);
             const unsigned w0 = Filtered ? weight(p, x) : 1u;
             const unsigned w1 = Filtered ? weight(p + step, x + 1) : 1u;
             pairs[index(p)] += w0;
@@ -195,6 +213,54 @@ std::uint64_t CountColourInPairs(const SampleRows<const std::uint8_t>& rows, con
         sinceFlush += static_cast<std::uint64_t>(rows.width);
     }
     flush();
+    return counted;
+}
+
+// Adds `weight` (0 or 1) to a byte counter; one in 256 additions to a
+// level carries, rarely enough that the branch costs next to nothing.  A
+// plain increment compiles to one read-modify-write instruction, which the
+// processor forwards faster than a load, add and store when a level comes
+// back before its last count has landed.
+template <bool Weighed>
+inline void AddToByteCounter(std::uint8_t* bytes, std::uint32_t* carries, std::size_t at, unsigned weight) {
+    if (!Weighed) {
+        if (__builtin_expect(++bytes[at] == 0, 0)) ++carries[at];
+        return;
+    }
+    const unsigned sum = bytes[at] + weight;
+    bytes[at] = static_cast<std::uint8_t>(sum);
+    if (sum > 0xff) ++carries[at];
+}
+
+// One row of 16-bit samples into the byte counters: red's at 0, green's
+// and blue's 65,536 and 131,072 on (a grey layout uses red's alone).
+template <bool Grey, bool Filtered, int Step>
+std::uint64_t CountRowInBytes(const std::uint16_t* p, std::int32_t width, const SampleLayout& layout,
+                              const PixelWeight& weight, std::uint8_t* bytes, std::uint32_t* carries) {
+    // A step known when compiling (the three-sample layouts) folds the
+    // channels' offsets into the loads.
+    const std::ptrdiff_t step = Step != 0 ? Step : layout.samplesPerPixel;
+    const int r = layout.red, g = layout.green, b = layout.blue;
+    constexpr std::int32_t kRun = PrefetchRun<std::uint16_t>::kPixels;
+    std::uint64_t counted = 0;
+    for (std::int32_t x = 0; x < width;) {
+        PrefetchRun<std::uint16_t>::Ahead(p, step);
+        for (const std::int32_t end = width - x > kRun ? x + kRun : width; x < end; ++x, p += step) {
+            // Every sample of the pixel is read before a counter is
+            // written: the counters are bytes, which may alias the samples
+            // as far as the compiler knows.
+            const std::size_t red = p[r];
+            const std::size_t green = kPairEntries + p[g];
+            const std::size_t blue = 2 * kPairEntries + p[b];
+            const unsigned w = Filtered ? weight(p, x) : 1u;
+            AddToByteCounter<Filtered>(bytes, carries, red, w);
+            if (!Grey) {
+                AddToByteCounter<Filtered>(bytes, carries, green, w);
+                AddToByteCounter<Filtered>(bytes, carries, blue, w);
+            }
+            counted += w;
+        }
+    }
     return counted;
 }
 
@@ -247,29 +313,30 @@ std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows, co
                     : CountColourInPairs<false, false>(rows, layout, filter, counts, pairs, pair);
 }
 
-std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+std::uint64_t CountSamplesInByteCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
                                          const CountFilter& filter, const Histogram16& counts,
                                          PassScratch::Tables& tables) {
-    if (!tables.wideCounts) tables.wideCounts.reset(new std::uint32_t[3 * kPairEntries]());
-    std::uint32_t* const wide = tables.wideCounts.get();
-    std::uint32_t* const red = wide;
-    std::uint32_t* const green = wide + kPairEntries;
-    std::uint32_t* const blue = wide + 2 * kPairEntries;
+    if (!tables.byteCounts) tables.byteCounts.reset(new std::uint8_t[3 * kPairEntries]());
+    if (!tables.carryCounts) tables.carryCounts.reset(new std::uint32_t[3 * kPairEntries]());
+    std::uint8_t* const bytes = tables.byteCounts.get();
+    std::uint32_t* const carries = tables.carryCounts.get();
     const bool grey = layout.IsGrey();
     const auto flush = [&] {
         for (int c = 0; c < 3; ++c) {
-            const std::uint32_t* from = grey ? red : wide + c * kPairEntries;
+            const std::size_t from = grey ? 0 : static_cast<std::size_t>(c) * kPairEntries;
             std::uint64_t* to = counts.channel[c];
-            for (std::size_t v = 0; v < kPairEntries; ++v) to[v] += from[v];
+            for (std::size_t v = 0; v < kPairEntries; ++v) {
+                to[v] += (std::uint64_t{carries[from + v]} << 8) + bytes[from + v];
+            }
         }
-        std::memset(wide, 0, 3 * kPairEntries * sizeof *wide);
+        std::memset(bytes, 0, 3 * kPairEntries * sizeof *bytes);
+        std::memset(carries, 0, 3 * kPairEntries * sizeof *carries);
     };
-    const std::ptrdiff_t step = layout.samplesPerPixel;
-    const int r = layout.red, g = layout.green, b = layout.blue;
+    const std::uint64_t width = static_cast<std::uint64_t>(rows.width);
     std::uint64_t counted = 0;
     std::uint64_t sinceFlush = 0;
     for (std::int32_t y = 0; y < rows.height; ++y) {
-        if (sinceFlush + static_cast<std::uint64_t>(rows.width) > kCounterLimit) {
+        if (sinceFlush + width > kCounterLimit) {
             flush();
             sinceFlush = 0;
         }
@@ -277,27 +344,17 @@ std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& 
         const std::uint16_t* p = RowAt(rows, y);
         if (filter.CountsEveryPixel()) {
             if (grey) {
-                for (std::int32_t x = 0; x < rows.width; ++x, p += step) ++red[p[r]];
+                counted += CountRowInBytes<true, false, 0>(p, rows.width, layout, weight, bytes, carries);
+            } else if (layout.samplesPerPixel == 3) {
+                counted += CountRowInBytes<false, false, 3>(p, rows.width, layout, weight, bytes, carries);
             } else {
-                for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
-                    ++red[p[r]];
-                    ++green[p[g]];
-                    ++blue[p[b]];
-                }
+                counted += CountRowInBytes<false, false, 0>(p, rows.width, layout, weight, bytes, carries);
             }
-            counted += static_cast<std::uint64_t>(rows.width);
         } else {
-            for (std::int32_t x = 0; x < rows.width; ++x, p += step) {
-                const unsigned w = weight(p, x);
-                red[p[r]] += w;
-                if (!grey) {
-                    green[p[g]] += w;
-                    blue[p[b]] += w;
-                }
-                counted += w;
-            }
+            counted += grey ? CountRowInBytes<true, true, 0>(p, rows.width, layout, weight, bytes, carries)
+                            : CountRowInBytes<false, true, 0>(p, rows.width, layout, weight, bytes, carries);
         }
-        sinceFlush += static_cast<std::uint64_t>(rows.width);
+        sinceFlush += width;
     }
     flush();
     return counted;

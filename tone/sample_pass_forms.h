@@ -34,9 +34,10 @@ std::uint64_t CountSamplesInLanes(const SampleRows<const std::uint8_t>& rows, co
 // 65,536 counters, whose row and column sums are the two histograms.
 std::uint64_t CountSamplesInPairs(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,
                                   const CountFilter& filter, Histogram8& counts, PassScratch::Tables& tables);
-// 16-bit samples into 32-bit counters (half the cache of the histograms'
-// own 64-bit counters), added to the histograms at the end.
-std::uint64_t CountSamplesInWideCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
+// 16-bit samples into byte counters with carries (an eighth of the cache
+// of the histograms' own 64-bit counters), added to the histograms at the
+// end.
+std::uint64_t CountSamplesInByteCounters(const SampleRows<const std::uint16_t>& rows, const SampleLayout& layout,
                                          const CountFilter& filter, const Histogram16& counts,
                                          PassScratch::Tables& tables);
 

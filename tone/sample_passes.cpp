@@ -108,6 +108,16 @@ void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layou
     MapSamplesReference(rows, layout, curves);
 }
 
+bool FindSampleRamps(const SampleLayout&, const std::uint16_t* const[3], const std::int32_t[3], const std::int32_t[3],
+                     SampleRamps*) {
+    return false;
+}
+
+void MapSamplesByRamps(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout, const SampleRamps&,
+                       const std::uint16_t* const curves[3]) {
+    MapSamplesReference(rows, layout, curves);
+}
+
 #else
 
 namespace {
@@ -167,7 +177,7 @@ std::uint64_t CountSamples(const SampleRows<const std::uint16_t>& given, const S
     const SampleRows<const std::uint16_t> rows = Ascending(given);
     const CountFilter filter = AscendingFilter(givenFilter, given.height, given.stride);
     if (pixels < kWideCountingMinimum) return CountSamplesReference(rows, layout, filter, counts);
-    return forms::CountSamplesInWideCounters(rows, layout, filter, counts, scratch.tables());
+    return forms::CountSamplesInByteCounters(rows, layout, filter, counts, scratch.tables());
 }
 
 void MapSamples(const SampleRows<std::uint8_t>& given, const SampleLayout& layout, const std::uint8_t* const curves[3],
@@ -188,6 +198,49 @@ void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layou
                 PassScratch&) {
     if (PixelsIn(rows) == 0) return;
     MapSamplesReference(Ascending(rows), layout, curves);
+}
+
+bool FindSampleRamps(const SampleLayout& layout, const std::uint16_t* const curves[3], const std::int32_t low[3],
+                     const std::int32_t high[3], SampleRamps* ramps) {
+    if (!detail::HasWideRampArithmetic()) return false;
+    // Channels that share a sample rewrite it through both their curves in
+    // turn, which is no longer a ramp.
+    const bool grey = layout.IsGrey();
+    if (!grey && (layout.red == layout.green || layout.green == layout.blue || layout.red == layout.blue)) {
+        return false;
+    }
+    const int channels = grey ? 1 : 3;
+    SampleRamps found;
+    for (int c = 0; c < channels; ++c) {
+        if (!detail::FindRampWide(curves[c], low[c], high[c], &found.channel[c])) return false;
+    }
+    *ramps = found;
+    return true;
+}
+
+void MapSamplesByRamps(const SampleRows<std::uint16_t>& given, const SampleLayout& layout, const SampleRamps& ramps,
+                       const std::uint16_t* const curves[3]) {
+    if (PixelsIn(given) == 0) return;
+    const SampleRows<std::uint16_t> rows = Ascending(given);
+    detail::PixelRamps pixelRamps;
+    pixelRamps.step = layout.samplesPerPixel;
+    pixelRamps.ramp[layout.red] = &ramps.channel[0];
+    if (!layout.IsGrey()) {
+        pixelRamps.ramp[layout.green] = &ramps.channel[1];
+        pixelRamps.ramp[layout.blue] = &ramps.channel[2];
+    }
+    for (std::int32_t y = 0; y < rows.height; ++y) {
+        std::uint16_t* row = RowAt(rows, y);
+        const std::size_t done = detail::MapRampsWide(row, static_cast<std::size_t>(rows.width), pixelRamps);
+        // The last few pixels of the row through the tables, which hold the
+        // same values.
+        SampleRows<std::uint16_t> tail;
+        tail.first = row + done * static_cast<std::size_t>(layout.samplesPerPixel);
+        tail.stride = rows.stride;
+        tail.width = rows.width - static_cast<std::int32_t>(done);
+        tail.height = 1;
+        MapSamplesReference(tail, layout, curves);
+    }
 }
 
 #endif

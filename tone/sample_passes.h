@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "tone/ramp_arithmetic.h"
+
 namespace zuzuviz::tone {
 
 // Where the channels of one pixel lie, in samples from its first sample.
@@ -59,10 +61,10 @@ struct CountFilter {
 // sub-histograms, split curves), so that a batch does not pay for fresh
 // pages at every picture.  One per thread; owned by the caller.  Memory is
 // taken the first time a pass needs it and may throw std::bad_alloc: 256 KB
-// of pair counters for 8-bit counting, 768 KB of 32-bit counters for 16-bit
-// counting, and, where the processor lacks the wide byte lookup, 384 KB of
-// pair tables for 8-bit mapping.  Blocks too small to gain from them are
-// done without.
+// of pair counters for 8-bit counting, 960 KB of byte counters and carries
+// for 16-bit counting, and, where the processor lacks the wide byte lookup,
+// 384 KB of pair tables for 8-bit mapping.  Blocks too small to gain from
+// them are done without.
 class PassScratch {
   public:
     PassScratch();
@@ -99,6 +101,24 @@ void MapSamples(const SampleRows<std::uint8_t>& rows, const SampleLayout& layout
                 PassScratch& scratch);
 void MapSamples(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout, const std::uint16_t* const curves[3],
                 PassScratch& scratch);
+
+// 16-bit curves that are two straight ramps each (the shape the toolbox's
+// stretches build) can be computed instead of looked up, which is faster
+// wherever the levels of a picture spread over more of a table than the
+// first-level cache holds.
+struct SampleRamps {
+    detail::Ramp16 channel[3];
+};
+
+// Fills `ramps` and answers true when the processor can do the ramps'
+// arithmetic wide and every curve the layout maps is, at every level, the
+// two-ramp curve between its channel's points `low` and `high`.
+bool FindSampleRamps(const SampleLayout& layout, const std::uint16_t* const curves[3], const std::int32_t low[3],
+                     const std::int32_t high[3], SampleRamps* ramps);
+// What MapSamples does with `curves`, for curves FindSampleRamps found to
+// be `ramps`.
+void MapSamplesByRamps(const SampleRows<std::uint16_t>& rows, const SampleLayout& layout, const SampleRamps& ramps,
+                       const std::uint16_t* const curves[3]);
 
 // The plain loops, one pixel at a time.
 std::uint64_t CountSamplesReference(const SampleRows<const std::uint8_t>& rows, const SampleLayout& layout,

@@ -11,6 +11,8 @@
 namespace zuzuviz::toolbox_impl {
 namespace {
 
+constexpr std::uint64_t kRampMappingMinimum = 1u << 18;
+
 template <typename Sample>
 tone::SampleRows<Sample> StripeRows(const zuzuviz_image& image, std::int32_t first, std::int32_t end) {
     auto* base = static_cast<unsigned char*>(image.pixels);
@@ -51,6 +53,18 @@ zuzuviz_status ApplyTyped(const zuzuviz_image& image, const ImageFacts& facts, c
     const Sample* const tables[3] = {TableOf<Sample>(curves, 0), TableOf<Sample>(curves, 1),
                                      TableOf<Sample>(curves, 2)};
     const int threads = ApplyThreads(pixels, allowed);
+    if constexpr (sizeof(Sample) == 2) {
+        // Checking that the curves are ramps reads all 65,536 levels of
+        // each, which only a picture far larger than the tables repays.
+        tone::SampleRamps ramps;
+        if (pixels >= kRampMappingMinimum &&
+            tone::FindSampleRamps(facts.layout, tables, curves.black.data(), curves.white.data(), &ramps)) {
+            return RunStripes(image.height, threads, [&](std::int32_t first, std::int32_t end, int) {
+                tone::MapSamplesByRamps(StripeRows<Sample>(image, first, end), facts.layout, ramps, tables);
+                return ZUZUVIZ_OK;
+            });
+        }
+    }
     TablesLease kept(static_cast<std::size_t>(StripeCount(image.height, threads)));
     return RunStripes(image.height, threads, [&](std::int32_t first, std::int32_t end, int index) {
         tone::MapSamples(StripeRows<Sample>(image, first, end), facts.layout, tables,

@@ -50,6 +50,9 @@ struct WideTables {
     // colour curve (low bytes, high bytes), and the combined curve.
     __m512i colourBytes[3][2][4];
     __m512i plainBytes[2][4];
+    // For each of four blocks, where its pixels' low and high bytes are
+    // taken from to make 32-bit lanes (WidenToBlocks).
+    __m512i toWords[4];
     // The combined curve at the level of each 8-bit luminance Y, that is
     // at (257 Y + 500) / 1000, and one more entry, so that a 32-bit read
     // of the last one stays inside.
@@ -73,6 +76,14 @@ ZUZUVIZ_WIDE void PrepareTables(const LuminanceCurves& curves, WideTables& table
         }
         ByteTable(curves.colour[c], 0, tables.colourBytes[c][0]);
         ByteTable(curves.colour[c], 8, tables.colourBytes[c][1]);
+    }
+    for (int b = 0; b < 4; ++b) {
+        alignas(64) std::uint8_t from[64] = {};
+        for (int j = 0; j < kLanes; ++j) {
+            from[4 * j] = static_cast<std::uint8_t>(kLanes * b + j);
+            from[4 * j + 1] = static_cast<std::uint8_t>(64 + kLanes * b + j);  // the second source
+        }
+        tables.toWords[b] = _mm512_load_si512(from);
     }
     ByteTable(curves.combined, 0, tables.plainBytes[0]);
     ByteTable(curves.combined, 8, tables.plainBytes[1]);
@@ -167,16 +178,12 @@ ZUZUVIZ_WIDE inline __m512i LookUpBytes(const __m512i (&table)[4], __m512i index
 }
 
 // 16-bit values of 64 pixels, as low and high bytes, widened to the four
-// blocks' 32-bit lanes in pixel order.
-ZUZUVIZ_WIDE inline void WidenToBlocks(__m512i low, __m512i high, __m512i (&blocks)[4]) {
-    const __m512i first = _mm512_unpacklo_epi8(low, high);   // pixels 0..7 of each block, as words
-    const __m512i second = _mm512_unpackhi_epi8(low, high);  // pixels 8..15
-    const __m512i blocks01 = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), second);
-    const __m512i blocks23 = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), second);
-    blocks[0] = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(blocks01));
-    blocks[1] = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(blocks01, 1));
-    blocks[2] = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(blocks23));
-    blocks[3] = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(blocks23, 1));
+// blocks' 32-bit lanes in pixel order: one two-source byte permute a
+// block, which puts pixel j's low byte in byte 4 j, its high byte next to
+// it and zeros above.
+ZUZUVIZ_WIDE inline void WidenToBlocks(__m512i low, __m512i high, const WideTables& t, __m512i (&blocks)[4]) {
+    constexpr __mmask64 kLowWords = 0x3333333333333333;
+    for (int b = 0; b < 4; ++b) blocks[b] = _mm512_maskz_permutex2var_epi8(kLowWords, low, t.toWords[b], high);
 }
 
 // Four blocks (64 pixels) at once, the colour and combined-curve values
@@ -196,10 +203,10 @@ ZUZUVIZ_WIDE inline void LookUpFour(const __m512i (&sources)[4], const WideTable
         const __mmask64 upper = _mm512_movepi8_mask(channel[c]);
         __m512i blocks[4];
         WidenToBlocks(LookUpBytes(t.colourBytes[c][0], channel[c], upper),
-                      LookUpBytes(t.colourBytes[c][1], channel[c], upper), blocks);
+                      LookUpBytes(t.colourBytes[c][1], channel[c], upper), t, blocks);
         for (int b = 0; b < 4; ++b) l[b].colour[c] = blocks[b];
         WidenToBlocks(LookUpBytes(t.plainBytes[0], channel[c], upper), LookUpBytes(t.plainBytes[1], channel[c], upper),
-                      blocks);
+                      t, blocks);
         for (int b = 0; b < 4; ++b) l[b].plain[c] = blocks[b];
     }
     for (int b = 0; b < 4; ++b) {
@@ -276,6 +283,24 @@ ZUZUVIZ_WIDE inline void QuickBytes(const Looked& l, __m512i (&bytes)[3], __mmas
     unsure = static_cast<__mmask16>(~(bounded | gained) & ~l.dark);
 
     const __m512 scaledGain = _mm512_mul_ps(gain, _mm512_set1_ps(kScale));
+    const __m512 lowest = _mm512_set1_ps(32768.0f);            // u of 0.5: byte 0
+    const __m512 highest = _mm512_set1_ps(255.5f * 65536.0f);  // u of 255.5: byte 255
+    const __m512 offset = _mm512_set1_ps(kOffset);
+    if (bounded == 0) {
+        // No lane moves toward its combined-curve colour: the gain alone,
+        // with its fixed margin.
+        const __m512i margins = _mm512_set1_epi32(kGainMargin);
+        const __m512i twice = _mm512_set1_epi32(2 * kGainMargin);
+        for (int c = 0; c < 3; ++c) {
+            __m512 u = _mm512_fmadd_ps(Float(l.colour[c]), scaledGain, offset);
+            u = _mm512_max_ps(_mm512_min_ps(u, highest), lowest);
+            const __m512i rounded = _mm512_cvtps_epi32(u);
+            const __m512i fromEdge = _mm512_and_si512(_mm512_add_epi32(rounded, margins), _mm512_set1_epi32(0xFFFF));
+            unsure = static_cast<__mmask16>(unsure | (_mm512_cmplt_epu32_mask(fromEdge, twice) & ~l.dark));
+            bytes[c] = _mm512_mask_blend_epi32(l.dark, _mm512_srli_epi32(rounded, 16), ToByte(l.target));
+        }
+        return;
+    }
     const __m512 share = _mm512_div_ps(_mm512_set1_ps(kAllowanceScaled), excess);  // a / d, scaled
     const __m512 margin = BoundedMargin(_mm512_mul_ps(Float(l.colourHigh), gain), Float(l.plainHigh), spread, share);
     // Half a byte's step or more leaves every lane unsure (a margin past
@@ -283,9 +308,6 @@ ZUZUVIZ_WIDE inline void QuickBytes(const Looked& l, __m512i (&bytes)[3], __mmas
     const __m512i boundedMargin = _mm512_cvtps_epi32(_mm512_min_ps(margin, _mm512_set1_ps(32768.0f)));
     const __m512i margins = _mm512_mask_blend_epi32(bounded, _mm512_set1_epi32(kGainMargin), boundedMargin);
     const __m512i twice = _mm512_add_epi32(margins, margins);
-    const __m512 lowest = _mm512_set1_ps(32768.0f);            // u of 0.5: byte 0
-    const __m512 highest = _mm512_set1_ps(255.5f * 65536.0f);  // u of 255.5: byte 255
-    const __m512 offset = _mm512_set1_ps(kOffset);
     for (int c = 0; c < 3; ++c) {
         const __m512 colour = Float(l.colour[c]);
         const __m512 plain = Float(l.plain[c]);
