@@ -170,7 +170,8 @@ clean:
 # The tool on 64 photo-like 12 MPix JPEGs (made once, kept in
 # $(BUILD)/bench-batch) against its floor (TurboJPEG and a plain stretch,
 # the same bytes), a Pillow process pool, libvips and ImageMagick, and on 8
-# uncompressed 16-bit TIFFs of 24 MPix against libvips and ImageMagick,
+# 16-bit TIFFs of 24 MPix, uncompressed and then with Deflate, against
+# libvips and ImageMagick,
 # side by side in one run: wall and CPU times, how busy the cores were,
 # the ratios and the peak memory per worker.
 .PHONY: bench-batch

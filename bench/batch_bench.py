@@ -4,7 +4,7 @@
   batch_bench.py --tool zuzuviz --pictures batch_pictures --work DIR
                  [--floor jpeg_floor] [--vips-batch vips_batch] [--convert convert]
                  [--count 64] [--size 4000x3000] [--quality 90] [--level 5]
-                 [--tiff-count 8] [--tiff-size 6000x4000] [--jobs N] [--rounds 3]
+                 [--tiff-count 8] [--tiff-size 6000x4000] [--no-tiff-deflate] [--jobs N] [--rounds 3]
                  [--only jpeg|tiff]
 
 The JPEG batch: COUNT photo-like JPEGs (made once in DIR/inputs), round
@@ -20,7 +20,9 @@ after round in the same run:
   a pool of N ImageMagick processes    convert -contrast-stretch
 
 The 16-bit TIFF batch: TIFF_COUNT uncompressed 16-bit TIFFs (made once in
-DIR/inputs-tiff16), the same rounds for the tool, libvips and ImageMagick.
+DIR/inputs-tiff16), the same rounds for the tool, libvips and ImageMagick;
+then the same files with Deflate (made once in DIR/inputs-tiff16-deflate),
+each writing Deflate again.
 
 Prints each road's wall times (best of the rounds), its CPU time, how busy
 it kept the cores it had (CPU time over wall time x jobs), its peak memory
@@ -54,6 +56,8 @@ def parse_arguments():
     parser.add_argument("--level", type=int, default=5)
     parser.add_argument("--tiff-count", type=int, default=8)
     parser.add_argument("--tiff-size", default="6000x4000")
+    parser.add_argument("--tiff-deflate", action=argparse.BooleanOptionalAction, default=True,
+                        help="also the same TIFFs with Deflate, read and written so")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", choices=["jpeg", "tiff"])
@@ -214,33 +218,60 @@ def jpeg_batch(arguments):
             min(r[0] for r in roads["tool"]) / min(r[0] for r in roads["copy"])))
 
 
-def tiff_batch(arguments):
-    width, height = (int(side) for side in arguments.tiff_size.lower().split("x"))
-    inputs = make_inputs(arguments, os.path.join(arguments.work, "inputs-tiff16"), arguments.tiff_count, width,
-                         height, "tiff16")
-    count, jobs, work = len(inputs), arguments.jobs, arguments.work
+def deflate_copies(arguments, inputs, folder):
+    """The inputs written again with Deflate by the tool's identity levels,
+    made once in `folder`."""
+    names = [os.path.basename(path) for path in inputs]
+    if not all(os.path.exists(os.path.join(folder, name)) for name in names):
+        fresh_folder(folder)
+        subprocess.run([arguments.tool, "levels", "--compression", "deflate", "-j", str(arguments.jobs),
+                        "--out-dir", folder] + inputs, check=True, stderr=subprocess.DEVNULL)
+    return [os.path.join(folder, name) for name in names]
+
+
+def tiff_rounds(arguments, inputs, out, deflate):
+    """The tool, libvips and ImageMagick on the TIFFs, writing them as they
+    were (uncompressed or Deflate, each with the horizontal predictor where
+    it writes one)."""
+    count, jobs = len(inputs), arguments.jobs
     level = str(arguments.level)
-    out = os.path.join(work, "out-tiff16")
-    log = os.path.join(work, "stderr.txt")
-    workers = min(jobs, count)
+    log = os.path.join(arguments.work, "stderr.txt")
     have_convert = os.access(arguments.convert, os.X_OK)
     roads = {name: [] for name in ("tool", "vips", "convert")}
     for _ in range(arguments.rounds):
         roads["tool"].append(run_process([arguments.tool, "enhance", "--level", level, "-j", str(jobs),
                                           "--out-dir", out] + inputs, out, count, log))
         if arguments.vips_batch:
-            roads["vips"].append(run_process([arguments.vips_batch, str(jobs), level, "90", out] + inputs,
-                                             out, count, log))
+            vips = [arguments.vips_batch] + (["--deflate"] if deflate else [])
+            roads["vips"].append(run_process(vips + [str(jobs), level, "90", out] + inputs, out, count, log))
         if have_convert:
-            tasks = [(arguments.convert, path, out, arguments.level, 90) for path in inputs]
+            # ImageMagick keeps the input's compression; for Deflate its
+            # quality's tens are the zlib level: 6, libtiff's and the tool's.
+            tasks = [(arguments.convert, path, out, arguments.level, 60 if deflate else 90) for path in inputs]
             roads["convert"].append(run_pool(convert_job, tasks, out, jobs, count))
-    report("%d uncompressed 16-bit TIFFs of %d x %d (%s decoded each), level %d, %d jobs" % (
-        count, width, height, megabytes(width * height * 6), arguments.level, jobs), [
-        ("zuzuviz enhance -j %d" % jobs, roads["tool"], workers, False),
-        ("libvips (C API), %d at a time" % jobs, roads["vips"], workers, False),
-        ("ImageMagick pool", roads["convert"], workers, True),
-    ], width * height * 6, jobs)
-    shutil.rmtree(out, ignore_errors=True)
+    return roads
+
+
+def tiff_batch(arguments):
+    width, height = (int(side) for side in arguments.tiff_size.lower().split("x"))
+    inputs = make_inputs(arguments, os.path.join(arguments.work, "inputs-tiff16"), arguments.tiff_count, width,
+                         height, "tiff16")
+    count, jobs, work = len(inputs), arguments.jobs, arguments.work
+    out = os.path.join(work, "out-tiff16")
+    workers = min(jobs, count)
+    batches = [("uncompressed", inputs, False)]
+    if arguments.tiff_deflate:
+        batches.append(("Deflate", deflate_copies(arguments, inputs, os.path.join(work, "inputs-tiff16-deflate")),
+                        True))
+    for kind, files, deflate in batches:
+        roads = tiff_rounds(arguments, files, out, deflate)
+        report("%d %s 16-bit TIFFs of %d x %d (%s decoded each), level %d, %d jobs" % (
+            count, kind, width, height, megabytes(width * height * 6), arguments.level, jobs), [
+            ("zuzuviz enhance -j %d" % jobs, roads["tool"], workers, False),
+            ("libvips (C API), %d at a time" % jobs, roads["vips"], workers, False),
+            ("ImageMagick pool", roads["convert"], workers, True),
+        ], width * height * 6, jobs)
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def main():

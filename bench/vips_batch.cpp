@@ -3,10 +3,10 @@
 // count it with vips_hist_find, map it with vips_maplut through a combined
 // linear stretch that clips LEVEL tenths of a per cent at each end (8 or
 // 16 bits, as the file is), and save it to OUT_DIR under its own name (a
-// JPEG at QUALITY).  libvips runs each picture's pipeline on its own
-// worker threads as well.
+// JPEG at QUALITY; a TIFF uncompressed, or with --deflate, Deflate).
+// libvips runs each picture's pipeline on its own worker threads as well.
 //
-//   vips_batch THREADS LEVEL QUALITY OUT_DIR FILE...
+//   vips_batch [--deflate] THREADS LEVEL QUALITY OUT_DIR FILE...
 #include <vips/vips.h>
 
 #include <atomic>
@@ -23,6 +23,7 @@ namespace {
 struct Work {
     int level = 5;
     int quality = 90;
+    bool deflate = false;  // TIFFs written with Deflate, else as libvips writes them (uncompressed)
     std::string outDir;
     std::vector<const char*> files;
     std::atomic<std::size_t> next{0};
@@ -89,8 +90,14 @@ bool OneFile(const char* path, const Work& work) {
         const std::string out = work.outDir + "/" + (slash ? slash + 1 : path);
         const std::size_t length = std::strlen(path);
         const bool jpeg = length > 4 && std::strcmp(path + length - 4, ".jpg") == 0;
-        ok = jpeg ? vips_image_write_to_file(mapped, out.c_str(), "Q", work.quality, nullptr) == 0
-                  : vips_image_write_to_file(mapped, out.c_str(), nullptr) == 0;
+        if (jpeg) {
+            ok = vips_image_write_to_file(mapped, out.c_str(), "Q", work.quality, nullptr) == 0;
+        } else if (work.deflate) {
+            ok = vips_image_write_to_file(mapped, out.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE,
+                                          nullptr) == 0;
+        } else {
+            ok = vips_image_write_to_file(mapped, out.c_str(), nullptr) == 0;
+        }
     }
     for (VipsImage* image : {mapped, lut, histogram, in}) {
         if (image != nullptr) g_object_unref(image);
@@ -111,13 +118,18 @@ void Worker(Work& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Work work;
+    if (argc > 1 && std::strcmp(argv[1], "--deflate") == 0) {
+        work.deflate = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 6) {
-        std::fprintf(stderr, "usage: vips_batch THREADS LEVEL QUALITY OUT_DIR FILE...\n");
+        std::fprintf(stderr, "usage: vips_batch [--deflate] THREADS LEVEL QUALITY OUT_DIR FILE...\n");
         return 2;
     }
     if (VIPS_INIT(argv[0]) != 0) return 1;
     const int threads = std::atoi(argv[1]);
-    Work work;
     work.level = std::atoi(argv[2]);
     work.quality = std::atoi(argv[3]);
     work.outDir = argv[4];

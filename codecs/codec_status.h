@@ -60,6 +60,9 @@ struct DecodeOptions {
     bool keepOrientation = false;
     // How camera raw files are rendered.
     RawGamma rawGamma = RawGamma::Srgb;
+    // The most threads a decoder may give one picture (TIFF strips and
+    // tiles are read on several); 1 reads on the caller's alone.
+    unsigned threads = 1;
 };
 
 // What every decoder asks of a file's declared size before it allocates

@@ -1,5 +1,9 @@
 #include "codecs/picture.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +70,25 @@ DecodeResult Picture::TakeShape(std::uint32_t width, std::uint32_t height, unsig
     return DecodeResult();
 }
 
+namespace {
+
+// A large picture is written through once as it is decoded: in pages of
+// 2 MiB that costs a five-hundredth of the faults of 4 KiB ones, which
+// several workers decoding at once otherwise queue for.  Only the whole
+// huge pages inside the buffer are asked for.
+void AskForHugePages([[maybe_unused]] std::uint8_t* buffer, [[maybe_unused]] std::size_t bytes) {
+#ifdef __linux__
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (bytes < 16 * kHugePage) return;
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(buffer) + bytes) & ~(kHugePage - 1);
+    // Advice only: where the system has none to give, small pages serve.
+    if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsigned channels, unsigned bitsPerSample) {
     std::size_t bytes = 0;
     DecodeResult shaped = TakeShape(width, height, channels, bitsPerSample, &bytes);
@@ -83,6 +106,7 @@ DecodeResult Picture::Allocate(std::uint32_t width, std::uint32_t height, unsign
         }
         buffer_.reset(fresh);
         capacity_ = bytes;
+        AskForHugePages(fresh, bytes);
     }
     return shaped;
 }

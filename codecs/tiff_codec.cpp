@@ -18,6 +18,7 @@
 #include "codecs/tiff_memory_io.h"
 #include "codecs/tiff_pixel_reader.h"
 #include "codecs/tiff_sample_rows.h"
+#include "codecs/tiff_strip_writer.h"
 
 namespace zuzuviz::codecs {
 namespace {
@@ -32,7 +33,8 @@ DecodeResult Damaged(const TiffMessages& messages, const std::string& fallback) 
 }
 
 // Grey, palette and RGB samples straight into the picture.
-DecodeResult ReadSamples(TIFF* tiff, const TiffLayout& layout, const TiffMessages& messages, Picture& picture) {
+DecodeResult ReadSamples(TIFF* tiff, const TiffLayout& layout, const TiffMessages& messages,
+                         const TiffPieceThreads& threads, Picture& picture) {
     DecodeResult result = picture.Allocate(layout.width, layout.height, layout.channels, layout.pictureBits);
     if (!result.ok()) return result;
     std::vector<SampleDestination> destinations(layout.samplesPerPixel);
@@ -40,7 +42,7 @@ DecodeResult ReadSamples(TIFF* tiff, const TiffLayout& layout, const TiffMessage
     for (unsigned s = 0; s < stored; ++s) destinations[s] = {&picture, s};
     if (layout.alpha != TiffAlpha::None) destinations[layout.colourSamples] = {&picture, layout.colourSamples};
     TiffSampleRows rows(layout, std::move(destinations));
-    result = ReadTiffPieces(tiff, layout, rows, messages);
+    result = ReadTiffPieces(tiff, layout, rows, messages, threads);
     if (!result.ok()) return result;
     if (layout.minIsWhite) InvertColours(picture);
     if (layout.alpha == TiffAlpha::Premultiplied) UndoPremultipliedAlpha(picture);
@@ -67,7 +69,8 @@ void SpreadWithAlpha(Picture& picture, const Picture& alpha) {
 
 // CMYK samples into a picture of their own, then through the conversion.
 DecodeResult ReadCmyk(TIFF* tiff, const TiffLayout& layout, const TiffMessages& messages,
-                      const std::vector<std::uint8_t>& iccProfile, Picture& picture, std::string& note) {
+                      const TiffPieceThreads& threads, const std::vector<std::uint8_t>& iccProfile, Picture& picture,
+                      std::string& note) {
     const unsigned bits = layout.bitsPerSample;
     Picture cmyk;
     Picture alpha;
@@ -78,7 +81,7 @@ DecodeResult ReadCmyk(TIFF* tiff, const TiffLayout& layout, const TiffMessages& 
     for (unsigned s = 0; s < 4; ++s) destinations[s] = {&cmyk, s};
     if (layout.alpha != TiffAlpha::None) destinations[4] = {&alpha, 0};
     TiffSampleRows rows(layout, std::move(destinations));
-    result = ReadTiffPieces(tiff, layout, rows, messages);
+    result = ReadTiffPieces(tiff, layout, rows, messages, threads);
     if (!result.ok()) return result;
     ReduceToEightBits(cmyk);
     ReduceToEightBits(alpha);
@@ -141,8 +144,9 @@ DecodeResult ChoosePage(TIFF* tiff, const DecodeOptions& options, const TiffMess
 
 // `fileBytes` pay for the picture: fax rows and single-colour strips can
 // declare gigabytes in a few bytes.
-DecodeResult DecodePage(TIFF* tiff, std::uint64_t fileBytes, const DecodeOptions& options, const TiffMessages& messages,
-                        Picture& picture) {
+DecodeResult DecodePage(TIFF* tiff, const TiffFileReader& file, const DecodeOptions& options,
+                        const TiffMessages& messages, Picture& picture) {
+    const std::uint64_t fileBytes = file.Size();
     TiffLayout layout;
     DecodeResult result = ReadTiffLayout(tiff, layout);
     if (!result.ok()) return result;
@@ -161,12 +165,16 @@ DecodeResult DecodePage(TIFF* tiff, std::uint64_t fileBytes, const DecodeOptions
     PictureInfo& info = picture.info;
     info.iccProfile = ReadIccProfile(tiff);
     std::string conversion;
+    TiffPieceThreads threads;
+    threads.file = &file;
+    threads.directory = TIFFCurrentDirectory(tiff);
+    threads.threads = options.threads;
     switch (layout.road) {
         case TiffRoad::Samples:
-            result = ReadSamples(tiff, layout, messages, picture);
+            result = ReadSamples(tiff, layout, messages, threads, picture);
             break;
         case TiffRoad::Cmyk:
-            result = ReadCmyk(tiff, layout, messages, info.iccProfile, picture, conversion);
+            result = ReadCmyk(tiff, layout, messages, threads, info.iccProfile, picture, conversion);
             info.iccProfile.clear();  // the pixels are sRGB or unprofiled RGB now
             break;
         case TiffRoad::RgbaImage:
@@ -291,19 +299,30 @@ bool LooksLikeTiff(const std::uint8_t* data, std::size_t size) {
 }
 
 DecodeResult DecodeTiff(const std::uint8_t* data, std::size_t size, const DecodeOptions& options, Picture& picture) {
+    if (data == nullptr || !LooksLikeTiff(data, size)) {
+        picture.Clear();
+        picture.info = PictureInfo();
+        return DecodeFailure(DecodeStatus::NotAnImage);
+    }
+    return DecodeTiff(TiffBytesReader(data, size), options, picture);
+}
+
+DecodeResult DecodeTiff(const TiffFileReader& file, const DecodeOptions& options, Picture& picture) {
     picture.Clear();
     picture.info = PictureInfo();
-    if (data == nullptr || !LooksLikeTiff(data, size)) return DecodeFailure(DecodeStatus::NotAnImage);
+    std::uint8_t head[4] = {};
+    if (file.ReadAt(0, head, sizeof head) != sizeof head || !LooksLikeTiff(head, sizeof head)) {
+        return DecodeFailure(DecodeStatus::NotAnImage);
+    }
     TiffSource source;
-    source.data = data;
-    source.size = size;
+    source.file = &file;
     TiffMessages messages;
     TiffHandle tiff = OpenTiffForReading(source, messages);
     if (!tiff || messages.Damaged()) return Damaged(messages, "libtiff cannot open it");
 
     tdir_t pages = 0;
     DecodeResult result = ChoosePage(tiff.get(), options, messages, pages);
-    if (result.ok()) result = DecodePage(tiff.get(), size, options, messages, picture);
+    if (result.ok()) result = DecodePage(tiff.get(), file, options, messages, picture);
     if (!result.ok()) {
         picture.Clear();
         picture.info = PictureInfo();
@@ -322,6 +341,30 @@ EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, st
     tiff.clear();
     error.clear();
     if (picture.Empty()) return EncodeStatus::NoImage;
+    // Room once for the rows as they are and the tags: the file then never
+    // moves as it grows strip by strip (a compressed one needs less; room
+    // never written is never backed).  Without it, growing is the fallback.
+    const std::uint64_t room = std::uint64_t{picture.ByteCount()} + picture.info.iccProfile.size() +
+                               picture.info.exif.size() + (std::uint64_t{1} << 16);
+    if (room <= tiff.max_size()) {
+        try {
+            tiff.reserve(static_cast<std::size_t>(room));
+        } catch (const std::bad_alloc&) {}
+    }
+    TiffBytesWriter writer(tiff);
+    const EncodeStatus status = EncodeTiff(picture, settings, static_cast<TiffFileWriter&>(writer), error);
+    if (status != EncodeStatus::Ok) tiff.clear();
+    if (writer.outOfMemory) {
+        error.clear();
+        return EncodeStatus::OutOfMemory;
+    }
+    return status;
+}
+
+EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, TiffFileWriter& file,
+                        std::string& error) {
+    error.clear();
+    if (picture.Empty()) return EncodeStatus::NoImage;
 
     FormatCapabilities capabilities;
     capabilities.paletteAlpha = false;  // a TIFF colour map has no alpha
@@ -333,51 +376,33 @@ EncodeStatus EncodeTiff(const Picture& picture, const TiffSettings& settings, st
     }
     PlannedRows rows(picture, plan);
     if (!rows.Prepare()) return EncodeStatus::OutOfMemory;
-    // libtiff may rewrite a row as it encodes it (the predictor works in
-    // place), so every row goes through a buffer of ours.
-    std::vector<std::uint8_t> row;
-    try {
-        row.resize(rows.RowBytes());
-    } catch (const std::bad_alloc&) {
-        return EncodeStatus::OutOfMemory;
-    }
 
     const TiffCompression chosen =
         settings.compression == TiffCompression::Default ? SourceCompression(picture.info) : settings.compression;
     const std::uint64_t pixelBytes = static_cast<std::uint64_t>(rows.RowBytes()) * picture.Height();
     const bool bigTiff = pixelBytes >= kClassicTiffBytes;
-    // Room once for the rows as they are and the tags: the file then never
-    // moves as it grows strip by strip (a compressed one needs less; room
-    // never written is never backed).  Without it, growing is the fallback.
-    const std::uint64_t room =
-        pixelBytes + picture.info.iccProfile.size() + picture.info.exif.size() + (std::uint64_t{1} << 16);
-    if (room <= tiff.max_size()) {
-        try {
-            tiff.reserve(static_cast<std::size_t>(room));
-        } catch (const std::bad_alloc&) {}
-    }
     TiffSink sink;
-    sink.bytes = &tiff;
+    sink.file = &file;
     TiffMessages messages;
     TiffHandle handle = OpenTiffForWriting(sink, bigTiff, messages);
     if (!handle) {
         error = messages.FirstProblem("libtiff cannot start a file");
         return EncodeStatus::Failed;
     }
-    bool ok = SetTags(handle.get(), picture, plan, CompressionTag(chosen));
-    for (std::uint32_t y = 0; y < picture.Height() && ok; ++y) {
-        std::memcpy(row.data(), rows.Row(y), row.size());
-        ok = TIFFWriteScanline(handle.get(), row.data(), y, 0) == 1;
-    }
+    const std::uint16_t compression = CompressionTag(chosen);
+    bool ok = SetTags(handle.get(), picture, plan, compression);
+    // Each thread compressing strips writes a page of its own, alike.
+    const TiffPageOpener openPage = [&](TiffSink& pageSink, TiffMessages& pageMessages) {
+        TiffHandle page = OpenTiffForWriting(pageSink, bigTiff, pageMessages);
+        if (page && !SetTags(page.get(), picture, plan, compression)) page.reset();
+        return page;
+    };
+    std::string problem;
+    ok = ok && WriteTiffStrips(handle.get(), picture, plan, compression, settings.threads, openPage, problem);
     ok = ok && TIFFWriteDirectory(handle.get()) == 1;
     handle.reset();
-    if (sink.outOfMemory) {
-        tiff.clear();
-        return EncodeStatus::OutOfMemory;
-    }
     if (!ok || messages.Damaged()) {
-        tiff.clear();
-        error = messages.FirstProblem("libtiff could not write the file");
+        error = messages.FirstProblem(problem.empty() ? "libtiff could not write the file" : problem);
         return EncodeStatus::Failed;
     }
     return EncodeStatus::Ok;

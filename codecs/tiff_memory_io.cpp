@@ -1,5 +1,6 @@
 #include "codecs/tiff_memory_io.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -106,22 +107,23 @@ toff_t Seek(std::uint64_t& position, toff_t offset, int whence, std::uint64_t si
 
 tmsize_t ReadSource(thandle_t handle, void* buffer, tmsize_t size) {
     auto* source = static_cast<TiffSource*>(handle);
-    if (size <= 0 || source->position >= source->size) return 0;
-    const std::uint64_t left = source->size - source->position;
+    const std::uint64_t fileSize = source->file->Size();
+    if (size <= 0 || source->position >= fileSize) return 0;
+    const std::uint64_t left = fileSize - source->position;
     const std::uint64_t count = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(size));
-    std::memcpy(buffer, source->data + source->position, static_cast<std::size_t>(count));
-    source->position += count;
-    return static_cast<tmsize_t>(count);
+    const std::size_t read = source->file->ReadAt(source->position, buffer, static_cast<std::size_t>(count));
+    source->position += read;
+    return static_cast<tmsize_t>(read);
 }
 
 tmsize_t RefuseWrite(thandle_t, void*, tmsize_t) { return -1; }
 
 toff_t SeekSource(thandle_t handle, toff_t offset, int whence) {
     auto* source = static_cast<TiffSource*>(handle);
-    return Seek(source->position, offset, whence, source->size);
+    return Seek(source->position, offset, whence, source->file->Size());
 }
 
-toff_t SourceSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+toff_t SourceSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->file->Size(); }
 
 tmsize_t RefuseRead(thandle_t, void*, tmsize_t) { return -1; }
 
@@ -129,35 +131,48 @@ tmsize_t WriteSink(thandle_t handle, void* buffer, tmsize_t size) {
     auto* sink = static_cast<TiffSink*>(handle);
     if (size <= 0) return 0;
     const auto count = static_cast<std::uint64_t>(size);
-    std::vector<std::uint8_t>& bytes = *sink->bytes;
-    if (sink->position > bytes.max_size() || count > bytes.max_size() - sink->position) {
-        sink->outOfMemory = true;
-        return -1;
-    }
-    const auto end = static_cast<std::size_t>(sink->position + count);
-    try {
-        if (end > bytes.size()) bytes.resize(end);  // a seek past the end leaves zeros between
-    } catch (const std::bad_alloc&) {
-        sink->outOfMemory = true;
-        return -1;
-    }
-    std::memcpy(bytes.data() + sink->position, buffer, static_cast<std::size_t>(count));
+    if (count > std::numeric_limits<std::uint64_t>::max() - sink->position) return -1;
+    if (!sink->file->WriteAt(sink->position, buffer, static_cast<std::size_t>(count))) return -1;
     sink->position += count;
+    sink->size = std::max(sink->size, sink->position);
     return size;
 }
 
 toff_t SeekSink(thandle_t handle, toff_t offset, int whence) {
     auto* sink = static_cast<TiffSink*>(handle);
-    return Seek(sink->position, offset, whence, sink->bytes->size());
+    return Seek(sink->position, offset, whence, sink->size);
 }
 
-toff_t SinkSize(thandle_t handle) { return static_cast<TiffSink*>(handle)->bytes->size(); }
+toff_t SinkSize(thandle_t handle) { return static_cast<TiffSink*>(handle)->size; }
 
 int CloseNothing(thandle_t) { return 0; }
 int MapNothing(thandle_t, void**, toff_t*) { return 0; }
 void UnmapNothing(thandle_t, void*, toff_t) {}
 
 }  // namespace
+
+std::size_t TiffBytesReader::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    if (offset >= size_) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+    std::memcpy(buffer, data_ + offset, count);
+    return count;
+}
+
+bool TiffBytesWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    if (offset > bytes_.max_size() || size > bytes_.max_size() - offset) {
+        outOfMemory = true;
+        return false;
+    }
+    const auto end = static_cast<std::size_t>(offset + size);
+    try {
+        if (end > bytes_.size()) bytes_.resize(end);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        return false;
+    }
+    std::memcpy(bytes_.data() + offset, data, size);
+    return true;
+}
 
 std::string TiffMessages::FirstProblem(const std::string& fallback) const {
     if (!errors.empty()) return errors.front();

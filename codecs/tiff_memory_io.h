@@ -1,6 +1,7 @@
-// libtiff over bytes in memory: a file read from a buffer or written into
-// a growing one, with everything libtiff says about it collected per file
-// (never printed), so that several files can be read on several threads.
+// libtiff over files read and written by ranges (in memory or where they
+// lie, through TiffFileReader and TiffFileWriter), with everything libtiff
+// says about a file collected per handle (never printed), so that several
+// files, or several pieces of one, can be read on several threads.
 #ifndef ZUZUVIZ_CODECS_TIFF_MEMORY_IO_H
 #define ZUZUVIZ_CODECS_TIFF_MEMORY_IO_H
 
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "codecs/tiff_codec.h"
 
 namespace zuzuviz::codecs {
 
@@ -37,18 +40,42 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-// A file in memory being read; the bytes stay the caller's.
+// One handle's place in a file being read; the file stays the caller's,
+// and several sources (one a handle) may read one file at once.
 struct TiffSource {
-    const std::uint8_t* data = nullptr;
-    std::uint64_t size = 0;
+    const TiffFileReader* file = nullptr;
     std::uint64_t position = 0;
 };
 
-// A file being written into `bytes`.
+// A file being written; `size` is the furthest byte written so far.
 struct TiffSink {
-    std::vector<std::uint8_t>* bytes = nullptr;
+    TiffFileWriter* file = nullptr;
     std::uint64_t position = 0;
+    std::uint64_t size = 0;
+};
+
+// A file whose bytes are all in memory; they stay the caller's.
+class TiffBytesReader final : public TiffFileReader {
+  public:
+    TiffBytesReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const override;
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// A file written into `bytes`, grown as it needs; a seek past the end
+// leaves zeros between.
+class TiffBytesWriter final : public TiffFileWriter {
+  public:
+    explicit TiffBytesWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override;
     bool outOfMemory = false;
+
+  private:
+    std::vector<std::uint8_t>& bytes_;
 };
 
 // Null when libtiff cannot open it, with the reason in `messages`.  The

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace zuzuviz::codecs {
 namespace {
@@ -48,10 +51,15 @@ DecodeResult TakeScratch(tmsize_t bytes, Scratch& scratch) {
 
 }  // namespace
 
-DecodeResult CheckTiffPieces(TIFF* tiff, const TiffLayout& layout) {
+bool PrepareTiffPieces(TIFF* tiff, const TiffLayout& layout) {
     if (layout.compression == COMPRESSION_DEFLATE || layout.compression == COMPRESSION_ADOBE_DEFLATE) {
-        TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
+        return TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB) == 1;
     }
+    return true;
+}
+
+DecodeResult CheckTiffPieces(TIFF* tiff, const TiffLayout& layout) {
+    PrepareTiffPieces(tiff, layout);
     const std::uint64_t expansion = LargestExpansion(layout.compression);
     if (expansion == 0) return DecodeResult();
     const bool tiled = layout.tiled;
@@ -80,45 +88,142 @@ DecodeResult CheckTiffPieces(TIFF* tiff, const TiffLayout& layout) {
     return DecodeResult();
 }
 
-// A strip is read as a tile as wide as the picture, whose last one may
-// hold fewer rows.
-DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages) {
-    const bool tiled = layout.tiled;
-    const std::uint32_t pieceWidth = tiled ? layout.tileWidth : layout.width;
-    const std::uint32_t pieceHeight = tiled ? layout.tileHeight : layout.rowsPerStrip;
-    const tmsize_t rowBytes = tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
-    const tmsize_t pieceBytes = tiled ? TIFFTileSize(tiff) : TIFFVStripSize(tiff, pieceHeight);
-    if (rowBytes <= 0 || pieceBytes / pieceHeight != rowBytes) {
-        return Damaged(messages, "pieces whose rows have no consistent size");
-    }
+namespace {
+
+// How the page is cut: a band is the pieces of one plane that share rows.
+struct PieceGrid {
+    bool tiled = false;
+    std::uint32_t pieceWidth = 0;
+    std::uint32_t pieceHeight = 0;
+    tmsize_t rowBytes = 0;
+    tmsize_t pieceBytes = 0;
+    std::uint32_t bandsPerPlane = 0;
+    std::uint64_t bands = 0;
+};
+
+// The first piece of a range of bands that failed, and why.
+struct BandFailure {
+    std::uint64_t band = UINT64_MAX;
+    DecodeResult result;
+};
+
+// Bands [first, last) through one handle.  A strip is read as a tile as
+// wide as the picture, whose last one may hold fewer rows.
+void ReadBands(TIFF* tiff, const TiffLayout& layout, const PieceGrid& grid, TiffSampleRows& rows,
+               const TiffMessages& messages, std::uint64_t first, std::uint64_t last, BandFailure& failure) {
     Scratch scratch;
-    DecodeResult result = TakeScratch(pieceBytes, scratch);
-    if (!result.ok()) return result;
-    const std::uint16_t planes = layout.separatePlanes ? layout.samplesPerPixel : 1;
-    for (std::uint16_t plane = 0; plane < planes; ++plane) {
-        for (std::uint32_t top = 0; top < layout.height; top += std::min(pieceHeight, layout.height - top)) {
-            const std::uint32_t height = std::min(pieceHeight, layout.height - top);
-            for (std::uint32_t left = 0; left < layout.width; left += std::min(pieceWidth, layout.width - left)) {
-                const std::uint32_t width = std::min(pieceWidth, layout.width - left);
-                const std::uint32_t piece =
-                    tiled ? TIFFComputeTile(tiff, left, top, 0, plane) : TIFFComputeStrip(tiff, top, plane);
-                const tmsize_t expected = tiled ? pieceBytes : rowBytes * static_cast<tmsize_t>(height);
-                // Whatever a codec leaves unwritten reads as zero, never as
-                // the bytes of an earlier piece or picture.
-                std::memset(scratch.get(), 0, static_cast<std::size_t>(expected));
-                const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff, piece, scratch.get(), expected)
-                                               : TIFFReadEncodedStrip(tiff, piece, scratch.get(), expected);
-                if (decoded != expected || messages.Damaged()) {
-                    return Damaged(messages, std::string(tiled ? "tile " : "strip ") + std::to_string(piece) +
-                                                 " does not hold its pixels");
+    const bool compressed = layout.compression != COMPRESSION_NONE;
+    for (std::uint64_t band = first; band < last; ++band) {
+        const auto plane = static_cast<std::uint16_t>(band / grid.bandsPerPlane);
+        const auto top = static_cast<std::uint32_t>(band % grid.bandsPerPlane * grid.pieceHeight);
+        const std::uint32_t height = std::min(grid.pieceHeight, layout.height - top);
+        for (std::uint32_t left = 0; left < layout.width; left += std::min(grid.pieceWidth, layout.width - left)) {
+            const std::uint32_t width = std::min(grid.pieceWidth, layout.width - left);
+            const std::uint32_t piece =
+                grid.tiled ? TIFFComputeTile(tiff, left, top, 0, plane) : TIFFComputeStrip(tiff, top, plane);
+            const tmsize_t expected = grid.tiled ? grid.pieceBytes : grid.rowBytes * static_cast<tmsize_t>(height);
+            std::uint8_t* into = grid.tiled ? nullptr : rows.StoredRow(top, static_cast<std::size_t>(grid.rowBytes));
+            if (into == nullptr) {
+                if (!scratch) {
+                    failure.result = TakeScratch(grid.pieceBytes, scratch);
+                    if (!failure.result.ok()) {
+                        failure.band = band;
+                        return;
+                    }
                 }
-                for (std::uint32_t r = 0; r < height; ++r) {
-                    rows.Store(scratch.get() + static_cast<std::size_t>(rowBytes) * r, left, width, top + r, plane);
-                }
+                into = scratch.get();
+            }
+            // Whatever a codec leaves unwritten reads as zero, never as the
+            // bytes of an earlier piece or picture.  An uncompressed strip
+            // is read whole or not at all.
+            if (compressed || into == scratch.get()) std::memset(into, 0, static_cast<std::size_t>(expected));
+            const tmsize_t decoded = grid.tiled ? TIFFReadEncodedTile(tiff, piece, into, expected)
+                                                : TIFFReadEncodedStrip(tiff, piece, into, expected);
+            if (decoded != expected || messages.Damaged()) {
+                failure.band = band;
+                failure.result = Damaged(messages, std::string(grid.tiled ? "tile " : "strip ") +
+                                                       std::to_string(piece) + " does not hold its pixels");
+                return;
+            }
+            if (into != scratch.get()) continue;
+            for (std::uint32_t r = 0; r < height; ++r) {
+                rows.Store(into + static_cast<std::size_t>(grid.rowBytes) * r, left, width, top + r, plane);
             }
         }
     }
-    return DecodeResult();
+}
+
+// Pieces worth a thread: waking one and opening the page again cost far
+// less than decoding this many bytes.
+constexpr std::uint64_t kBytesPerThread = std::uint64_t{2} << 20;
+
+// A handle of its own on the page, read as the first one is.
+struct ExtraHandle {
+    TiffSource source;
+    TiffMessages messages;
+    TiffHandle tiff;
+};
+
+bool OpenExtraHandle(const TiffPieceThreads& threads, ExtraHandle& extra) {
+    extra.source.file = threads.file;
+    extra.tiff = OpenTiffForReading(extra.source, extra.messages);
+    if (!extra.tiff || extra.messages.Damaged()) return false;
+    if (threads.directory != 0 && !TIFFSetDirectory(extra.tiff.get(), threads.directory)) return false;
+    TiffLayout again;
+    return ReadTiffLayout(extra.tiff.get(), again).ok() && PrepareTiffPieces(extra.tiff.get(), again) &&
+           !extra.messages.Damaged();
+}
+
+}  // namespace
+
+DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages,
+                            const TiffPieceThreads& threads) {
+    PieceGrid grid;
+    grid.tiled = layout.tiled;
+    grid.pieceWidth = grid.tiled ? layout.tileWidth : layout.width;
+    grid.pieceHeight = grid.tiled ? layout.tileHeight : layout.rowsPerStrip;
+    grid.rowBytes = grid.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+    grid.pieceBytes = grid.tiled ? TIFFTileSize(tiff) : TIFFVStripSize(tiff, grid.pieceHeight);
+    if (grid.rowBytes <= 0 || grid.pieceBytes / grid.pieceHeight != grid.rowBytes) {
+        return Damaged(messages, "pieces whose rows have no consistent size");
+    }
+    const std::uint16_t planes = layout.separatePlanes ? layout.samplesPerPixel : 1;
+    grid.bandsPerPlane = (layout.height - 1) / grid.pieceHeight + 1;
+    grid.bands = std::uint64_t{grid.bandsPerPlane} * planes;
+
+    const std::uint64_t bytes =
+        std::uint64_t{layout.width} * layout.height * layout.samplesPerPixel * layout.bitsPerSample / 8;
+    std::uint64_t count = threads.file == nullptr ? 1 : std::max(threads.threads, 1u);
+    count = std::min({count, grid.bands, std::max<std::uint64_t>(bytes / kBytesPerThread, 1)});
+    std::vector<BandFailure> failures(count);
+    std::vector<ExtraHandle> extras(count - 1);
+    const auto bandsOf = [&](std::uint64_t k) { return grid.bands * k / count; };
+    {
+        std::vector<std::thread> team;
+        team.reserve(count - 1);  // only starting a thread may fail below, never its room
+        for (std::uint64_t k = 1; k < count; ++k) {
+            try {
+                team.emplace_back([&, k] {
+                    ExtraHandle& extra = extras[k - 1];
+                    if (!OpenExtraHandle(threads, extra)) {
+                        failures[k].band = bandsOf(k);
+                        failures[k].result = Damaged(extra.messages, "the page cannot be opened again");
+                        return;
+                    }
+                    ReadBands(extra.tiff.get(), layout, grid, rows, extra.messages, bandsOf(k), bandsOf(k + 1),
+                              failures[k]);
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: this one reads those bands too.
+                ReadBands(tiff, layout, grid, rows, messages, bandsOf(k), bandsOf(k + 1), failures[k]);
+            }
+        }
+        ReadBands(tiff, layout, grid, rows, messages, 0, bandsOf(1), failures[0]);
+        for (std::thread& thread : team) thread.join();
+    }
+    const auto first = std::min_element(failures.begin(), failures.end(),
+                                        [](const BandFailure& a, const BandFailure& b) { return a.band < b.band; });
+    return first->band == UINT64_MAX ? DecodeResult() : first->result;
 }
 
 DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture, const TiffMessages& messages) {

@@ -14,6 +14,10 @@
 
 namespace zuzuviz::codecs {
 
+// Sets the handle to read Deflate pieces through zlib (see below); false
+// when libtiff refuses.
+bool PrepareTiffPieces(TIFF* tiff, const TiffLayout& layout);
+
 // Before anything is allocated: whether every strip or tile the picture
 // needs is stored with bytes enough to decode to its rows.  Uncompressed
 // pieces must hold them all; PackBits, LZW and Deflate expand a byte at
@@ -23,10 +27,21 @@ namespace zuzuviz::codecs {
 // than its rows need instead of leaving part of it unwritten.
 DecodeResult CheckTiffPieces(TIFF* tiff, const TiffLayout& layout);
 
-// Every strip or tile, each plane's, into `rows`.  Damaged, with libtiff's
-// words, when a piece cannot be decoded, decodes to another size than the
-// picture needs, or libtiff warns while reading it.
-DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages);
+// The same page opened again, for reading its pieces on several threads:
+// each thread needs a handle of its own.
+struct TiffPieceThreads {
+    const TiffFileReader* file = nullptr;  // null: one thread
+    tdir_t directory = 0;
+    unsigned threads = 1;
+};
+
+// Every strip or tile, each plane's, into `rows`: strips whose rows the
+// picture holds as stored are decoded straight into it.  Damaged, with
+// libtiff's words, when a piece cannot be decoded, decodes to another size
+// than the picture needs, or libtiff warns while reading it; on several
+// threads, the first such piece is the one named, as on one.
+DecodeResult ReadTiffPieces(TIFF* tiff, const TiffLayout& layout, TiffSampleRows& rows, const TiffMessages& messages,
+                            const TiffPieceThreads& threads);
 
 // The RGBA reader's pixels as an 8-bit RGB picture, rows as stored.
 DecodeResult ReadTiffThroughRgba(TIFF* tiff, const TiffLayout& layout, Picture& picture, const TiffMessages& messages);

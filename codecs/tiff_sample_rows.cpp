@@ -42,6 +42,14 @@ void TiffSampleRows::Store(const std::uint8_t* samples, std::uint32_t x, std::ui
     }
 }
 
+std::uint8_t* TiffSampleRows::StoredRow(std::uint32_t y, std::size_t rowBytes) const {
+    const bool asStored = direct_ && (layout_.bitsPerSample == 8 || layout_.bitsPerSample == 16) &&
+                          layout_.photometric != PHOTOMETRIC_PALETTE;
+    if (!asStored) return nullptr;
+    Picture& picture = *used_.front().picture;
+    return picture.Stride() == rowBytes && y < picture.Height() ? picture.Row(y) : nullptr;
+}
+
 // Samples are read through memcpy: a strip's bytes are no array of them.
 template <typename Sample>
 void TiffSampleRows::StoreInterleaved(const std::uint8_t* samples, std::uint32_t x, std::uint32_t count,

@@ -6,6 +6,7 @@
 #ifndef ZUZUVIZ_CODECS_TIFF_SAMPLE_ROWS_H
 #define ZUZUVIZ_CODECS_TIFF_SAMPLE_ROWS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,11 @@ class TiffSampleRows {
     // plane for contiguous files, of plane `plane` alone for separate ones.
     // The caller keeps x + count within the width and y within the height.
     void Store(const std::uint8_t* samples, std::uint32_t x, std::uint32_t count, std::uint32_t y, std::uint16_t plane);
+
+    // Where a whole row y of `rowBytes` bytes of the file's samples lies in
+    // the picture as it is, so that a piece can be decoded straight there;
+    // null when the samples must go through Store.
+    std::uint8_t* StoredRow(std::uint32_t y, std::size_t rowBytes) const;
 
   private:
     struct Used {

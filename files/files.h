@@ -47,7 +47,9 @@ const char* FormatExtension(codecs::FileFormat format);
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture);
 // The same, reading the file's bytes into `fileBytes`, whose capacity a
-// worker keeps from file to file.
+// worker keeps from file to file.  A TIFF that is no camera raw file is
+// read where it lies instead, its strips straight into the picture, on up
+// to `options.threads` threads.
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
                                      codecs::Picture& picture, codecs::ByteBuffer& fileBytes);
 
@@ -71,10 +73,12 @@ struct EncoderSettings {
     codecs::TiffCompression tiffCompression = codecs::TiffCompression::Default;
     bool lossless = false;      // WebP, HEIF, AVIF and JPEG XL written losslessly
     unsigned heifBitDepth = 0;  // HEIC 8 or 10, AVIF 8 or 12; 0: the deeper one from 16 bits, else 8
+    unsigned threads = 1;       // the most a TIFF's strips are compressed on
 };
 
 // Writes the whole picture to `path` in `format`, as it stands: no
-// temporary file (WriteSafely gives one).  Messages name the file
+// temporary file (WriteSafely gives one).  A TIFF is written as it is
+// encoded, so a failure may leave part of it.  Messages name the file
 // `shownName` (the target of a temporary path).  What the encoder notes
 // (a depth it reduced) is added to `notes` when given.
 std::optional<ToolError> WritePicture(const codecs::Picture& picture, codecs::FileFormat format,

@@ -23,6 +23,7 @@
 #include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
 #include "files/metadata.h"
+#include "files/system.h"
 
 namespace zuzuviz::files {
 namespace {
@@ -145,6 +146,67 @@ DecodeResult Decode(FileFormat format, const std::uint8_t* bytes, std::size_t si
     return codecs::DecodeFailure(DecodeStatus::NotAnImage);
 }
 
+// A TIFF's strips go straight from the file into the picture, on the
+// threads the options allow.
+class TiffFileInPlace final : public codecs::TiffFileReader {
+  public:
+    explicit TiffFileInPlace(const RangeReadFile& file) : file_(file) {}
+    std::uint64_t Size() const override { return file_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const override {
+        return file_.ReadAt(offset, buffer, size);
+    }
+
+  private:
+    const RangeReadFile& file_;
+};
+
+// Whether a TIFF is a camera raw file, from its header and first
+// directory read where they lie: LooksLikeRaw's walk, on a copy of that
+// directory placed right after the header.  None when the directory has
+// sub-directories, which only the whole file tells.
+std::optional<bool> TiffIsRaw(const RangeReadFile& file) {
+    constexpr std::uint16_t kTagSubIfds = 330;
+    constexpr std::uint32_t kLargestEntryCount = 1024;  // LooksLikeRaw's own bound
+    std::uint8_t head[16] = {};
+    if (file.ReadAt(0, head, sizeof head) != sizeof head) return std::nullopt;
+    if (codecs::LooksLikeRaw(head, sizeof head)) return true;
+    const bool little = head[0] == 'I';
+    const auto shortAt = [little](const std::uint8_t* at) {
+        return static_cast<std::uint16_t>(little ? at[0] | at[1] << 8 : at[0] << 8 | at[1]);
+    };
+    if (shortAt(head + 2) != 42) return false;  // BigTIFF holds no camera's files
+    const std::uint32_t offset =
+        little ? LittleEndian32(head + 4)
+               : std::uint32_t{head[4]} << 24 | std::uint32_t{head[5]} << 16 | std::uint32_t{head[6]} << 8 | head[7];
+    std::uint8_t count[2] = {};
+    if (offset < 8 || file.ReadAt(offset, count, sizeof count) != sizeof count) return false;
+    const std::uint32_t entries = shortAt(count);
+    if (entries > kLargestEntryCount) return false;
+    std::vector<std::uint8_t> moved(10 + std::size_t{entries} * 12);
+    std::memcpy(moved.data(), head, 4);
+    moved[little ? 4 : 7] = 8;  // the directory right after the header
+    std::memcpy(moved.data() + 8, count, sizeof count);
+    moved.resize(10 + file.ReadAt(std::uint64_t{offset} + 2, moved.data() + 10, moved.size() - 10));
+    for (std::size_t entry = 10; entry + 12 <= moved.size(); entry += 12) {
+        if (shortAt(moved.data() + entry) == kTagSubIfds) return std::nullopt;
+    }
+    return codecs::LooksLikeRaw(moved.data(), moved.size());
+}
+
+// A TIFF read where it lies, without a copy of the whole file; none when
+// the file is to be read whole after all (a camera raw file, or one that
+// may be).
+std::optional<std::optional<ToolError>> ReadTiffInPlace(const std::string& path, const codecs::DecodeOptions& options,
+                                                        codecs::Picture& picture) {
+    RangeReadFile file;
+    if (const std::error_code error = file.Open(path)) return MakeError(Message::Unreadable, {error.message()});
+    const std::optional<bool> raw = TiffIsRaw(file);
+    if (!raw || *raw) return std::nullopt;
+    const DecodeResult result = codecs::DecodeTiff(TiffFileInPlace(file), options, picture);
+    if (!result.ok()) return FromDecodeResult(result, FileFormat::Tiff);
+    return StandUpright(options, picture);
+}
+
 }  // namespace
 
 std::optional<ToolError> ReadPicture(const std::string& path, const codecs::DecodeOptions& options,
@@ -163,7 +225,11 @@ std::optional<ToolError> ReadPicture(const std::string& path, const codecs::Deco
     std::vector<std::uint8_t> head;
     // A file that is no picture is refused before it is read whole.
     if (std::optional<ToolError> failed = ReadBytes(path, kSniffBytes, head)) return failed;
-    if (!SniffFormat(head)) return MakeError(Message::NotAnImage);
+    const std::optional<FileFormat> format = SniffFormat(head);
+    if (!format) return MakeError(Message::NotAnImage);
+    if (*format == FileFormat::Tiff) {
+        if (std::optional<std::optional<ToolError>> read = ReadTiffInPlace(path, options, picture)) return *read;
+    }
 
     if (std::optional<ToolError> failed = ReadBytes(path, SIZE_MAX, bytes)) return failed;
     return DecodePicture(bytes.data(), bytes.size(), options, picture);

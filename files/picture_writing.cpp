@@ -44,6 +44,38 @@ std::optional<ToolError> EncodeFailure(const std::string& shownName, codecs::Enc
     return MakeError(Message::EncodeFailed, {shownName, reason});
 }
 
+// A TIFF file written strip by strip as it is encoded, so that the
+// encoded file is never held whole.
+class TiffFileOnDisk final : public codecs::TiffFileWriter {
+  public:
+    explicit TiffFileOnDisk(RangeWriteFile& file) : file_(file) {}
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        return file_.WriteAt(offset, data, size);
+    }
+
+  private:
+    RangeWriteFile& file_;
+};
+
+// A failure may leave part of the file at `path`, which WriteSafely's
+// temporary file keeps from ever being seen.
+std::optional<ToolError> WriteTiff(const codecs::Picture& picture, const std::string& path,
+                                   const std::string& shownName, const EncoderSettings& settings) {
+    RangeWriteFile file;
+    if (file.Open(path)) return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
+    codecs::TiffSettings tiff;
+    tiff.compression = settings.tiffCompression;
+    tiff.threads = settings.threads;
+    TiffFileOnDisk onDisk(file);
+    std::string detail;
+    const codecs::EncodeStatus status = codecs::EncodeTiff(picture, tiff, onDisk, detail);
+    // Closed first, so that a failed write's cause is the last system error.
+    const bool written = file.Close();
+    if (!written) return MakeError(Message::WriteFailed, {shownName, "the file cannot be created or written"});
+    if (status != codecs::EncodeStatus::Ok) return EncodeFailure(shownName, status, detail);
+    return std::nullopt;
+}
+
 // Encodes every format but BMP, which the library's writer writes, and raw,
 // which is never written: JPEG into `stream`, the others into `bytes`.
 codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, const EncoderSettings& settings,
@@ -58,6 +90,7 @@ codecs::EncodeStatus Encode(const codecs::Picture& picture, FileFormat format, c
         case FileFormat::Tiff: {
             codecs::TiffSettings tiff;
             tiff.compression = settings.tiffCompression;
+            tiff.threads = settings.threads;
             return codecs::EncodeTiff(picture, tiff, bytes, detail);
         }
         case FileFormat::Webp: {
@@ -160,6 +193,7 @@ std::optional<ToolError> WritePicture(const codecs::Picture& picture, FileFormat
         return std::nullopt;
     }
     if (!Writable(format)) return MakeError(Message::ReadOnlyFormat, {shownName});
+    if (format == FileFormat::Tiff) return WriteTiff(picture, path, shownName, settings);
     std::vector<std::uint8_t> bytes;
     std::string detail;
     const codecs::EncodeStatus status = Encode(picture, format, settings, bytes, stream, detail, notes);

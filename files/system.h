@@ -4,6 +4,8 @@
 #ifndef ZUZUVIZ_FILES_SYSTEM_H
 #define ZUZUVIZ_FILES_SYSTEM_H
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -44,6 +46,45 @@ class UnnamedFile {
   private:
     int descriptor_ = -1;
     std::string path_;
+};
+
+// A file read by ranges, from any number of threads at once, without
+// reading it whole.
+class RangeReadFile {
+  public:
+    RangeReadFile() = default;
+    ~RangeReadFile();
+    RangeReadFile(const RangeReadFile&) = delete;
+    RangeReadFile& operator=(const RangeReadFile&) = delete;
+    std::error_code Open(const std::string& path);
+    std::uint64_t Size() const { return size_; }
+    // Up to `size` bytes from `offset`; how many were read, fewer only at
+    // the end of the file or on an error.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+
+  private:
+    int descriptor_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// A file written by ranges: created, or emptied when it exists, as
+// fopen's "wb" does.  The first failure is kept, and left as the last
+// system error by Close.
+class RangeWriteFile {
+  public:
+    RangeWriteFile() = default;
+    ~RangeWriteFile();
+    RangeWriteFile(const RangeWriteFile&) = delete;
+    RangeWriteFile& operator=(const RangeWriteFile&) = delete;
+    std::error_code Open(const std::string& path);
+    // All of `size` bytes at `offset`; false on failure.
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    // False when a write or the close failed.
+    bool Close();
+
+  private:
+    int descriptor_ = -1;
+    int failure_ = 0;
 };
 
 // A new file, created only where no file of that name exists, held as

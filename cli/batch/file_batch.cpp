@@ -61,13 +61,16 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
     // Each worker decodes into its own area, kept from file to file, and
     // gives each picture's passes the cores the other workers leave.
     std::vector<WorkingArea> areas(BatchWorkers(batch, settings.inputs.size()));
-    const int threads = ThreadsPerPicture(areas.size());
-    const auto work = [&](std::size_t index, WorkingArea& area) {
+    const auto work = [&](std::size_t index, std::size_t worker) {
+        WorkingArea& area = areas[worker];
+        const int threads = ThreadsPerPicture(areas.size(), worker);
         const std::string& input = settings.inputs[index];
         const files::OutputTarget& target = targets[index];
         if (target.error) return FailedJob(input, *target.error);
         Picture& picture = area.picture;
-        if (auto failed = files::ReadPicture(input, settings.decode, picture, area.fileBytes)) {
+        codecs::DecodeOptions decode = settings.decode;
+        decode.threads = static_cast<unsigned>(threads);
+        if (auto failed = files::ReadPicture(input, decode, picture, area.fileBytes)) {
             return FailedJob(input, *failed);
         }
         if (settings.observer) settings.observer->Read(index, picture);
@@ -85,8 +88,10 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         }
         if (settings.dryRun) return outcome;
         std::vector<std::string> written;
-        if (auto failed = files::WritePictureSafely(picture, target.path, settings.force || settings.inPlace,
-                                                    settings.encoder, &written, &area.fileBytes)) {
+        files::EncoderSettings encoder = settings.encoder;
+        encoder.threads = static_cast<unsigned>(threads);
+        if (auto failed = files::WritePictureSafely(picture, target.path, settings.force || settings.inPlace, encoder,
+                                                    &written, &area.fileBytes)) {
             return FailedJob(input, *failed, std::move(outcome));
         }
         AddNoteLines(input, written, outcome);
@@ -94,7 +99,7 @@ int RunFileCommand(const FileSettings& settings, const ContextOperation& operati
         return outcome;
     };
     const auto job = [&](std::size_t index, std::size_t worker) {
-        JobOutcome outcome = work(index, areas[worker]);
+        JobOutcome outcome = work(index, worker);
         if (settings.observer) settings.observer->Finished(index, outcome);
         return outcome;
     };

@@ -31,6 +31,11 @@ struct JobContext {
 // The threads each of `workers` workers may give one picture's passes:
 // the cores shared out, at least 1 each, at most the toolbox's limit.
 int ThreadsPerPicture(std::size_t workers);
+// The share of worker `worker` (from 0), so that no core is left idle:
+// each worker the cores divided up rounded up, where that oversubscribes
+// the cores by at most a quarter, else rounded down with the cores left
+// over going one each to the first workers.
+int ThreadsPerPicture(std::size_t workers, std::size_t worker);
 
 // Of a worker's `share`, the threads a picture of `pixels` pays for: one a
 // megapixel, so that a small picture wakes no thread (waking one costs more

@@ -184,6 +184,68 @@ bool IsQuotaExceeded(const std::error_code& error) {
     return error == std::error_condition(EDQUOT, std::generic_category());
 }
 
+RangeReadFile::~RangeReadFile() {
+    if (descriptor_ >= 0) close(descriptor_);
+}
+
+std::error_code RangeReadFile::Open(const std::string& path) {
+    descriptor_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) return ErrorOf(errno);
+    struct stat status {};
+    if (fstat(descriptor_, &status) != 0) return ErrorOf(errno);
+    size_ = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    return std::error_code();
+}
+
+std::size_t RangeReadFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    std::size_t done = 0;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (done < size) {
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) break;
+        const ssize_t read = pread(descriptor_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break;
+        done += static_cast<std::size_t>(read);
+    }
+    return done;
+}
+
+RangeWriteFile::~RangeWriteFile() { Close(); }
+
+std::error_code RangeWriteFile::Open(const std::string& path) {
+    descriptor_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return descriptor_ < 0 ? ErrorOf(errno) : std::error_code();
+}
+
+bool RangeWriteFile::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
+    if (descriptor_ < 0 || failure_ != 0) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        if (offset + done > static_cast<std::uint64_t>(INT64_MAX)) {
+            failure_ = EFBIG;
+            return false;
+        }
+        const ssize_t written = pwrite(descriptor_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            failure_ = written < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool RangeWriteFile::Close() {
+    if (descriptor_ >= 0) {
+        if (close(descriptor_) != 0 && failure_ == 0) failure_ = errno;
+        descriptor_ = -1;
+    }
+    if (failure_ != 0) errno = failure_;
+    return failure_ == 0;
+}
+
 std::error_code LastSystemError() { return ErrorOf(errno); }
 
 void ClearLastSystemError() { errno = 0; }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "codecs/tiff_codec.h"
+#include "codecs/tiff_memory_io.h"
 #include "tests/cli/picture_fixtures.h"
 #include "tests/cli/tiff_fixtures.h"
 
@@ -491,6 +492,136 @@ TEST(TiffRead, MessagesStayWithTheirFileAcrossThreads) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Pages large enough to be read on several threads: each thread its own
+// handle and its own share of the strips or tiles.
+codecs::DecodeOptions OnThreads(unsigned threads) {
+    codecs::DecodeOptions options;
+    options.threads = threads;
+    return options;
+}
+
+std::uint64_t StripOffset(const std::vector<std::uint8_t>& file, std::uint32_t strip) {
+    const codecs::TiffBytesReader reader(file.data(), file.size());
+    codecs::TiffSource source;
+    source.file = &reader;
+    codecs::TiffMessages messages;
+    const codecs::TiffHandle tiff = codecs::OpenTiffForReading(source, messages);
+    return tiff ? TIFFGetStrileOffset(tiff.get(), strip) : 0;
+}
+
+TEST(TiffRead, SeveralThreadsReadWhatOneReads) {
+    const auto ramp = [](std::uint32_t x, std::uint32_t y, unsigned s) { return (x * 3001 + y * 7919 + s * 20011); };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+    };
+    std::vector<Case> cases;
+    for (const TiffCompression compression : {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate}) {
+        codecs::Picture picture;
+        FillSamples(picture, 1500, 900, 3, 16,
+                    [&](std::uint32_t x, std::uint32_t y, unsigned s) { return ramp(x, y, s) & 0xFFFF; });
+        cases.push_back({"rgb16 strips", Encode(picture, compression)});
+    }
+    {
+        TiffPage page = Page(1700, 1700, 8, 3, PHOTOMETRIC_RGB);
+        page.tileWidth = page.tileHeight = 256;
+        page.compression = COMPRESSION_LZW;
+        page.sample = [&](std::uint32_t x, std::uint32_t y, unsigned s) { return ramp(x, y, s) & 0xFF; };
+        cases.push_back({"rgb8 tiles", TiffBytes({page})});
+        page.tileWidth = page.tileHeight = 0;
+        page.separate = true;
+        page.compression = COMPRESSION_NONE;
+        cases.push_back({"rgb8 planes", TiffBytes({page})});
+    }
+    for (const Case& c : cases) {
+        codecs::Picture one, several;
+        ASSERT_TRUE(Decode(c.file, one, OnThreads(1)).ok()) << c.name;
+        // Memory that held other samples first: the threads write every one.
+        FillSamples(several, one.Width(), one.Height(), one.Channels(), one.BitsPerSample(),
+                    [](std::uint32_t, std::uint32_t, unsigned) { return 77u; });
+        const codecs::DecodeResult result = Decode(c.file, several, OnThreads(4));
+        ASSERT_TRUE(result.ok()) << c.name << ": " << result.detail;
+        ASSERT_EQ(several.ByteCount(), one.ByteCount()) << c.name;
+        EXPECT_EQ(std::memcmp(several.Data(), one.Data(), one.ByteCount()), 0) << c.name;
+    }
+}
+
+// However many threads read the strips, a damaged file names the first
+// strip that fails, as one thread does.
+TEST(TiffRead, SeveralThreadsNameTheFirstDamagedStrip) {
+    codecs::Picture picture;
+    FillSamples(picture, 1500, 900, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned s) {
+        return (x * 3001 + y * 7919 + s * 20011) & 0xFFFF;
+    });
+    const std::vector<std::uint8_t> good = Encode(picture, TiffCompression::Deflate);
+    const auto damage = [](std::vector<std::uint8_t>& file, std::uint32_t strip) {
+        const std::uint64_t at = StripOffset(file, strip);
+        ASSERT_GT(at, 0u);
+        for (std::uint64_t i = at; i < at + 64; ++i) file[i] = 0xFF;
+    };
+    std::vector<std::uint8_t> late = good;
+    damage(late, 700);
+    std::vector<std::uint8_t> both = late;
+    damage(both, 300);
+    for (const auto& [file, strip] : {std::pair{&late, 700}, std::pair{&both, 300}}) {
+        for (const unsigned threads : {1u, 4u}) {
+            codecs::Picture decoded;
+            const codecs::DecodeResult result = Decode(*file, decoded, OnThreads(threads));
+            EXPECT_EQ(result.status, DecodeStatus::Damaged) << threads;
+            EXPECT_NE(result.detail.find(std::to_string(strip)), std::string::npos)
+                << threads << " threads: " << result.detail;
+            EXPECT_TRUE(decoded.Empty());
+        }
+    }
+}
+
+// A file written as it is encoded: the bytes of the file in memory, and a
+// write that fails fails the file.
+class TiffWriteInto final : public codecs::TiffFileWriter {
+  public:
+    explicit TiffWriteInto(std::size_t failAfter) : failAfter_(failAfter) {}
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        if (offset + size > failAfter_) return false;
+        if (offset + size > bytes.size()) bytes.resize(offset + size);
+        std::memcpy(bytes.data() + offset, data, size);
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
+
+  private:
+    std::size_t failAfter_;
+};
+
+// Large enough for its strips to be compressed on several threads, which
+// give the bytes one gives.
+TEST(TiffWrite, WrittenAsEncodedOnAnyThreadsGivesTheBytesInMemoryOrFails) {
+    codecs::Picture rgb, grey;
+    FillSamples(rgb, 1500, 900, 3, 16, [](std::uint32_t x, std::uint32_t y, unsigned s) {
+        return (x * 3001 + y * 7919 + s * 20011) & 0xFFFF;
+    });
+    FillSamples(grey, 3000, 1000, 1, 8, [](std::uint32_t x, std::uint32_t y, unsigned) { return (x * y) & 0xFF; });
+    for (const codecs::Picture* picture : {&rgb, &grey}) {
+        for (const TiffCompression compression :
+             {TiffCompression::None, TiffCompression::Lzw, TiffCompression::Deflate, TiffCompression::PackBits}) {
+            const std::vector<std::uint8_t> inMemory = Encode(*picture, compression);
+            for (const unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(std::to_string(picture->Channels()) + " channels, " +
+                             std::to_string(static_cast<int>(compression)) + ", " + std::to_string(threads));
+                codecs::TiffSettings settings;
+                settings.compression = compression;
+                settings.threads = threads;
+                TiffWriteInto whole(SIZE_MAX);
+                std::string error;
+                ASSERT_EQ(codecs::EncodeTiff(*picture, settings, whole, error), codecs::EncodeStatus::Ok) << error;
+                EXPECT_TRUE(whole.bytes == inMemory);
+                TiffWriteInto half(inMemory.size() / 2);
+                EXPECT_EQ(codecs::EncodeTiff(*picture, settings, half, error), codecs::EncodeStatus::Failed);
+                EXPECT_FALSE(error.empty());
+            }
+        }
+    }
 }
 
 // What is written reads back sample for sample, in the layout planned,

@@ -2,11 +2,15 @@
 // operations against the exports and the parallel batch runner.
 #include <gtest/gtest.h>
 
+#include <zuzuviz/toolbox.h>
 #include <zuzuviz/zuzuviz.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "cli/batch/batch_runner.h"
 #include "cli/batch/working_area.h"
@@ -339,6 +343,37 @@ TEST(BatchThreads, APictureGetsTheThreadsItsSizePaysFor) {
                           {1, 6000 * 4000, 1}, {0, 6000 * 4000, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ThreadsForPicture(c.share, c.pixels), c.threads) << c.share << " " << c.pixels;
+    }
+}
+
+// Every core has a thread, no worker more than one more than another, and
+// the cores are oversubscribed by at most a quarter: 8 workers on 15 cores
+// get 2 each, not 1 each with one idle core, nor 7 with 2 and the
+// batch waiting on the one left with 1.
+TEST(BatchThreads, WorkersShareEveryCore) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (const std::size_t workers :
+         {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{8}, std::size_t{15}, std::size_t{40}}) {
+        int total = 0, least = INT_MAX, most = 0;
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            const int share = ThreadsPerPicture(workers, worker);
+            total += share;
+            least = std::min(least, share);
+            most = std::max(most, share);
+        }
+        const int count = static_cast<int>(workers);
+        // No share reaches the toolbox's limit below 512 cores.
+        if (cores < 2 * ZUZUVIZ_MAX_THREADS) {
+            EXPECT_GE(total, std::max(cores, count)) << workers;
+            EXPECT_LE(total, std::max(cores + cores / 4, count)) << workers;
+        }
+        EXPECT_GE(least, 1) << workers;
+        EXPECT_LE(most - least, 1) << workers;
+        // Rounded up wherever that stays within the quarter.
+        const int roundedUp = (cores + count - 1) / count;
+        if (roundedUp * count <= cores + cores / 4) {
+            EXPECT_EQ(least, roundedUp) << workers;
+        }
     }
 }
 

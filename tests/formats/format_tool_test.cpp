@@ -183,6 +183,10 @@ TEST_F(FormatToolTest, RawIsReadAsTheCameraTookItAndNeverWritten) {
     const ToolRun stats = Zuzuviz("stats shot-named.tif");
     EXPECT_EQ(stats.status, 0) << stats.err;
     EXPECT_NE(stats.out.find("shot-named.tif: 64 x 40,"), std::string::npos) << stats.out;
+    // So is one whose mosaic is its first directory, where the preview's
+    // sub-directories would be.
+    WriteFile(Path("flat-named.tif").string(), DngBytes(DngSpec()));
+    EXPECT_EQ(Read("flat-named.tif").info.sourceFormat, FileFormat::Raw);
 
     // Its shot's EXIF goes into outputs that hold EXIF.
     ASSERT_EQ(Zuzuviz("enhance shot.dng -o shot.jpg").status, 0);
