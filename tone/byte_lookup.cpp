@@ -2,7 +2,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include <immintrin.h>
+#include "tone/wide_instructions.h"
 
 // Only these functions use the AVX-512 instructions; the rest of the library
 // keeps the baseline, and callers come here after HasWideByteLookup().

@@ -2,15 +2,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// GCC 12 takes the undefined upper lanes its own AVX-512 conversions start
-// from for uninitialised values (a false alarm, in its header's lines).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "tone/wide_instructions.h"
 
 // Only these functions use the AVX-512 instructions; the rest of the library
 // keeps the baseline, and callers come here after HasWideRampArithmetic().

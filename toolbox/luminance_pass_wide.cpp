@@ -16,15 +16,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// GCC 12's AVX-512 headers start some results from an undefined vector,
-// which its uninitialised-use warning takes for a fault of ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "tone/wide_instructions.h"
 
 #include <algorithm>
 #include <cstddef>
