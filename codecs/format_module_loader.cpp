@@ -55,33 +55,9 @@ std::string OwnFolder() {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// Where `name` lies, or an empty string with `why` said.
-std::string FindModule(const char* name, std::string& why) {
-    const std::string own = OwnFolder();
-    std::vector<std::string> folders;
-    const auto add = [&folders](const std::string& folder) {
-        const std::string normal = std::filesystem::path(folder).lexically_normal().string();
-        if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
-    };
-    if (!own.empty()) {
-        add(own);
-        add(own + ZUZUVIZ_PARTS_FROM_BIN + "/");
-    }
-    add(ZUZUVIZ_INSTALLED_PARTS "/");
-    for (const std::string& folder : folders) {
-        const std::string candidate = folder + name;
-        if (access(candidate.c_str(), R_OK) == 0) return candidate;
-    }
-    why = std::string(name) + " is not in ";
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        why += (i == 0 ? "" : i + 1 == folders.size() ? " or " : ", ") + folders[i];
-    }
-    return "";
-}
-
 LoadedModule Load(const char* name) {
     LoadedModule loaded;
-    const std::string path = FindModule(name, loaded.why);
+    const std::string path = FindPart(name, loaded.why);
     if (path.empty()) return loaded;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -152,6 +128,29 @@ DecodeResult DecodeThrough(Family family, DecodeFunction FormatModule::*member, 
 }
 
 }  // namespace
+
+std::string FindPart(const char* name, std::string& why) {
+    const std::string own = OwnFolder();
+    std::vector<std::string> folders;
+    const auto add = [&folders](const std::string& folder) {
+        const std::string normal = std::filesystem::path(folder).lexically_normal().string();
+        if (std::find(folders.begin(), folders.end(), normal) == folders.end()) folders.push_back(normal);
+    };
+    if (!own.empty()) {
+        add(own);
+        add(own + ZUZUVIZ_PARTS_FROM_BIN + "/");
+    }
+    add(ZUZUVIZ_INSTALLED_PARTS "/");
+    for (const std::string& folder : folders) {
+        const std::string candidate = folder + name;
+        if (access(candidate.c_str(), R_OK) == 0) return candidate;
+    }
+    why = std::string(name) + " is not in ";
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        why += (i == 0 ? "" : i + 1 == folders.size() ? " or " : ", ") + folders[i];
+    }
+    return "";
+}
 
 DecodeResult DecodeHeifOnDemand(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,
                                 Picture& picture) {

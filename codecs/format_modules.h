@@ -27,6 +27,11 @@
 
 namespace zuzuviz::codecs {
 
+// The path of the part `name` (a module, or a program such as the levels
+// server) where the paragraph above looks for modules, or an empty string
+// with `why` naming the places looked in.
+std::string FindPart(const char* name, std::string& why);
+
 // DecodeHeif, EncodeHeif, DecodeJxl, EncodeJxl and DecodeRaw, each through
 // its module.
 DecodeResult DecodeHeifOnDemand(const std::uint8_t* data, std::size_t size, const DecodeOptions& options,

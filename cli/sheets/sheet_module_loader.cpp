@@ -5,6 +5,7 @@
 
 #include "cli/sheets/sheet_module.h"
 #include "cli/tool_parts.h"
+#include "codecs/format_modules.h"
 
 namespace zuzuviz::cli {
 namespace {
@@ -20,7 +21,7 @@ const LoadedModule& Module() {
     static LoadedModule loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string path = FindToolPart(kSheetModuleName, loaded.why);
+        const std::string path = codecs::FindPart(kSheetModuleName, loaded.why);
         if (path.empty()) return;
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {

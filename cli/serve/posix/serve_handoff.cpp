@@ -14,12 +14,13 @@
 #include "cli/exit_status.h"
 #include "cli/serve/levels_server.h"
 #include "cli/tool_parts.h"
+#include "codecs/format_modules.h"
 
 namespace zuzuviz::cli {
 
 int RunServeCommand(const ServeSettings&, std::ostream& out, std::ostream& err) {
     std::string why;
-    const std::string server = FindToolPart(kServerProgramName, why);
+    const std::string server = codecs::FindPart(kServerProgramName, why);
     // The command line as the tool was given it, word by word.
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     const std::string words((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
