@@ -7,9 +7,11 @@
 #include "fuzz/decoder_formats.h"
 #include "fuzz/format_targets.h"
 
-// x265 3.5 keeps a block of its 10-bit encoder's for good; the leak is
-// the library's, not a decoder's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\n"; }
+// x265 3.5 keeps a block of its 10-bit encoder's for good, and libheif
+// 1.15's AV1 decoder does not release the data it wrapped for dav1d when
+// dav1d refuses it (an empty coded image); the leaks are the libraries',
+// not a decoder's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:x265_malloc\nleak:dav1d_data_create\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zuzuviz::fuzzing;
