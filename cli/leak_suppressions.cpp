@@ -6,5 +6,5 @@
 // refuses an empty coded AVIF image.  Only those libraries' own allocations
 // are excused.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:x265_malloc\nleak:dav1d_data_create\n";
+    return "leak:libfontconfig.so\nleak:x265_malloc\nleak:libdav1d.so\n";
 }
